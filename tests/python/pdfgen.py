@@ -1,0 +1,105 @@
+"""Writes small test PDFs from readable object texts.
+
+Twin of tests/core/support/pdf_builder.h: stream lengths, the cross-reference
+table, offsets and startxref are computed. Usable as a library or as
+    python3 tests/python/pdfgen.py TEMPLATE.in OUT.pdf
+where a template holds "N 0 obj ... endobj" objects, "/Length %LEN%" before a
+stream, and optionally a first line "%TRAILER <entries>".
+"""
+import re
+import sys
+
+
+def _b(x):
+    return x if isinstance(x, bytes) else x.encode("latin-1")
+
+
+def stream(dict_text, data):
+    data = _b(data)
+    return b"<< " + _b(dict_text) + b" /Length " + str(len(data)).encode() + b" >>\nstream\n" + data + b"\nendstream"
+
+
+class PdfBuilder:
+    def __init__(self, version="1.7"):
+        self.objects = {}
+        self.trailer_text = b"/Root 1 0 R"
+        self.version = version
+        self.with_xref = True
+        self.offset_delta = 0
+
+    def set(self, num, body):
+        self.objects[num] = _b(body)
+        return self
+
+    def add(self, body):
+        num = max(self.objects, default=0) + 1
+        self.set(num, body)
+        return num
+
+    def add_stream(self, dict_text, data):
+        return self.add(stream(dict_text, data))
+
+    def trailer(self, extra):
+        self.trailer_text = _b(extra)
+        return self
+
+    def without_xref(self):
+        self.with_xref = False
+        return self
+
+    def shift_offsets(self, delta):
+        self.offset_delta = delta
+        return self
+
+    def build(self):
+        out = bytearray(b"%PDF-" + self.version.encode() + b"\n%\xe2\xe3\xcf\xd3\n")
+        offsets = {}
+        for num in sorted(self.objects):
+            offsets[num] = len(out)
+            out += str(num).encode() + b" 0 obj\n" + self.objects[num] + b"\nendobj\n"
+        size = max(self.objects, default=0) + 1
+        xref_pos = len(out)
+        if self.with_xref:
+            out += b"xref\n0 %d\n0000000000 65535 f \n" % size
+            for n in range(1, size):
+                if n in offsets:
+                    out += b"%010d 00000 n \n" % (offsets[n] + self.offset_delta)
+                else:
+                    out += b"0000000000 65535 f \n"
+            out += b"trailer\n<< /Size %d " % size + self.trailer_text + b" >>\n"
+        out += b"startxref\n%d\n%%%%EOF\n" % (xref_pos if self.with_xref else 0)
+        return bytes(out)
+
+
+def from_template(text):
+    text = _b(text)
+    b = PdfBuilder()
+    if text.startswith(b"%TRAILER"):
+        first, _, text = text.partition(b"\n")
+        b.trailer(first[9:])
+    for m in re.finditer(rb"(\d+)\s+0\s+obj\s*\n?([\s\S]*?)\nendobj", text):
+        content = m.group(2)
+        s = content.find(b"stream\n")
+        e = content.rfind(b"\nendstream")
+        if b"%LEN%" in content and s >= 0 and e >= s + 7:
+            content = content.replace(b"%LEN%", str(e - (s + 7)).encode(), 1)
+        b.set(int(m.group(1)), content)
+    return b.build()
+
+
+def simple_page(content):
+    b = PdfBuilder()
+    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>")
+    b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+    b.set(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+             "/Resources << /Font << /F1 5 0 R >> >> >>")
+    b.set(4, stream("", content))
+    b.set(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>")
+    return b.build()
+
+
+if __name__ == "__main__":
+    with open(sys.argv[1], "rb") as f:
+        data = from_template(f.read())
+    with open(sys.argv[2], "wb") as f:
+        f.write(data)
