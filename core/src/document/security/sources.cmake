@@ -1,0 +1,3 @@
+list(APPEND AREA_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/pdf_security_handler.cpp
+)
