@@ -1,0 +1,105 @@
+#include "codec/flate.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace vostrel {
+namespace {
+
+constexpr size_t kInflateBlock = 64 * 1024;
+constexpr size_t kTolerantBlock = 4096;
+// zlib counts input in 32-bit units; larger inputs are fed in slices.
+constexpr size_t kMaxZlibChunk = UINT_MAX / 2;
+
+class Inflater {
+ public:
+  Inflater() { ok_ = inflateInit(&zs_) == Z_OK; }
+  ~Inflater() {
+    if (ok_) inflateEnd(&zs_);
+  }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+  bool ok() const { return ok_; }
+  z_stream& stream() { return zs_; }
+
+ private:
+  z_stream zs_{};
+  bool ok_ = false;
+};
+
+size_t initial_capacity(size_t input_size) {
+  // Twice the input is a fair first guess; growth beyond it follows the data.
+  constexpr size_t kMaxInitial = size_t{64} << 20;
+  return std::min(input_size > kMaxInitial / 2 ? kMaxInitial : input_size * 2, kMaxInitial);
+}
+
+}  // namespace
+
+std::optional<Bytes> inflate_zlib(ByteView input) {
+  Inflater inf;
+  if (!inf.ok()) return std::nullopt;
+  z_stream& zs = inf.stream();
+  Bytes out;
+  out.reserve(initial_capacity(input.size()));
+  uint8_t block[kInflateBlock];
+  size_t pos = 0;
+  for (;;) {
+    if (zs.avail_in == 0 && pos < input.size()) {
+      size_t n = std::min(input.size() - pos, kMaxZlibChunk);
+      zs.next_in = const_cast<Bytef*>(input.data() + pos);
+      zs.avail_in = static_cast<uInt>(n);
+      pos += n;
+    }
+    zs.next_out = block;
+    zs.avail_out = sizeof block;
+    int rc = inflate(&zs, Z_NO_FLUSH);
+    size_t produced = sizeof block - zs.avail_out;
+    out.insert(out.end(), block, block + produced);
+    if (rc == Z_STREAM_END) return out;
+    if (rc == Z_BUF_ERROR) {
+      // No progress possible: either more input is needed (and there is none
+      // left) or the output block was full, which cannot happen here.
+      if (zs.avail_in == 0 && pos >= input.size()) return std::nullopt;
+      if (produced == 0 && zs.avail_in != 0) return std::nullopt;
+      continue;
+    }
+    if (rc != Z_OK) return std::nullopt;
+    if (produced == 0 && zs.avail_in == 0 && pos >= input.size()) return std::nullopt;
+  }
+}
+
+Bytes inflate_tolerant(ByteView input) {
+  Bytes out;
+  Inflater inf;
+  if (!inf.ok()) return out;
+  z_stream& zs = inf.stream();
+  out.reserve(initial_capacity(input.size()));
+  uint8_t block[kTolerantBlock];
+  size_t pos = 0;
+  while (pos < input.size()) {
+    zs.next_in = const_cast<Bytef*>(input.data() + pos);
+    zs.avail_in = 1;
+    int rc;
+    do {
+      zs.next_out = block;
+      zs.avail_out = sizeof block;
+      rc = inflate(&zs, Z_NO_FLUSH);
+      out.insert(out.end(), block, block + (sizeof block - zs.avail_out));
+      // A full block may leave output pending inside the decoder: drain it.
+    } while ((rc == Z_OK) && zs.avail_out == 0);
+    size_t consumed = 1 - zs.avail_in;
+    pos += consumed == 0 ? 1 : consumed;
+    if (rc == Z_STREAM_END) break;
+    if (rc != Z_OK && rc != Z_BUF_ERROR) break;
+  }
+  return out;
+}
+
+Bytes flate_decode(ByteView input) {
+  if (auto whole = inflate_zlib(input)) return std::move(*whole);
+  return inflate_tolerant(input);
+}
+
+}  // namespace vostrel
