@@ -1,0 +1,89 @@
+// WorkerPool: a fixed set of threads built for one call (or one stream) and
+// joined when it is destroyed. `run` hands out the indices 0..count-1 from a
+// shared atomic counter, so a slow page never holds back the others, and the
+// caller waits until every index is done. Each thread has a stable slot number
+// so callers can keep per-thread state (a page arena) in a plain vector.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "error/result.h"
+
+namespace vostrel {
+
+// Processors this process may run on, from its affinity mask; 1 when that
+// cannot be told.
+size_t available_processor_count();
+
+class WorkerPool {
+ public:
+  // A job receives (index, slot); slot is in [0, size()).
+  using Job = std::function<void(size_t index, size_t slot)>;
+
+  // Starts `threads` workers (at least one). Fails with DecodeError carrying
+  // the system's text when a thread cannot be started; threads already started
+  // are joined first.
+  static Result<std::unique_ptr<WorkerPool>> create(size_t threads);
+
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  size_t size() const { return threads_.size(); }
+
+  // Runs job(i, slot) for every i in [0, count) on the workers and returns when
+  // all are done. An exception thrown by a job is caught on its worker and
+  // stored for that index; `run` returns the caught exceptions by index (empty
+  // pointers where the job returned normally). One `run` at a time per pool.
+  std::vector<std::exception_ptr> run(size_t count, const Job& job);
+
+  // Indexed parallel map that keeps input order. `fn(index, slot)` returns a
+  // Result<T>; an exception inside it becomes that index's error.
+  template <class T, class Fn>
+  std::vector<Result<T>> map(size_t count, Fn&& fn) {
+    std::vector<std::optional<Result<T>>> slots(count);
+    auto errors = run(count, [&](size_t i, size_t slot) { slots[i].emplace(fn(i, slot)); });
+    std::vector<Result<T>> out;
+    out.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+      if (errors[i] || !slots[i])
+        out.emplace_back(error_from_exception(errors[i]));
+      else
+        out.emplace_back(std::move(*slots[i]));
+    }
+    return out;
+  }
+
+  // The error a page gets when its job threw instead of returning.
+  static PdfError error_from_exception(const std::exception_ptr& e);
+
+ private:
+  WorkerPool() = default;
+  void worker_loop(size_t slot);
+
+  std::vector<std::thread> threads_;
+  std::mutex mu_;
+  std::condition_variable work_cv_;  // workers wait for a batch or for stop
+  std::condition_variable done_cv_;  // the caller waits for the batch to end
+  bool stop_ = false;
+  uint64_t generation_ = 0;          // bumped for every batch
+  const Job* job_ = nullptr;
+  size_t count_ = 0;
+  std::atomic<size_t> next_{0};      // next index to hand out
+  size_t active_ = 0;                // workers still inside the current batch
+  std::vector<std::exception_ptr>* errors_ = nullptr;
+};
+
+}  // namespace vostrel

@@ -1,0 +1,119 @@
+#include "api/worker_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include "api/bounded_channel.h"
+
+namespace vostrel {
+namespace {
+
+TEST(AvailableProcessors, AtLeastOne) {
+  const size_t n = available_processor_count();
+  EXPECT_GE(n, 1u);
+  EXPECT_LE(n, static_cast<size_t>(std::max(1u, std::thread::hardware_concurrency())));
+}
+
+TEST(WorkerPool, ZeroThreadsMeansOne) {
+  auto pool = WorkerPool::create(0);
+  ASSERT_TRUE(pool.ok());
+  EXPECT_EQ((*pool)->size(), 1u);
+}
+
+TEST(WorkerPool, MapKeepsInputOrderUnderManyThreads) {
+  auto pool = WorkerPool::create(16);
+  ASSERT_TRUE(pool.ok());
+  constexpr size_t kCount = 2000;
+  std::atomic<size_t> calls{0};
+  auto out = (*pool)->map<size_t>(kCount, [&](size_t i, size_t slot) -> Result<size_t> {
+    EXPECT_LT(slot, 16u);
+    calls.fetch_add(1);
+    // Uneven work, so later indices often finish first.
+    if (i % 97 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return i * 3;
+  });
+  EXPECT_EQ(calls.load(), kCount);
+  ASSERT_EQ(out.size(), kCount);
+  for (size_t i = 0; i < kCount; ++i) {
+    ASSERT_TRUE(out[i].ok());
+    EXPECT_EQ(*out[i], i * 3);
+  }
+}
+
+TEST(WorkerPool, SlotsAreExclusiveWhileAJobRuns) {
+  auto pool = WorkerPool::create(8);
+  ASSERT_TRUE(pool.ok());
+  std::vector<std::atomic<int>> busy(8);
+  std::atomic<bool> overlap{false};
+  (*pool)->run(500, [&](size_t, size_t slot) {
+    if (busy[slot].fetch_add(1) != 0) overlap = true;
+    std::this_thread::yield();
+    busy[slot].fetch_sub(1);
+  });
+  EXPECT_FALSE(overlap.load());
+}
+
+TEST(WorkerPool, ThrowingJobBecomesThatIndexError) {
+  auto pool = WorkerPool::create(4);
+  ASSERT_TRUE(pool.ok());
+  auto out = (*pool)->map<int>(10, [](size_t i, size_t) -> Result<int> {
+    if (i == 3) throw std::runtime_error("No result available");
+    if (i == 5) return PdfError::syntax_error("bad page");
+    return static_cast<int>(i);
+  });
+  ASSERT_EQ(out.size(), 10u);
+  ASSERT_FALSE(out[3].ok());
+  EXPECT_TRUE(out[3].error().is(PdfError::Kind::DecodeError));
+  EXPECT_EQ(out[3].error().text(), "No result available");
+  ASSERT_FALSE(out[5].ok());
+  EXPECT_TRUE(out[5].error().is(PdfError::Kind::SyntaxError));
+  for (size_t i : {0u, 1u, 2u, 4u, 6u, 9u}) {
+    ASSERT_TRUE(out[i].ok());
+    EXPECT_EQ(*out[i], static_cast<int>(i));
+  }
+}
+
+TEST(WorkerPool, ReusedForSeveralBatchesAndEmptyBatch) {
+  auto pool = WorkerPool::create(3);
+  ASSERT_TRUE(pool.ok());
+  EXPECT_TRUE((*pool)->run(0, [](size_t, size_t) { FAIL(); }).empty());
+  for (int round = 0; round < 50; ++round) {
+    std::atomic<size_t> sum{0};
+    (*pool)->run(100, [&](size_t i, size_t) { sum += i; });
+    ASSERT_EQ(sum.load(), 4950u);
+  }
+}
+
+TEST(BoundedChannel, DeliversEverythingFromManyProducersWithinCapacity) {
+  BoundedChannel<int> ch(4, 3);
+  std::vector<std::thread> producers;
+  for (int p = 0; p < 3; ++p)
+    producers.emplace_back([&, p] {
+      for (int i = 0; i < 200; ++i) ASSERT_TRUE(ch.send(p * 1000 + i));
+      ch.close_sender();
+    });
+  std::multiset<int> got;
+  while (auto v = ch.recv()) got.insert(*v);
+  for (auto& t : producers) t.join();
+  EXPECT_EQ(got.size(), 600u);
+  EXPECT_EQ(got.count(2199), 1u);
+}
+
+TEST(BoundedChannel, SendFailsOnceTheReceiverIsGone) {
+  BoundedChannel<int> ch(1);
+  ASSERT_TRUE(ch.send(1));
+  std::thread blocked([&] { EXPECT_FALSE(ch.send(2)); });  // waits: the channel is full
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ch.close_receiver();
+  blocked.join();
+  EXPECT_FALSE(ch.send(3));
+  EXPECT_FALSE(ch.recv().has_value());
+}
+
+}  // namespace
+}  // namespace vostrel
