@@ -5,6 +5,7 @@
 // initialisation, and a different interpreter is refused.
 #include <pybind11/pybind11.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "lib/module_registry.h"
@@ -27,16 +28,15 @@ PyModuleDef vostrel_module_def = {
 
 PyObject* cached_module = nullptr;
 constexpr int64_t no_interpreter = -1;
-int64_t owner_interpreter = no_interpreter;
+std::atomic<int64_t> owner_interpreter{no_interpreter};
 
 }  // namespace
 
 extern "C" PYBIND11_EXPORT PyObject* PyInit__vostrel() {
   const int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
   if (id == -1 && PyErr_Occurred()) return nullptr;
-  if (owner_interpreter == no_interpreter) {
-    owner_interpreter = id;
-  } else if (owner_interpreter != id) {
+  int64_t expected = no_interpreter;
+  if (!owner_interpreter.compare_exchange_strong(expected, id) && expected != id) {
     PyErr_SetString(PyExc_ImportError,
                     "_vostrel does not support loading in subinterpreters");
     return nullptr;

@@ -1,5 +1,8 @@
 #include "lib/module_registry.h"
 
+#include "lib/groups.h"
+#include "params/py_laparams.h"
+
 namespace py = pybind11;
 
 namespace vostrel::py_bind {
@@ -17,7 +20,16 @@ void add_name(py::module_& m, const char* name, py::handle value) {
 
 void register_all(py::module_& m) {
   add_name(m, "__version__", py::str("1.1.0"));
-  // Groups are added here, in order, as they are built.
+  register_laparams(m);
+  casting::register_group(m);
+  codec::register_group(m);
+  document::register_group(m);
+  font::register_group(m);
+  image::register_image_writer(m);
+  layout::register_group(m);
+  stream::register_group(m);
+  table::register_group(m);
+  utils::register_group(m);
 }
 
 }  // namespace vostrel::py_bind

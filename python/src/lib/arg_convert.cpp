@@ -1,0 +1,133 @@
+#include "lib/arg_convert.h"
+
+#include <cstring>
+
+namespace py = pybind11;
+
+namespace vostrel::py_bind {
+
+py::object absent() {
+  // One sentinel per process, never released.
+  static PyObject* sentinel = [] {
+    PyObject* o = PyObject_CallNoArgs(reinterpret_cast<PyObject*>(&PyBaseObject_Type));
+    return o;
+  }();
+  return py::reinterpret_borrow<py::object>(sentinel);
+}
+
+void raise_arg_error(const char* name) {
+  if (PyErr_ExceptionMatches(PyExc_TypeError)) {
+    PyObject *type, *value, *tb;
+    PyErr_Fetch(&type, &value, &tb);
+    PyErr_NormalizeException(&type, &value, &tb);
+    std::string msg = "argument '" + std::string(name) + "': ";
+    if (value) {
+      PyObject* s = PyObject_Str(value);
+      if (s) {
+        const char* u = PyUnicode_AsUTF8(s);
+        if (u) msg += u;
+        Py_DECREF(s);
+      }
+      PyErr_Clear();
+    }
+    Py_XDECREF(type);
+    Py_XDECREF(value);
+    Py_XDECREF(tb);
+    PyErr_SetString(PyExc_TypeError, msg.c_str());
+  }
+  throw py::error_already_set();
+}
+
+namespace {
+
+[[noreturn]] void type_error(const char* name, const std::string& reason) {
+  PyErr_SetString(PyExc_TypeError, reason.c_str());
+  raise_arg_error(name);
+}
+
+std::string type_name(const py::handle& h) { return Py_TYPE(h.ptr())->tp_name; }
+
+bool is_numpy_bool(const py::handle& h) {
+  PyTypeObject* t = Py_TYPE(h.ptr());
+  return std::strcmp(t->tp_name, "numpy.bool_") == 0 || std::strcmp(t->tp_name, "numpy.bool") == 0;
+}
+
+}  // namespace
+
+double to_double(const py::handle& h, const char* name) {
+  double v = PyFloat_AsDouble(h.ptr());
+  if (v == -1.0 && PyErr_Occurred()) raise_arg_error(name);
+  return v;
+}
+
+bool to_strict_bool(const py::handle& h, const char* name) {
+  if (h.ptr() == Py_True) return true;
+  if (h.ptr() == Py_False) return false;
+  if (is_numpy_bool(h)) {
+    int r = PyObject_IsTrue(h.ptr());
+    if (r < 0) raise_arg_error(name);
+    return r == 1;
+  }
+  type_error(name, "'" + type_name(h) + "' object cannot be converted to 'PyBool'");
+}
+
+std::string to_str(const py::handle& h, const char* name) {
+  if (!PyUnicode_Check(h.ptr()))
+    type_error(name, "'" + type_name(h) + "' object cannot be converted to 'PyString'");
+  Py_ssize_t n = 0;
+  const char* u = PyUnicode_AsUTF8AndSize(h.ptr(), &n);
+  if (!u) raise_arg_error(name);
+  return std::string(u, static_cast<size_t>(n));
+}
+
+uint64_t to_u64(const py::handle& h, const char* name) {
+  PyObject* idx = PyNumber_Index(h.ptr());
+  if (!idx) raise_arg_error(name);
+  unsigned long long v = PyLong_AsUnsignedLongLong(idx);
+  Py_DECREF(idx);
+  if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) raise_arg_error(name);
+  return v;
+}
+
+size_t to_usize(const py::handle& h, const char* name) {
+  return static_cast<size_t>(to_u64(h, name));
+}
+
+int64_t to_i64(const py::handle& h, const char* name) {
+  PyObject* idx = PyNumber_Index(h.ptr());
+  if (!idx) raise_arg_error(name);
+  long long v = PyLong_AsLongLong(idx);
+  Py_DECREF(idx);
+  if (v == -1 && PyErr_Occurred()) raise_arg_error(name);
+  return v;
+}
+
+std::optional<std::vector<size_t>> to_optional_usize_list(const py::handle& h, const char* name) {
+  if (h.is_none()) return std::nullopt;
+  if (PyUnicode_Check(h.ptr())) type_error(name, "Can't extract `str` to `Vec`");
+  if (!PySequence_Check(h.ptr()))
+    type_error(name, "'" + type_name(h) + "' object cannot be converted to 'Sequence'");
+  Py_ssize_t n = PySequence_Size(h.ptr());
+  if (n < 0) raise_arg_error(name);
+  std::vector<size_t> out;
+  out.reserve(static_cast<size_t>(n));
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    py::object item = py::reinterpret_steal<py::object>(PySequence_GetItem(h.ptr(), i));
+    if (!item) raise_arg_error(name);
+    out.push_back(to_usize(item, name));
+  }
+  return out;
+}
+
+void def_rw_property(py::handle cls, const char* name, py::cpp_function getter,
+                     py::cpp_function setter, const char* doc) {
+  py::cpp_function deleter([](py::handle) {
+    PyErr_SetString(PyExc_AttributeError, "can't delete attribute");
+    throw py::error_already_set();
+  });
+  py::object property = py::module_::import("builtins").attr("property");
+  py::object prop = property(getter, setter, deleter, doc ? py::object(py::str(doc)) : py::object(py::none()));
+  py::setattr(cls, name, prop);
+}
+
+}  // namespace vostrel::py_bind

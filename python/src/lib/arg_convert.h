@@ -1,0 +1,40 @@
+// Argument converters of the bindings. Every public parameter arrives as a
+// py::object and is converted here, in parameter order, so that messages,
+// OverflowError for out-of-range integers, strict bools and the
+// "argument 'x': " prefix are the same everywhere. Absent and None stay
+// distinct: an absent argument is the `absent()` sentinel.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vostrel::py_bind {
+
+// The default value of parameters whose absence differs from None.
+pybind11::object absent();
+inline bool is_absent(const pybind11::handle& h) { return h.is(absent()); }
+
+// Each converter raises TypeError "argument '<name>': <reason>" (or
+// OverflowError, unprefixed) on failure; `name` may be "value" for setters.
+double to_double(const pybind11::handle& h, const char* name);
+bool to_strict_bool(const pybind11::handle& h, const char* name);
+std::string to_str(const pybind11::handle& h, const char* name);
+uint64_t to_u64(const pybind11::handle& h, const char* name);
+size_t to_usize(const pybind11::handle& h, const char* name);
+int64_t to_i64(const pybind11::handle& h, const char* name);
+// None gives nullopt; any sequence but str of non-negative ints otherwise.
+std::optional<std::vector<size_t>> to_optional_usize_list(const pybind11::handle& h,
+                                                          const char* name);
+
+// Re-raises a pending TypeError with the argument prefix; other errors pass.
+[[noreturn]] void raise_arg_error(const char* name);
+
+// A property whose deleter raises AttributeError "can't delete attribute".
+void def_rw_property(pybind11::handle cls, const char* name, pybind11::cpp_function getter,
+                     pybind11::cpp_function setter, const char* doc = nullptr);
+
+}  // namespace vostrel::py_bind

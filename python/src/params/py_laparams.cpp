@@ -1,0 +1,105 @@
+#include "params/py_laparams.h"
+
+#include <string>
+
+#include "lib/arg_convert.h"
+#include "lib/module_registry.h"
+#include "lib/number_format.h"
+
+namespace py = pybind11;
+
+namespace vostrel::py_bind {
+
+namespace {
+
+constexpr const char* kDoc =
+    "LAParams(line_overlap=0.5, char_margin=2.0, line_margin=0.5, word_margin=0.1, "
+    "boxes_flow=..., detect_vertical=False, all_texts=False)\n--\n\n"
+    "Layout analysis parameters.\n\n"
+    "Controls how characters are grouped into lines, words, and text boxes.";
+
+std::optional<double> boxes_flow_from(const py::handle& h, const char* name) {
+  if (h.is_none()) return std::nullopt;
+  return to_double(h, name);
+}
+
+std::string repr(const PyLAParams& p) {
+  std::string s = "LAParams(line_overlap=" + format_plain(p.line_overlap) +
+                  ", char_margin=" + format_plain(p.char_margin) +
+                  ", line_margin=" + format_plain(p.line_margin) +
+                  ", word_margin=" + format_plain(p.word_margin) + ", boxes_flow=";
+  s += p.boxes_flow ? "Some(" + format_tuple(*p.boxes_flow) + ")" : std::string("None");
+  s += std::string(", detect_vertical=") + (p.detect_vertical ? "true" : "false");
+  s += std::string(", all_texts=") + (p.all_texts ? "true" : "false") + ")";
+  return s;
+}
+
+template <double PyLAParams::*Field>
+void def_double(py::class_<PyLAParams>& cls, const char* name) {
+  def_rw_property(
+      cls, name, py::cpp_function([](const PyLAParams& p) { return p.*Field; }),
+      py::cpp_function([](PyLAParams& p, py::object v) { p.*Field = to_double(v, "value"); }));
+}
+
+template <bool PyLAParams::*Field>
+void def_bool(py::class_<PyLAParams>& cls, const char* name) {
+  def_rw_property(
+      cls, name, py::cpp_function([](const PyLAParams& p) { return p.*Field; }),
+      py::cpp_function([](PyLAParams& p, py::object v) { p.*Field = to_strict_bool(v, "value"); }));
+}
+
+}  // namespace
+
+void register_laparams(py::module_& m) {
+  py::options options;
+  options.disable_function_signatures();
+  py::class_<PyLAParams> cls(m, "LAParams", kDoc);
+  cls.def(py::init([](py::object line_overlap, py::object char_margin, py::object line_margin,
+                      py::object word_margin, py::object boxes_flow, py::object detect_vertical,
+                      py::object all_texts) {
+            PyLAParams p;
+            if (!is_absent(line_overlap)) p.line_overlap = to_double(line_overlap, "line_overlap");
+            if (!is_absent(char_margin)) p.char_margin = to_double(char_margin, "char_margin");
+            if (!is_absent(line_margin)) p.line_margin = to_double(line_margin, "line_margin");
+            if (!is_absent(word_margin)) p.word_margin = to_double(word_margin, "word_margin");
+            if (!is_absent(boxes_flow)) p.boxes_flow = boxes_flow_from(boxes_flow, "boxes_flow");
+            if (!is_absent(detect_vertical))
+              p.detect_vertical = to_strict_bool(detect_vertical, "detect_vertical");
+            if (!is_absent(all_texts)) p.all_texts = to_strict_bool(all_texts, "all_texts");
+            return p;
+          }),
+          py::arg("line_overlap") = absent(), py::arg("char_margin") = absent(),
+          py::arg("line_margin") = absent(), py::arg("word_margin") = absent(),
+          py::arg("boxes_flow") = absent(), py::arg("detect_vertical") = absent(),
+          py::arg("all_texts") = absent(),
+          "__init__(self, line_overlap=0.5, char_margin=2.0, line_margin=0.5, word_margin=0.1, "
+          "boxes_flow=..., detect_vertical=False, all_texts=False)\n--\n\n");
+  def_double<&PyLAParams::line_overlap>(cls, "line_overlap");
+  def_double<&PyLAParams::char_margin>(cls, "char_margin");
+  def_double<&PyLAParams::line_margin>(cls, "line_margin");
+  def_double<&PyLAParams::word_margin>(cls, "word_margin");
+  def_rw_property(cls, "boxes_flow", py::cpp_function([](const PyLAParams& p) -> py::object {
+                    return p.boxes_flow ? py::object(py::float_(*p.boxes_flow)) : py::none();
+                  }),
+                  py::cpp_function([](PyLAParams& p, py::object v) {
+                    p.boxes_flow = boxes_flow_from(v, "value");
+                  }));
+  def_bool<&PyLAParams::detect_vertical>(cls, "detect_vertical");
+  def_bool<&PyLAParams::all_texts>(cls, "all_texts");
+  cls.def("__repr__", [](const PyLAParams& p) { return repr(p); });
+  add_name(m, "LAParams", cls);
+}
+
+std::optional<PyLAParams> laparams_from_arg(const py::handle& h, const char* name) {
+  if (h.is_none()) return std::nullopt;
+  try {
+    return h.cast<PyLAParams>();
+  } catch (const py::cast_error&) {
+    PyErr_SetString(PyExc_TypeError, ("'" + std::string(Py_TYPE(h.ptr())->tp_name) +
+                                      "' object cannot be converted to 'LAParams'")
+                                         .c_str());
+    raise_arg_error(name);
+  }
+}
+
+}  // namespace vostrel::py_bind
