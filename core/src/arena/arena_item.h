@@ -1,0 +1,107 @@
+// The objects a page device collects, in page space. They carry interned
+// keys and colour ids of the arena that issued them instead of texts and
+// colour lists, so they mean nothing without that arena.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory_resource>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "arena/arena_keys.h"
+
+namespace vostrel {
+
+// (x0, y0, x1, y1); a figure's box is (x, y, width, height) as received.
+using ArenaBox = std::array<double, 4>;
+using ArenaPoint = std::array<double, 2>;
+// (a, b, c, d, e, f).
+using ArenaMatrix = std::array<double, 6>;
+// One operation of a painted path as kept: its letter and its mapped points.
+using ArenaPathOp = std::pair<char, std::vector<ArenaPoint>>;
+// Dash array and phase.
+using ArenaDashing = std::pair<std::vector<double>, double>;
+
+struct ArenaItem;
+using ArenaItemList = std::pmr::vector<ArenaItem>;
+
+struct ArenaChar {
+  ArenaBox bbox{};
+  StringKey text = 0;
+  StringKey fontname = 0;
+  double size = 0;
+  bool upright = false;
+  double adv = 0;
+  ArenaMatrix matrix{};
+  std::optional<int32_t> mcid;
+  std::optional<StringKey> tag;
+  std::optional<StringKey> ncs_name;
+  std::optional<StringKey> scs_name;
+  ColorId ncolor = 0;
+  ColorId scolor = 0;
+};
+
+// The fields lines, rectangles and curves share.
+struct ArenaPathAttrs {
+  double linewidth = 0;
+  bool stroke = false;
+  bool fill = false;
+  bool evenodd = false;
+  ColorId stroking_color = 0;
+  ColorId non_stroking_color = 0;
+  std::optional<std::vector<ArenaPathOp>> original_path;
+  std::optional<ArenaDashing> dashing_style;
+  std::optional<int32_t> mcid;
+  std::optional<StringKey> tag;
+};
+
+struct ArenaLine : ArenaPathAttrs {
+  ArenaPoint p0{};
+  ArenaPoint p1{};
+};
+
+struct ArenaRect : ArenaPathAttrs {
+  ArenaBox bbox{};  // first and third corner as painted, not ordered
+};
+
+struct ArenaCurve : ArenaPathAttrs {
+  std::vector<ArenaPoint> pts;
+};
+
+struct ArenaImage {
+  StringKey name = 0;
+  ArenaBox bbox{};
+  std::pair<std::optional<int32_t>, std::optional<int32_t>> srcsize;
+  bool imagemask = false;
+  int32_t bits = 1;
+  std::pmr::vector<StringKey> colorspace;
+};
+
+struct ArenaFigure {
+  StringKey name = 0;
+  ArenaBox bbox{};  // (x, y, width, height) exactly as begin_figure received it
+  ArenaMatrix matrix{};
+  ArenaItemList items;
+};
+
+struct ArenaItem {
+  using Variant =
+      std::variant<ArenaChar, ArenaLine, ArenaRect, ArenaCurve, ArenaImage, ArenaFigure>;
+
+  template <class T>
+    requires(!std::is_same_v<std::remove_cvref_t<T>, ArenaItem>)
+  ArenaItem(T&& item) : value(std::forward<T>(item)) {}
+
+  template <class T>
+  T* get_if() { return std::get_if<T>(&value); }
+  template <class T>
+  const T* get_if() const { return std::get_if<T>(&value); }
+
+  Variant value;
+};
+
+}  // namespace vostrel

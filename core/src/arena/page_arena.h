@@ -1,0 +1,78 @@
+// Per-page store of collected objects: item lists from a bump allocator,
+// texts interned once, colours deduplicated by bit pattern. One arena serves
+// one thread and is reset before each page.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "arena/arena_keys.h"
+#include "arena/arena_lookup.h"
+#include "arena/bump_allocator.h"
+#include "arena/color_key.h"
+#include "arena/string_interner.h"
+
+namespace vostrel {
+
+class ArenaContext;
+
+class PageArena final : public ArenaLookup {
+ public:
+  PageArena() = default;
+  PageArena(const PageArena&) = delete;
+  PageArena& operator=(const PageArena&) = delete;
+
+  // Empties the arena for the next page; every key, id and item list of the
+  // previous generation becomes invalid.
+  void reset();
+
+  StringKey intern(std::string_view text) { return interner_.intern(text); }
+  std::string_view resolve(StringKey key) const override { return interner_.resolve(key); }
+  // Throws std::range_error for an id this generation did not issue.
+  std::span<const double> color(ColorId id) const override;
+
+  // The borrowed view a device writes through.
+  ArenaContext context();
+
+  std::size_t string_count() const { return interner_.size(); }
+  std::size_t color_count() const { return colors_.size(); }
+  std::size_t color_capacity() const { return colors_.capacity(); }
+  const BumpAllocator& bump() const { return bump_; }
+
+ private:
+  friend class ArenaContext;
+
+  ColorId intern_color(std::span<const double> components);
+
+  BumpAllocator bump_;
+  StringInterner interner_;
+  std::vector<std::vector<double>> colors_;
+  std::unordered_map<ColorKey, ColorId, ColorKeyHash, ColorKeyEqual> color_index_;
+};
+
+// A device's view of a PageArena. It borrows the arena: nothing else may use
+// the arena while a view is in use.
+class ArenaContext final : public ArenaLookup {
+ public:
+  explicit ArenaContext(PageArena& arena) : arena_(&arena) {}
+
+  std::pmr::memory_resource* bump() const { return &arena_->bump_; }
+  StringKey intern(std::string_view text) { return arena_->intern(text); }
+  ColorId intern_color(std::span<const double> components) {
+    return arena_->intern_color(components);
+  }
+  std::string_view resolve(StringKey key) const override { return arena_->resolve(key); }
+  std::span<const double> color(ColorId id) const override { return arena_->color(id); }
+
+  PageArena& arena() const { return *arena_; }
+
+ private:
+  PageArena* arena_;
+};
+
+inline ArenaContext PageArena::context() { return ArenaContext(*this); }
+
+}  // namespace vostrel
