@@ -1,0 +1,105 @@
+// PSToken: one token of the PostScript-style syntax. The tokenizers produce
+// the first six variants; Array and Dict come only from the stack parser.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "model/pdf_object.h"
+#include "model/shared_bytes.h"
+#include "parser/keyword.h"
+
+namespace vostrel {
+
+class PSToken;
+using PSTokenArray = std::vector<PSToken>;
+// Unordered, keyed by name text like PDFDict.
+using PSTokenDict = std::unordered_map<std::string, PSToken, NameHash, std::equal_to<>>;
+
+class PSToken {
+ public:
+  enum class Type : uint8_t { Int, Real, Bool, Literal, Keyword, String, Array, Dict };
+
+  PSToken() : v_(std::in_place_index<0>, int64_t{0}) {}
+  PSToken(const PSToken&) = default;
+  PSToken(PSToken&& o) noexcept : v_(std::move(o.v_)) { o.v_.emplace<0>(0); }
+  PSToken& operator=(const PSToken&) = default;
+  PSToken& operator=(PSToken&& o) noexcept;
+  ~PSToken();
+
+  static PSToken make_int(int64_t v) { return PSToken(Storage(std::in_place_index<0>, v)); }
+  static PSToken make_real(double v) { return PSToken(Storage(std::in_place_index<1>, v)); }
+  static PSToken make_bool(bool v) { return PSToken(Storage(std::in_place_index<2>, v)); }
+  static PSToken make_literal(std::string name) {
+    return PSToken(Storage(std::in_place_index<3>, std::move(name)));
+  }
+  static PSToken make_keyword(vostrel::Keyword k) {
+    return PSToken(Storage(std::in_place_index<4>, std::move(k)));
+  }
+  static PSToken make_string(Bytes bytes) {
+    return PSToken(Storage(std::in_place_index<5>, std::move(bytes)));
+  }
+  static PSToken make_array(PSTokenArray items) {
+    return PSToken(Storage(std::in_place_index<6>, std::move(items)));
+  }
+  static PSToken make_dict(PSTokenDict dict);
+
+  Type type() const { return static_cast<Type>(v_.index()); }
+  bool is_int() const { return type() == Type::Int; }
+  bool is_real() const { return type() == Type::Real; }
+  bool is_bool() const { return type() == Type::Bool; }
+  bool is_literal() const { return type() == Type::Literal; }
+  bool is_keyword() const { return type() == Type::Keyword; }
+  bool is_string() const { return type() == Type::String; }
+  bool is_array() const { return type() == Type::Array; }
+  bool is_dict() const { return type() == Type::Dict; }
+  // True for a Keyword token of kind `k`.
+  bool is_keyword(vostrel::Keyword::Kind k) const {
+    auto* kw = keyword_if();
+    return kw && kw->kind() == k;
+  }
+
+  // Probes: null when the variant differs.
+  const int64_t* int_if() const { return std::get_if<0>(&v_); }
+  const double* real_if() const { return std::get_if<1>(&v_); }
+  const bool* bool_if() const { return std::get_if<2>(&v_); }
+  const std::string* literal_if() const { return std::get_if<3>(&v_); }
+  const vostrel::Keyword* keyword_if() const { return std::get_if<4>(&v_); }
+  const Bytes* string_if() const { return std::get_if<5>(&v_); }
+  const PSTokenArray* array_if() const { return std::get_if<6>(&v_); }
+  PSTokenArray* array_if() { return std::get_if<6>(&v_); }
+  const PSTokenDict* dict_if() const;
+  PSTokenDict* dict_if();
+
+  // Moves the payload out (the token must hold that variant).
+  std::string take_literal() && { return std::move(*std::get_if<3>(&v_)); }
+  Bytes take_string() && { return std::move(*std::get_if<5>(&v_)); }
+
+  // Short display form for diagnostics and test failure messages.
+  std::string debug_string() const;
+
+  bool operator==(const PSToken& o) const;
+
+ private:
+  using Storage = std::variant<int64_t, double, bool, std::string, vostrel::Keyword, Bytes,
+                               PSTokenArray, Box<PSTokenDict>>;
+  explicit PSToken(Storage v) : v_(std::move(v)) {}
+  // Flattens nested containers before destruction: deep tokens from the
+  // stack parser never recurse once per level.
+  void release_nested();
+
+  Storage v_;
+};
+
+std::ostream& operator<<(std::ostream& os, const PSToken& t);
+
+// A token with the offset of its first byte.
+using PositionedToken = std::pair<size_t, PSToken>;
+
+}  // namespace vostrel
