@@ -1,0 +1,113 @@
+// TextConverter: writes laid-out pages as plain UTF-8 text to a byte sink: the
+// text of characters, annotations, lines and boxes in the page's order, a
+// newline after each text box and a form feed after each page.
+//
+// A sink offers `write_all(ByteView)` and `flush()`; whatever they return or
+// report is dropped, so a failing sink never stops a conversion.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "layout/params/la_params.h"
+#include "layout/types/lt_item.h"
+#include "model/shared_bytes.h"
+
+namespace vostrel {
+
+template <class Sink>
+class TextConverter {
+ public:
+  // `codec` is kept for the record only: output is always UTF-8. `pageno` and
+  // `laparams` are kept and not used for output.
+  TextConverter(Sink outfp, std::string_view codec, int32_t pageno,
+                std::optional<LAParams> laparams, bool showpageno)
+      : outfp(std::move(outfp)),
+        codec(codec),
+        pageno(pageno),
+        laparams(std::move(laparams)),
+        showpageno(showpageno) {}
+
+  void receive_layout(LTPage page) {
+    if (showpageno) write_text("Page " + std::to_string(page.pageid) + "\n");
+    render_items(page.container.items);
+    write_text("\x0c");
+  }
+
+  void render_item(const LTItem& item) {
+    if (const auto* p = std::get_if<Owned<LTPage>>(&item)) {
+      if (*p) render_items((*p)->container.items);
+    } else if (const auto* f = std::get_if<Owned<LTFigure>>(&item)) {
+      if (*f) render_items((*f)->container.items);
+    } else {
+      render_leaf(item);
+    }
+  }
+
+  void write_text(std::string_view text) {
+    try_write(ByteView(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  }
+
+  void flush() { (void)outfp.flush(); }
+
+  Sink outfp;
+  std::string codec;
+  int32_t pageno;
+  std::optional<LAParams> laparams;
+  bool showpageno;
+
+ private:
+  void try_write(ByteView bytes) {
+    if constexpr (std::is_void_v<decltype(outfp.write_all(bytes))>)
+      outfp.write_all(bytes);
+    else
+      (void)outfp.write_all(bytes);
+  }
+
+  // Pages and figures nest; walk them with an explicit stack so a deeply
+  // nested page cannot exhaust the thread's stack.
+  void render_items(const std::vector<LTItem>& top) {
+    struct Frame {
+      const std::vector<LTItem>* items;
+      size_t next;
+    };
+    std::vector<Frame> stack{{&top, 0}};
+    while (!stack.empty()) {
+      Frame& f = stack.back();
+      if (f.next == f.items->size()) {
+        stack.pop_back();
+        continue;
+      }
+      const LTItem& item = (*f.items)[f.next++];
+      if (const auto* p = std::get_if<Owned<LTPage>>(&item)) {
+        if (*p) stack.push_back({&(*p)->container.items, 0});
+      } else if (const auto* fig = std::get_if<Owned<LTFigure>>(&item)) {
+        if (*fig) stack.push_back({&(*fig)->container.items, 0});
+      } else {
+        render_leaf(item);
+      }
+    }
+  }
+
+  void render_leaf(const LTItem& item) {
+    if (const auto* box = std::get_if<TextBoxType>(&item)) {
+      write_text(get_text(*box));
+      write_text("\n");
+    } else if (const auto* line = std::get_if<TextLineType>(&item)) {
+      write_text(get_text(*line));
+    } else if (const auto* c = std::get_if<LTChar>(&item)) {
+      write_text(c->get_text());
+    } else if (const auto* a = std::get_if<LTAnno>(&item)) {
+      write_text(a->get_text());
+    }
+    // Curves, lines, rectangles and images carry no text.
+  }
+};
+
+}  // namespace vostrel
