@@ -1,0 +1,31 @@
+// UTF-8 helpers for text the core builds (names, decoded strings, output).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vostrel {
+
+// Appends the UTF-8 form of `cp`; surrogates and values above U+10FFFF are
+// written as U+FFFD.
+void append_utf8(std::string& out, char32_t cp);
+
+// Decodes the code point at `pos` and advances `pos`; an ill-formed sequence
+// gives U+FFFD and advances one byte.
+char32_t next_utf8(std::string_view text, size_t& pos);
+
+// Number of code points (ill-formed bytes count one each).
+size_t utf8_length(std::string_view text);
+
+// The byte offset of code point number `n` (text.size() when past the end).
+size_t utf8_offset(std::string_view text, size_t n);
+
+bool is_valid_utf8(std::string_view text);
+
+// The Unicode White_Space property (distinct from the tokenizer's and the
+// document readers' byte sets).
+bool is_unicode_white_space(char32_t cp);
+
+}  // namespace vostrel
