@@ -1,0 +1,83 @@
+// PDFContentParser: turns the joined content streams of a page or form into
+// content tokens: operands (arrays and dictionaries assembled), operator
+// keywords with their operands handed out just before them, and whole inline
+// images. It never fails: malformed bytes are skipped.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "interp/content_token.h"
+#include "interp/segmented_content_lexer.h"
+#include "model/shared_bytes.h"
+#include "parser/ps_token.h"
+
+namespace vostrel {
+
+// An operand whose containers nest deeper than this is discarded like an
+// unclosed one, so no operand handed out nests deeper (copying, converting
+// and destroying operands stay shallow).
+constexpr size_t kMaxOperandNesting = 32;
+
+// Retrying after an unterminated string rescans to the end of the content. The
+// bytes so rescanned are capped at this multiple of the content length (plus a
+// floor); beyond it the rest of the content is dropped, which keeps hostile
+// runs of "(" linear.
+constexpr size_t kEofRetryBudgetFactor = 4;
+constexpr size_t kEofRetryBudgetFloor = size_t{1} << 20;
+
+class PDFContentParser {
+ public:
+  using Entry = std::pair<size_t, ContentToken>;
+
+  explicit PDFContentParser(std::vector<SharedBytes> streams);
+  // Copies each stream into a shared buffer.
+  explicit PDFContentParser(const std::vector<Bytes>& streams);
+
+  // The next token with its position; none once the content is exhausted.
+  std::optional<Entry> next_with_pos();
+  std::optional<ContentToken> next() {
+    auto e = next_with_pos();
+    if (!e) return std::nullopt;
+    return std::move(e->second);
+  }
+
+  size_t total_len() const { return total_len_; }
+
+  static PSTokenDict build_dict(std::vector<PSToken>&& items);
+
+ private:
+  enum class ContextKind : uint8_t { Array, Dict, Proc };
+  struct Context {
+    ContextKind kind;
+    size_t pos;
+    bool dead;  // nested too deep: collects nothing and closes to nothing
+    std::vector<PSToken> items;
+  };
+
+  void push_operand(size_t pos, PSToken token);
+  void open_context(ContextKind kind, size_t pos);
+  void close_context(ContextKind kind);
+  void flush_operands();
+  std::optional<Entry> take_pending();
+  Entry read_inline_image(size_t id_pos);
+  PSTokenDict build_inline_dict();
+  static Bytes get_inline_eos(const PSTokenDict& dict);
+
+  size_t pos_ = 0;
+  size_t total_len_ = 0;
+  // Pending tokens, oldest at pending_head_; the vector is reused.
+  std::vector<Entry> pending_;
+  size_t pending_head_ = 0;
+  std::vector<std::pair<size_t, PSToken>> operand_stack_;
+  std::vector<Context> context_stack_;
+  bool in_inline_dict_ = false;
+  bool exhausted_ = false;
+  size_t eof_retry_bytes_ = 0;
+  size_t eof_retry_budget_ = 0;
+  SegmentedContentLexer lexer_;
+};
+
+}  // namespace vostrel

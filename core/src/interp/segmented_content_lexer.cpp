@@ -1,0 +1,398 @@
+#include "interp/segmented_content_lexer.h"
+
+#include <cstring>
+#include <limits>
+
+#include "parser/keyword.h"
+
+namespace vostrel {
+
+namespace {
+
+constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+// Digits beyond this many are not accumulated into a fraction (they are below
+// the precision of a double anyway) so the accumulator cannot overflow.
+constexpr int kMaxFractionDigits = 18;
+
+}  // namespace
+
+void append_utf8_lossy(std::string& out, ByteView b) {
+  static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+  size_t i = 0;
+  const size_t n = b.size();
+  while (i < n) {
+    uint8_t c = b[i];
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    size_t len = 0;
+    uint8_t lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    }
+    if (len == 0) {
+      out.append(kReplacement, 3);
+      ++i;
+      continue;
+    }
+    // Longest valid prefix; an incomplete sequence becomes one replacement.
+    size_t k = 1;
+    while (k < len && i + k < n) {
+      uint8_t cc = b[i + k];
+      uint8_t l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
+      if (cc < l || cc > h) break;
+      ++k;
+    }
+    if (k == len) {
+      out.append(reinterpret_cast<const char*>(b.data() + i), len);
+    } else {
+      out.append(kReplacement, 3);
+    }
+    i += k;
+  }
+}
+
+void SegmentedContentLexer::skip_comment() {
+  // Up to and including the next CR or LF.
+  while (!cursor.at_end()) {
+    ByteView s = cursor.current_slice();
+    for (size_t i = 0; i < s.size(); ++i) {
+      if (s[i] == '\r' || s[i] == '\n') {
+        cursor.advance(i + 1);
+        return;
+      }
+    }
+    cursor.advance(s.size());
+  }
+}
+
+void SegmentedContentLexer::skip_whitespace() {
+  while (!cursor.at_end()) {
+    ByteView s = cursor.current_slice();
+    size_t i = 0;
+    while (i < s.size() && is_content_whitespace(s[i])) ++i;
+    if (i == s.size()) {
+      cursor.advance(i);
+      continue;
+    }
+    cursor.advance(i);
+    if (s[i] == '%') {
+      cursor.advance_one();
+      skip_comment();
+      continue;
+    }
+    return;
+  }
+}
+
+Result<std::optional<PositionedToken>> SegmentedContentLexer::next_token() {
+  skip_whitespace();
+  if (cursor.at_end()) return std::optional<PositionedToken>();
+  const size_t pos = cursor.tell();
+  const int c = cursor.peek();
+  auto done = [pos](PSToken t) { return std::optional<PositionedToken>(PositionedToken(pos, std::move(t))); };
+  switch (c) {
+    case '/':
+      cursor.advance_one();
+      return done(parse_literal());
+    case '(': {
+      cursor.advance_one();
+      auto r = parse_string();
+      if (!r.ok()) return std::move(r).error();
+      return done(std::move(r).value());
+    }
+    case '<':
+      if (cursor.peek_at(1) == '<') {
+        cursor.advance(2);
+        return done(PSToken::make_keyword(Keyword(Keyword::Kind::DictStart)));
+      } else {
+        cursor.advance_one();
+        auto r = parse_hex_string();
+        if (!r.ok()) return std::move(r).error();
+        return done(std::move(r).value());
+      }
+    case '>':
+      if (cursor.peek_at(1) == '>') {
+        cursor.advance(2);
+        return done(PSToken::make_keyword(Keyword(Keyword::Kind::DictEnd)));
+      }
+      cursor.advance_one();
+      return done(PSToken::make_keyword(Keyword::unknown(">")));
+    case '[':
+      cursor.advance_one();
+      return done(PSToken::make_keyword(Keyword(Keyword::Kind::ArrayStart)));
+    case ']':
+      cursor.advance_one();
+      return done(PSToken::make_keyword(Keyword(Keyword::Kind::ArrayEnd)));
+    case '{':
+      cursor.advance_one();
+      return done(PSToken::make_keyword(Keyword(Keyword::Kind::BraceOpen)));
+    case '}':
+      cursor.advance_one();
+      return done(PSToken::make_keyword(Keyword(Keyword::Kind::BraceClose)));
+    case '+':
+    case '-': {
+      int n = cursor.peek_at(1);
+      if (is_digit(n) || n == '.') {
+        auto r = parse_number(pos);
+        if (!r.ok()) return std::move(r).error();
+        return done(std::move(r).value());
+      }
+      return done(parse_keyword());
+    }
+    case '.':
+      if (is_digit(cursor.peek_at(1))) {
+        auto r = parse_number(pos);
+        if (!r.ok()) return std::move(r).error();
+        return done(std::move(r).value());
+      }
+      return done(parse_keyword());
+    default:
+      if (is_digit(c)) {
+        auto r = parse_number(pos);
+        if (!r.ok()) return std::move(r).error();
+        return done(std::move(r).value());
+      }
+      return done(parse_keyword());
+  }
+}
+
+PSToken SegmentedContentLexer::parse_literal() {
+  Bytes raw;
+  while (!cursor.at_end()) {
+    int c = cursor.peek();
+    if (is_keyword_end(c)) break;
+    if (c == '#') {
+      int h1 = hex_value(cursor.peek_at(1));
+      int h2 = h1 >= 0 ? hex_value(cursor.peek_at(2)) : -1;
+      if (h1 >= 0 && h2 >= 0) {
+        raw.push_back(static_cast<uint8_t>(h1 * 16 + h2));
+        cursor.advance(3);
+      } else {
+        cursor.advance_one();  // a lone # is dropped
+      }
+      continue;
+    }
+    // The run of plain name bytes in this segment, in one go.
+    ByteView s = cursor.current_slice();
+    size_t i = 0;
+    while (i < s.size() && s[i] != '#' && !is_keyword_end(s[i])) ++i;
+    raw.insert(raw.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(i));
+    cursor.advance(i);
+  }
+  std::string text;
+  text.reserve(raw.size());
+  append_utf8_lossy(text, raw);
+  return PSToken::make_literal(std::move(text));
+}
+
+Result<PSToken> SegmentedContentLexer::parse_string() {
+  Bytes out;
+  int depth = 1;
+  while (true) {
+    if (cursor.at_end()) return PdfError::unexpected_eof();
+    // Copy the plain bytes of this segment up to the next special byte.
+    ByteView s = cursor.current_slice();
+    size_t i = 0;
+    while (i < s.size() && s[i] != '(' && s[i] != ')' && s[i] != '\\') ++i;
+    out.insert(out.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(i));
+    cursor.advance(i);
+    if (i == s.size()) continue;
+    int c = cursor.next_byte();
+    if (c == '(') {
+      ++depth;
+      out.push_back('(');
+    } else if (c == ')') {
+      if (--depth == 0) return PSToken::make_string(std::move(out));
+      out.push_back(')');
+    } else {  // backslash
+      int e = cursor.next_byte();
+      switch (e) {
+        case -1: return PdfError::unexpected_eof();
+        case 'n': out.push_back('\n'); break;
+        case 'r': out.push_back('\r'); break;
+        case 't': out.push_back('\t'); break;
+        case 'b': out.push_back(0x08); break;
+        case 'f': out.push_back(0x0C); break;
+        case '\n': break;
+        case '\r':
+          if (cursor.peek() == '\n') cursor.advance_one();
+          break;
+        default:
+          if (e >= '0' && e <= '7') {
+            int v = e - '0';
+            for (int k = 0; k < 2; ++k) {
+              int d = cursor.peek();
+              if (d < '0' || d > '7') break;
+              v = v * 8 + (d - '0');
+              cursor.advance_one();
+            }
+            out.push_back(static_cast<uint8_t>(v & 0xFF));
+          } else {
+            out.push_back(static_cast<uint8_t>(e));  // ( ) \ and any other byte
+          }
+      }
+    }
+  }
+}
+
+Result<PSToken> SegmentedContentLexer::parse_hex_string() {
+  Bytes out;
+  int high = -1;
+  while (true) {
+    int c = cursor.peek();
+    if (c < 0) return PdfError::unexpected_eof();
+    if (is_content_whitespace(c)) {
+      cursor.advance_one();
+      continue;
+    }
+    if (c == '>') {
+      cursor.advance_one();
+      break;
+    }
+    int v = hex_value(c);
+    if (v < 0) break;  // ends early, not consumed
+    cursor.advance_one();
+    if (high < 0) {
+      high = v;
+    } else {
+      out.push_back(static_cast<uint8_t>(high * 16 + v));
+      high = -1;
+    }
+  }
+  if (high >= 0) out.push_back(static_cast<uint8_t>(high * 16));
+  return PSToken::make_string(std::move(out));
+}
+
+Result<PSToken> SegmentedContentLexer::parse_number(size_t token_pos) {
+  bool negative = false;
+  int c = cursor.peek();
+  if (c == '+' || c == '-') {
+    negative = c == '-';
+    cursor.advance_one();
+  }
+  uint64_t value = 0;
+  double value_real = 0.0;  // tracks the integer part once it overflows
+  bool overflow = false;
+  bool any_digit = false;
+  while (is_digit(c = cursor.peek())) {
+    int d = c - '0';
+    if (!overflow && value > (static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) - d) / 10) {
+      overflow = true;
+      value_real = static_cast<double>(value);
+    }
+    if (overflow)
+      value_real = value_real * 10.0 + d;
+    else
+      value = value * 10 + static_cast<uint64_t>(d);
+    any_digit = true;
+    cursor.advance_one();
+  }
+  if (cursor.peek() != '.') {
+    if (!any_digit) return PdfError::token_error(token_pos, "invalid number");
+    if (overflow) return PSToken::make_real(negative ? -value_real : value_real);
+    int64_t v = static_cast<int64_t>(value);
+    return PSToken::make_int(negative ? -v : v);
+  }
+  cursor.advance_one();
+  uint64_t fraction = 0;
+  int n = 0;
+  bool any_fraction = false;
+  while (is_digit(c = cursor.peek())) {
+    if (n < kMaxFractionDigits) {
+      fraction = fraction * 10 + static_cast<uint64_t>(c - '0');
+      ++n;
+    }
+    any_fraction = true;
+    cursor.advance_one();
+  }
+  if (!any_digit && !any_fraction) return PdfError::token_error(token_pos, "invalid number");
+  double result = overflow ? value_real : static_cast<double>(value);
+  if (n > 0) {
+    double p = 1.0;
+    for (int k = 0; k < n; ++k) p *= 10.0;
+    result += static_cast<double>(fraction) / p;
+  }
+  return PSToken::make_real(negative ? -result : result);
+}
+
+namespace {
+
+PSToken keyword_token(std::string_view run) {
+  if (run == "true") return PSToken::make_bool(true);
+  if (run == "false") return PSToken::make_bool(false);
+  return PSToken::make_keyword(Keyword::from_bytes(run));
+}
+
+bool ends_at_boundary(std::string_view run, int next) {
+  if (!(is_digit(next) || next == '+' || next == '-' || next == '.')) return false;
+  if (run == "d" && (next == '0' || next == '1')) return false;  // may be d0 or d1
+  if (run == "true" || run == "false") return true;
+  return Keyword::lookup(run) != Keyword::Kind::Unknown;
+}
+
+}  // namespace
+
+PSToken SegmentedContentLexer::parse_keyword() {
+  ByteView s = cursor.current_slice();
+  size_t i = 0;
+  while (i < s.size() && !is_keyword_end(s[i])) ++i;
+  std::string_view run(reinterpret_cast<const char*>(s.data()), i);
+  if (i < s.size() || !cursor.has_next_segment() ||
+      ends_at_boundary(run, cursor.first_of_next_segment())) {
+    PSToken t = keyword_token(run);
+    cursor.advance(i);
+    return t;
+  }
+  // The run crosses a stream boundary: gather it across segments.
+  scratch_.assign(run);
+  cursor.advance(i);
+  while (!cursor.at_end()) {
+    ByteView r = cursor.current_slice();
+    size_t k = 0;
+    while (k < r.size() && !is_keyword_end(r[k])) ++k;
+    scratch_.append(reinterpret_cast<const char*>(r.data()), k);
+    cursor.advance(k);
+    if (k < r.size()) break;
+  }
+  return keyword_token(scratch_);
+}
+
+Bytes SegmentedContentLexer::read_inline_data(ByteView marker) {
+  Bytes data;
+  while (is_content_whitespace(cursor.peek())) cursor.advance_one();
+  const int m0 = marker.size() > 0 ? marker[0] : -1;
+  while (!cursor.at_end()) {
+    // Copy bytes that cannot start the marker in bulk.
+    ByteView s = cursor.current_slice();
+    size_t i = 0;
+    while (i < s.size() && s[i] != m0) ++i;
+    data.insert(data.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(i));
+    cursor.advance(i);
+    if (cursor.at_end()) break;
+    if (cursor.match_bytes(marker)) {
+      int after = cursor.peek_at(marker.size());
+      if (after < 0 || is_content_whitespace(after)) {
+        cursor.advance(marker.size());
+        if (is_content_whitespace(cursor.peek())) cursor.advance_one();
+        break;
+      }
+    }
+    data.push_back(static_cast<uint8_t>(cursor.next_byte()));
+  }
+  while (!data.empty() && (data.back() == '\r' || data.back() == '\n')) data.pop_back();
+  return data;
+}
+
+}  // namespace vostrel

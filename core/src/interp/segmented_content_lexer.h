@@ -1,0 +1,75 @@
+// SegmentedContentLexer: the content-stream lexer over the joined, decoded
+// content streams. It never copies the streams; only a keyword that crosses a
+// stream boundary is gathered into a buffer of its own.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "error/result.h"
+#include "interp/segmented_cursor.h"
+#include "model/shared_bytes.h"
+#include "parser/ps_token.h"
+
+namespace vostrel {
+
+class SegmentedContentLexer {
+ public:
+  SegmentedContentLexer() = default;
+  explicit SegmentedContentLexer(std::vector<SharedBytes> segments)
+      : cursor(std::move(segments)) {}
+
+  // None at the end of the content, a token with its position, or an error
+  // (TokenError "invalid number", UnexpectedEof inside a string).
+  Result<std::optional<PositionedToken>> next_token();
+
+  size_t tell() const { return cursor.tell(); }
+  void set_pos(size_t p) { cursor.set_pos(p); }
+  size_t total_len() const { return cursor.total_len(); }
+
+  // Inline-image data from the cursor up to `end_marker` (two bytes followed
+  // by white space or the end); see PDFContentParser.
+  Bytes read_inline_data(ByteView end_marker);
+
+  void skip_whitespace();
+
+  SegmentedCursor cursor;
+
+ private:
+  void skip_comment();
+  PSToken parse_literal();
+  Result<PSToken> parse_string();
+  Result<PSToken> parse_hex_string();
+  Result<PSToken> parse_number(size_t token_pos);
+  PSToken parse_keyword();
+
+  std::string scratch_;  // reused buffer for names and split keywords
+};
+
+// Byte classes of the content syntax.
+constexpr bool is_content_whitespace(int c) {
+  return c == 0x00 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20;
+}
+constexpr bool is_keyword_end(int c) {
+  switch (c) {
+    case 0x00: case 0x09: case 0x0A: case 0x0C: case 0x0D: case 0x20:
+    case '%': case '(': case ')': case '/': case '<': case '>':
+    case '[': case ']': case '{': case '}':
+      return true;
+    default:
+      return false;
+  }
+}
+constexpr int hex_value(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Appends `bytes` to `out` as UTF-8, each invalid sequence replaced by U+FFFD.
+void append_utf8_lossy(std::string& out, ByteView bytes);
+
+}  // namespace vostrel

@@ -1,0 +1,70 @@
+// SegmentedCursor: a read position over several content streams read as one
+// byte sequence. The streams stay in their own shared buffers; positions are
+// offsets into the joined content.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "model/shared_bytes.h"
+
+namespace vostrel {
+
+class SegmentedCursor {
+ public:
+  SegmentedCursor() = default;
+  // Empty segments are dropped, so the cursor never stands at the end of a
+  // segment that has a successor.
+  explicit SegmentedCursor(std::vector<SharedBytes> segments);
+
+  bool at_end() const { return seg_index_ >= segments_.size(); }
+  size_t tell() const { return at_end() ? total_len_ : offsets_[seg_index_] + seg_pos_; }
+  size_t total_len() const { return total_len_; }
+  void set_pos(size_t p);
+  void normalize();
+
+  // The unread rest of the current segment (empty at the end).
+  ByteView current_slice() const {
+    if (at_end()) return {};
+    const SharedBytes& s = segments_[seg_index_];
+    return ByteView(s.data() + seg_pos_, s.size() - seg_pos_);
+  }
+  // Whether the current segment is followed by another one.
+  bool has_next_segment() const { return seg_index_ + 1 < segments_.size(); }
+  // The first byte of the segment after the current one, or -1.
+  int first_of_next_segment() const {
+    return has_next_segment() ? segments_[seg_index_ + 1][0] : -1;
+  }
+
+  // The byte at the cursor, or -1 at the end.
+  int peek() const { return at_end() ? -1 : segments_[seg_index_][seg_pos_]; }
+  // The byte k bytes ahead, or -1 past the end.
+  int peek_at(size_t k) const;
+  void advance(size_t n);
+  void advance_one() {
+    if (at_end()) return;
+    if (++seg_pos_ >= segments_[seg_index_].size()) {
+      ++seg_index_;
+      seg_pos_ = 0;
+    }
+  }
+  // Returns the byte at the cursor (or -1) and moves past it.
+  int next_byte() {
+    int c = peek();
+    advance_one();
+    return c;
+  }
+  bool match_bytes(ByteView pattern) const;
+
+  size_t segment_count() const { return segments_.size(); }
+
+ private:
+  std::vector<SharedBytes> segments_;
+  std::vector<size_t> offsets_;
+  size_t seg_index_ = 0;
+  size_t seg_pos_ = 0;
+  size_t total_len_ = 0;
+};
+
+}  // namespace vostrel

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "interp/pdf_content_parser.h"
+#include "interp/segmented_cursor.h"
+#include "token_text.h"
+
+namespace vostrel {
+namespace {
+
+using test::tokens_of;
+
+struct Case {
+  std::vector<std::string> streams;
+  std::string expected;
+};
+
+class ContentTokens : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ContentTokens, Tokenize) {
+  const Case& c = GetParam();
+  EXPECT_EQ(tokens_of(c.streams), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lexing, ContentTokens,
+    ::testing::Values(
+        Case{{}, ""}, Case{{"", ""}, ""}, Case{{"  % only a comment"}, ""},
+        Case{{"1 2 re"}, "1 2 re"},
+        Case{{"1 2"}, "1 2"},
+        Case{{"true false null"}, "true false null"},
+        Case{{"-.5 +7 - 5."}, "-0.5r 7 ?- 5r"},
+        Case{{"-0 -0.0 .5 1.2.3 12abc"}, "0 -0r 0.5r 1.2r 0.3r 12 ?abc"},
+        Case{{"-. 1 w"}, "?. 1 w"},  // invalid number: resumes one byte on
+        Case{{"/A#42C /A#4 /F#e9 / /a%c\n"}, "/ABC /A4 /F\xEF\xBF\xBD / /a"},
+        Case{{"(a\\(b\\)c) (a(b)c) (\\101) (\\0053) (\\777) (\\q)"},
+             "(a(b)c) (a(b)c) (A) (\\x053) (\\xFF) (q)"},
+        Case{{"(a\\\nb) (a\\\r\nb) (\\n\\r\\t\\b\\f)"}, "(ab) (ab) (\\x0A\\x0D\\x09\\x08\\x0C)"},
+        Case{{"<48 65 6c6C6f> <414>"}, "(Hello) (A@)"},
+        Case{{"<41G2>"}, "(A) ?G2 ?>"},
+        Case{{"1 )"}, "1 ? ?"},
+        Case{{"1)"}, "1 ?"},
+        Case{{"x>>z"}, "?x ?z"},
+        Case{{"<< /A 1 /B >> d0"}, "<<A 1>> d0"},
+        Case{{"<< 1 /A 2 >> x"}, "<<A 2>> ?x"},
+        Case{{"{ 1 2 add } x"}, "[1 2 ?add] ?x"},
+        Case{{"[1 [2 (s)] /N] TJ"}, "[1 [2 (s)] /N] TJ"},
+        Case{{"[1 2"}, ""},
+        Case{{"] 5 w"}, "5 w"},
+        Case{{"[ 1 >> 5 w"}, "5 w"},
+        Case{{"[ 1 { 2 ] 3 ] w"}, "[1 3] w"},
+        Case{{"(unterminated 1 2 re"}, "?unterminated 1 2 re"}),
+    [](const auto& info) { return "c" + std::to_string(info.index); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Segments, ContentTokens,
+    ::testing::Values(
+        Case{{"12", "3 w"}, "123 w"},
+        Case{{"Q", "1 0 0 1 0 0 cm"}, "Q 1 0 0 1 0 0 cm"},
+        Case{{"B", "T"}, "BT"},
+        Case{{"Q", "q"}, "?Qq"},
+        Case{{"d", "0"}, "d0"},
+        Case{{"abc", "1"}, "?abc1"},
+        Case{{"true", "1"}, "true 1"},
+        Case{{"(a", "b)"}, "(ab)"},
+        Case{{"/Na", "me 1"}, "/Name 1"},
+        Case{{"<", "< /A 1 >", "> x"}, "<<A 1>> ?x"},
+        Case{{"1 2 m", "", "3 4 l"}, "1 2 m 3 4 l"}),
+    [](const auto& info) { return "s" + std::to_string(info.index); });
+
+INSTANTIATE_TEST_SUITE_P(
+    InlineImages, ContentTokens,
+    ::testing::Values(
+        Case{{"BI /W 2 /H 2 /BPC 8 /CS /G ID abcd\nEI Q"},
+             "II<<BPC 8 CS /G H 2 W 2>>:61626364 Q"},
+        Case{{"1 2 BI /W 1 ID xEIx\r\nEI w"}, "II<<W 1>>:78454978 w"},
+        Case{{"BI /W 1 ID \n\t xy\r\nEI"}, "II<<W 1>>:7879"},
+        Case{{"BI /W 1 ID xy EI"}, "II<<W 1>>:787920"},
+        Case{{"BI /F /A85 ID ab~> EI Q"}, "II<<F /A85>>:6162 Q"},
+        Case{{"BI /F [/A85 /LZW] ID ab~>\nEI Q"}, "II<<F [/A85 /LZW]>>:6162 Q"},
+        Case{{"BI /D [1 0] /W 1 ID z EI"}, "II<<D [1 0] W 1>>:7a20"},
+        Case{{"BI /W 1 ID ab"}, "II<<W 1>>:6162"},
+        Case{{"BI /W 1 1 2 re"}, "/W 1 1 2 re"},
+        Case{{"BI /W ", "1 ID ab", "cd EI Q"}, "II<<W 1>>:6162636420 Q"}),
+    [](const auto& info) { return "i" + std::to_string(info.index); });
+
+TEST(ContentParser, PositionsAreInTheJoinedContent) {
+  PDFContentParser p(test::to_streams({"1 2", " re [3 4] TJ ", "BI /W 1 ID x EI"}));
+  std::vector<size_t> positions;
+  while (auto e = p.next_with_pos()) positions.push_back(e->first);
+  // 1, 2, re, the array's bracket, TJ, the inline image's ID keyword.
+  EXPECT_EQ(positions, (std::vector<size_t>{0, 2, 4, 7, 13, 24}));
+  EXPECT_FALSE(p.next_with_pos().has_value());
+  EXPECT_FALSE(p.next_with_pos().has_value());
+}
+
+TEST(ContentParser, CursorMapsPositionsAcrossSegments) {
+  SegmentedCursor c({SharedBytes::copy_of(std::string_view("ab")), SharedBytes(),
+                     SharedBytes::copy_of(std::string_view("cde"))});
+  EXPECT_EQ(c.total_len(), 5u);
+  c.set_pos(3);
+  EXPECT_EQ(c.peek(), 'd');
+  EXPECT_EQ(c.peek_at(1), 'e');
+  EXPECT_EQ(c.peek_at(2), -1);
+  c.set_pos(1);
+  c.advance(1);
+  EXPECT_EQ(c.tell(), 2u);
+  EXPECT_EQ(c.peek(), 'c');
+  EXPECT_TRUE(c.match_bytes(ByteView(reinterpret_cast<const uint8_t*>("cde"), 3)));
+  c.set_pos(99);
+  EXPECT_TRUE(c.at_end());
+  EXPECT_EQ(c.tell(), 5u);
+}
+
+// Hostile content must finish quickly: each case would be quadratic or
+// recurse per level without the limits.
+TEST(ContentParser, HostileContentStaysLinearAndShallow) {
+  const size_t n = 1 << 20;
+  {
+    std::string opens(n, '(');
+    opens += " 7 w";
+    PDFContentParser p(test::to_streams({opens}));
+    size_t count = 0;
+    while (p.next()) ++count;
+    EXPECT_LT(count, n);  // the rest of the content is dropped at the budget
+  }
+  {
+    std::string nested(n, '[');
+    nested += std::string(n, ']') + " 9 w";
+    EXPECT_EQ(tokens_of({nested}), "9 w");
+  }
+  {
+    std::string deep;
+    for (size_t i = 0; i < kMaxOperandNesting; ++i) deep += "[";
+    deep += "1";
+    for (size_t i = 0; i < kMaxOperandNesting; ++i) deep += "]";
+    EXPECT_EQ(tokens_of({deep + " x"}), deep + " ?x");
+    EXPECT_EQ(tokens_of({"[" + deep + " x"}), "");  // too deep: never closes to an operand
+    EXPECT_EQ(tokens_of({"[" + deep + "] x"}), "?x");
+  }
+  {
+    std::string hex = "<" + std::string(n, 'a');
+    EXPECT_EQ(tokens_of({hex}).substr(0, 4), "?aaa");
+  }
+}
+
+}  // namespace
+}  // namespace vostrel
