@@ -1,0 +1,271 @@
+#include "converter/base/pdf_layout_analyzer.h"
+
+#include <bit>
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+#include "converter/base/subpath_split.h"
+
+namespace vostrel {
+namespace {
+
+// Integer attributes keep their low 32 bits, as a signed value.
+int32_t low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+
+std::optional<int32_t> int_attr(const PDFStream& stream,
+                                std::initializer_list<std::string_view> keys) {
+  const PDFObject* v = stream.get_any(keys);
+  if (v == nullptr) return std::nullopt;
+  if (const int64_t* i = v->int_if()) return low32(*i);
+  return std::nullopt;
+}
+
+bool near(double a, double b) { return std::fabs(a - b) < 1e-6; }
+
+// A closed, axis-aligned rectangle, first side vertical or horizontal.
+bool is_rectangle(std::span<const ArenaPoint> p) {
+  const bool closed = p[0][0] == p[4][0] && p[0][1] == p[4][1];
+  const bool vertical_first =
+      near(p[0][0], p[1][0]) && near(p[1][1], p[2][1]) && near(p[2][0], p[3][0]) &&
+      near(p[3][1], p[0][1]);
+  const bool horizontal_first =
+      near(p[0][1], p[1][1]) && near(p[1][0], p[2][0]) && near(p[2][1], p[3][1]) &&
+      near(p[3][0], p[0][0]);
+  return closed && (vertical_first || horizontal_first);
+}
+
+ArenaPoint map_point(const Matrix& m, double x, double y) {
+  Point p = apply_matrix_pt(m, Point{x, y});
+  return {p.x, p.y};
+}
+
+}  // namespace
+
+PDFLayoutAnalyzer::PDFLayoutAnalyzer(std::optional<LAParams> laparams, int32_t pageno,
+                                     ArenaContext arena,
+                                     std::shared_ptr<ImageExportSink> image_writer)
+    : pageno_(pageno),
+      laparams_(laparams),
+      ctm_(Matrix::identity()),
+      image_writer_(std::move(image_writer)),
+      arena_(arena) {}
+
+void PDFLayoutAnalyzer::begin_page(const Rect& mediabox, const Matrix& ctm) {
+  Rect r = apply_matrix_rect(ctm, mediabox);
+  double w = std::fabs(r.x0 - r.x1);
+  double h = std::fabs(r.y0 - r.y1);
+  marked_content_stack_.clear();
+  cur_item_.emplace(new_container(ArenaBox{0, 0, w, h}));
+}
+
+std::optional<ArenaPage> PDFLayoutAnalyzer::end_page_arena() {
+  if (!stack_.empty()) throw std::runtime_error("stack not empty");
+  if (!cur_item_) return std::nullopt;
+  ArenaContainer page = std::move(*cur_item_);
+  cur_item_.reset();
+  ArenaPage out{pageno_, page.bbox, 0.0, std::move(page.items)};
+  pageno_ = static_cast<int32_t>(static_cast<uint32_t>(pageno_) + 1u);
+  return out;
+}
+
+void PDFLayoutAnalyzer::begin_figure(std::string_view name, const Rect& bbox,
+                                     const Matrix& matrix) {
+  if (cur_item_) {
+    stack_.push_back(std::move(*cur_item_));
+    cur_item_.reset();
+  }
+  Matrix m = mult_matrix(matrix, ctm_);
+  StringKey key = arena_.intern(name);
+  // The box arrives as (x, y, width, height).
+  figure_stack_.push_back(
+      FigureState{key, ArenaBox{bbox.x0, bbox.y0, bbox.x1, bbox.y1}, to_arena_matrix(m)});
+  Rect mapped = apply_matrix_rect(m, Rect{bbox.x0, bbox.y0, bbox.x0 + bbox.x1, bbox.y0 + bbox.y1});
+  cur_item_.emplace(new_container(ArenaBox{mapped.x0, mapped.y0, mapped.x1, mapped.y1}));
+}
+
+void PDFLayoutAnalyzer::end_figure(std::string_view /*name*/) {
+  // An end without a matching begin would otherwise swallow the page.
+  if (!cur_item_ || figure_stack_.empty()) return;
+  ArenaContainer figure = std::move(*cur_item_);
+  cur_item_.reset();
+  FigureState state = figure_stack_.back();
+  figure_stack_.pop_back();
+  if (stack_.empty()) return;  // begun while no page was open: discarded
+  ArenaContainer parent = std::move(stack_.back());
+  stack_.pop_back();
+  parent.add(ArenaFigure{state.name, state.bbox, state.matrix, std::move(figure.items)});
+  cur_item_.emplace(std::move(parent));
+}
+
+void PDFLayoutAnalyzer::add_item(ArenaItem item) {
+  if (cur_item_) cur_item_->add(std::move(item));
+}
+
+void PDFLayoutAnalyzer::paint_path(const PathStyle& style, bool stroke, bool fill, bool evenodd,
+                                   std::span<const PathOp> ops) {
+  if (ops.empty() || ops[0].op != 'm') return;
+  std::size_t moves = 0;
+  for (const PathOp& op : ops) moves += op.op == 'm';
+  if (moves == 1) {
+    paint_subpath(style, stroke, fill, evenodd, ops);
+    return;
+  }
+  shape_.clear();
+  for (const PathOp& op : ops) shape_.push_back(op.op);
+  for (auto [begin, end] : split_subpaths(shape_)) {
+    paint_subpath(style, stroke, fill, evenodd, ops.subspan(begin, end - begin));
+  }
+}
+
+void PDFLayoutAnalyzer::paint_subpath(const PathStyle& style, bool stroke, bool fill,
+                                      bool evenodd, std::span<const PathOp> ops) {
+  const std::size_t n = ops.size();
+  shape_.clear();
+  for (const PathOp& op : ops) shape_.push_back(op.op);
+
+  // One point per operation: its last two operands; a close takes the start.
+  auto last_pair = [](const PathOp& op) -> std::pair<double, double> {
+    if (op.count < 2) return {0.0, 0.0};
+    return {op.operands[op.count - 2], op.operands[op.count - 1]};
+  };
+  pts_.clear();
+  for (const PathOp& op : ops) {
+    auto [x, y] = last_pair(op.op == 'h' ? ops[0] : op);
+    pts_.push_back(map_point(ctm_, x, y));
+  }
+
+  std::vector<ArenaPathOp> kept;
+  kept.reserve(n);
+  for (const PathOp& op : ops) {
+    std::vector<ArenaPoint> points;
+    if (op.op != 'h') {
+      points.reserve(op.count / 2);
+      for (uint8_t i = 0; i + 1 < op.count; i += 2) {
+        points.push_back(map_point(ctm_, op.operands[i], op.operands[i + 1]));
+      }
+    }
+    kept.emplace_back(op.op, std::move(points));
+  }
+
+  // A path that returns to its start with a line and then closes counts as
+  // only closing.
+  if (shape_.size() >= 4 && shape_.ends_with("lh") && pts_[n - 2] == pts_[0]) {
+    shape_.resize(shape_.size() - 2);
+    shape_.push_back('h');
+    pts_.pop_back();
+  }
+
+  ArenaPathAttrs attrs;
+  attrs.linewidth = style.linewidth;
+  attrs.stroke = stroke;
+  attrs.fill = fill;
+  attrs.evenodd = evenodd;
+  attrs.stroking_color = arena_.intern_color(style.stroking_color);
+  attrs.non_stroking_color = arena_.intern_color(style.non_stroking_color);
+  attrs.original_path = std::move(kept);
+  if (style.dash != nullptr) attrs.dashing_style = *style.dash;
+  attrs.mcid = current_mcid();
+  attrs.tag = current_tag_key();
+
+  if (shape_ == "ml" || shape_ == "mlh") {
+    ArenaLine line;
+    static_cast<ArenaPathAttrs&>(line) = std::move(attrs);
+    line.p0 = pts_[0];
+    line.p1 = pts_[1];
+    add_item(std::move(line));
+    return;
+  }
+  if ((shape_ == "mlllh" || shape_ == "mllll") && pts_.size() >= 5 &&
+      is_rectangle(std::span<const ArenaPoint>(pts_).first(5))) {
+    ArenaRect rect;
+    static_cast<ArenaPathAttrs&>(rect) = std::move(attrs);
+    rect.bbox = {pts_[0][0], pts_[0][1], pts_[2][0], pts_[2][1]};
+    add_item(std::move(rect));
+    return;
+  }
+  ArenaCurve curve;
+  static_cast<ArenaPathAttrs&>(curve) = std::move(attrs);
+  curve.pts.assign(pts_.begin(), pts_.end());
+  add_item(std::move(curve));
+}
+
+double PDFLayoutAnalyzer::add_char(const PlacedChar& ch, const CharStyle& style) {
+  ArenaChar c;
+  c.bbox = ch.bbox;
+  c.text = arena_.intern(ch.text);
+  c.fontname = arena_.intern(ch.fontname);
+  c.size = ch.size;
+  c.upright = ch.upright;
+  c.adv = ch.adv;
+  c.matrix = ch.matrix;
+  c.ncolor = arena_.intern_color(style.non_stroking_color);
+  c.scolor = arena_.intern_color(style.stroking_color);
+  c.mcid = current_mcid();
+  c.tag = current_tag_key();
+  c.ncs_name = arena_.intern(style.ncs_name);
+  c.scs_name = arena_.intern(style.scs_name);
+  add_item(c);
+  return ch.adv;
+}
+
+void PDFLayoutAnalyzer::render_image(std::string_view name, const PDFStream& stream) {
+  // Images are recorded only inside the figure the interpreter opens for them.
+  if (stack_.empty()) return;
+  ArenaImage image;
+  image.bbox = cur_item_ ? cur_item_->bbox : ArenaBox{0, 0, 0, 0};
+  image.srcsize = {int_attr(stream, {"Width", "W"}), int_attr(stream, {"Height", "H"})};
+  const PDFObject* mask = stream.get_any({"ImageMask", "IM"});
+  image.imagemask = mask != nullptr && mask->bool_if() != nullptr && *mask->bool_if();
+  image.bits = int_attr(stream, {"BitsPerComponent", "BPC"}).value_or(1);
+
+  std::vector<std::string_view> cs_names;
+  if (const PDFObject* cs = stream.get_any({"ColorSpace", "CS"})) {
+    if (const std::string* n = cs->name_if()) {
+      cs_names.push_back(*n);
+    } else if (const PDFArray* a = cs->array_if()) {
+      for (const PDFObject& e : *a) {
+        if (const std::string* en = e.name_if()) cs_names.push_back(*en);
+      }
+    }
+  }
+  image.name = arena_.intern(name);
+  image.colorspace = std::pmr::vector<StringKey>(arena_.bump());
+  image.colorspace.reserve(cs_names.size());
+  for (std::string_view n : cs_names) image.colorspace.push_back(arena_.intern(n));
+
+  if (image_writer_) {
+    std::vector<std::string> names(cs_names.begin(), cs_names.end());
+    (void)image_writer_->export_image(name, stream, image.srcsize, image.bits, names);
+  }
+  add_item(std::move(image));
+}
+
+void PDFLayoutAnalyzer::begin_tag(const PSLiteral& tag, const PDFStackDict* props) {
+  std::optional<int32_t> mcid;
+  if (props != nullptr) {
+    auto it = props->find(std::string_view("MCID"));
+    if (it != props->end()) {
+      if (const int64_t* v = it->second.int_if()) mcid = low32(*v);
+    }
+  }
+  marked_content_stack_.push_back(MarkedContentState{arena_.intern(tag.name()), mcid});
+}
+
+void PDFLayoutAnalyzer::end_tag() {
+  if (!marked_content_stack_.empty()) marked_content_stack_.pop_back();
+}
+
+std::optional<int32_t> PDFLayoutAnalyzer::current_mcid() const {
+  for (auto it = marked_content_stack_.rbegin(); it != marked_content_stack_.rend(); ++it) {
+    if (it->mcid) return it->mcid;
+  }
+  return std::nullopt;
+}
+
+std::optional<StringKey> PDFLayoutAnalyzer::current_tag_key() const {
+  if (marked_content_stack_.empty()) return std::nullopt;
+  return marked_content_stack_.back().tag;
+}
+
+}  // namespace vostrel

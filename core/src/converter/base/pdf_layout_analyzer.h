@@ -1,0 +1,128 @@
+// The core of the page devices that collect a page: it turns the
+// interpreter's drawing calls into arena items in page space (characters,
+// lines, rectangles, curves, images, figures) and hands out the finished
+// ArenaPage. It writes only through the ArenaContext it holds.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "arena/arena_container.h"
+#include "arena/arena_item.h"
+#include "arena/arena_page.h"
+#include "arena/page_arena.h"
+#include "converter/base/image_export_sink.h"
+#include "converter/base/path_op.h"
+#include "interp/device/pdf_stack_value.h"
+#include "layout/params/la_params.h"
+#include "model/pdf_object.h"
+#include "parser/ps_literal.h"
+#include "utils/matrix.h"
+
+namespace vostrel {
+
+struct FigureState {
+  StringKey name = 0;
+  ArenaBox bbox{};      // exactly as begin_figure received it
+  ArenaMatrix matrix{};  // the figure's matrix followed by the ctm in force
+};
+
+struct MarkedContentState {
+  StringKey tag = 0;
+  std::optional<int32_t> mcid;
+};
+
+// What a painted path takes from the graphic state.
+struct PathStyle {
+  double linewidth = 0;
+  std::span<const double> stroking_color;
+  std::span<const double> non_stroking_color;
+  const std::optional<ArenaDashing>* dash = nullptr;
+};
+
+// What a character takes from the graphic state.
+struct CharStyle {
+  std::span<const double> non_stroking_color;
+  std::span<const double> stroking_color;
+  std::string_view ncs_name;
+  std::string_view scs_name;
+};
+
+// A character as placed, before it is interned into the arena.
+struct PlacedChar {
+  ArenaBox bbox{};
+  std::string_view text;
+  std::string_view fontname;
+  double size = 0;
+  bool upright = false;
+  double adv = 0;
+  ArenaMatrix matrix{};
+};
+
+class PDFLayoutAnalyzer {
+ public:
+  PDFLayoutAnalyzer(std::optional<LAParams> laparams, int32_t pageno, ArenaContext arena,
+                    std::shared_ptr<ImageExportSink> image_writer = nullptr);
+
+  void set_ctm(const Matrix& ctm) { ctm_ = ctm; }
+  void begin_page(const Rect& mediabox, const Matrix& ctm);
+  // The finished page, or none when no page is open. Throws
+  // std::runtime_error "stack not empty" while a figure is still open.
+  std::optional<ArenaPage> end_page_arena();
+
+  void begin_figure(std::string_view name, const Rect& bbox, const Matrix& matrix);
+  void end_figure(std::string_view name);
+
+  // Records lines, rectangles and curves of a painted path (ops in user space).
+  void paint_path(const PathStyle& style, bool stroke, bool fill, bool evenodd,
+                  std::span<const PathOp> ops);
+
+  // Adds one character placed by the caller and returns its advance.
+  double add_char(const PlacedChar& ch, const CharStyle& style);
+
+  void render_image(std::string_view name, const PDFStream& stream);
+
+  void begin_tag(const PSLiteral& tag, const PDFStackDict* props);
+  void end_tag();
+  std::optional<int32_t> current_mcid() const;
+  std::optional<StringKey> current_tag_key() const;
+
+  const Matrix& ctm() const { return ctm_; }
+  const std::optional<LAParams>& laparams() const { return laparams_; }
+  int32_t pageno() const { return pageno_; }
+  ArenaContext& arena() { return arena_; }
+  const ArenaContext& arena() const { return arena_; }
+  bool has_open_container() const { return cur_item_.has_value(); }
+  std::size_t marked_content_depth() const { return marked_content_stack_.size(); }
+  const std::shared_ptr<ImageExportSink>& image_writer() const { return image_writer_; }
+
+ private:
+  void paint_subpath(const PathStyle& style, bool stroke, bool fill, bool evenodd,
+                     std::span<const PathOp> ops);
+  void add_item(ArenaItem item);
+  ArenaContainer new_container(const ArenaBox& box) { return ArenaContainer(box, arena_.bump()); }
+
+  int32_t pageno_;
+  std::optional<LAParams> laparams_;
+  std::vector<ArenaContainer> stack_;
+  std::vector<FigureState> figure_stack_;
+  std::optional<ArenaContainer> cur_item_;
+  Matrix ctm_;
+  std::shared_ptr<ImageExportSink> image_writer_;
+  ArenaContext arena_;
+  std::vector<MarkedContentState> marked_content_stack_;
+
+  // Reused between calls so that painting a path allocates only what it keeps.
+  std::string shape_;
+  std::vector<ArenaPoint> pts_;
+};
+
+inline ArenaMatrix to_arena_matrix(const Matrix& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
+inline Matrix to_matrix(const ArenaMatrix& m) { return {m[0], m[1], m[2], m[3], m[4], m[5]}; }
+
+}  // namespace vostrel

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <memory_resource>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "arena/arena_page.h"
+#include "arena/page_arena.h"
+#include "layout/arena/materialize.h"
+
+namespace vostrel {
+namespace {
+
+class MaterializeTest : public ::testing::Test {
+ protected:
+  ArenaPage page(ArenaBox box = {0, 0, 612, 792}, double rotate = 0.0) {
+    ArenaPage p;
+    p.pageid = 7;
+    p.bbox = box;
+    p.rotate = rotate;
+    p.items = ArenaItemList(ctx.bump());
+    return p;
+  }
+
+  ArenaChar make_char(std::string_view text, std::string_view font) {
+    ArenaChar c;
+    c.bbox = {1, 2, 3, 4};
+    c.text = ctx.intern(text);
+    c.fontname = ctx.intern(font);
+    c.size = 12;
+    c.upright = true;
+    c.adv = 6.5;
+    c.matrix = {12, 0, 0, 12, 1, 2};
+    c.ncolor = ctx.intern_color(std::vector<double>{0.25});
+    c.scolor = ctx.intern_color(std::vector<double>{1, 0, 0});
+    return c;
+  }
+
+  PageArena arena;
+  ArenaContext ctx{arena};
+};
+
+TEST_F(MaterializeTest, EmptyPageKeepsIdBoxAndRotation) {
+  LTPage p = materialize(page({-5, 0, 100, 50.5}, 90.0), ctx);
+  EXPECT_EQ(p.pageid, 7);
+  EXPECT_EQ(p.bbox(), (Box4{-5, 0, 100, 50.5}));
+  EXPECT_EQ(p.rotate, 90.0);
+  EXPECT_TRUE(p.container.items.empty());
+  EXPECT_FALSE(p.container.groups.has_value());
+}
+
+TEST_F(MaterializeTest, CharactersGetOwnedTextsColoursAndColourSpaces) {
+  ArenaPage p = page();
+  ArenaChar a = make_char("A", "Helvetica");
+  a.mcid = 3;
+  a.tag = ctx.intern("Span");
+  a.ncs_name = ctx.intern("DeviceGray");
+  a.scs_name = ctx.intern("DeviceRGB");
+  ArenaChar b = make_char("\xC3\xA9", "Helvetica");
+  b.scs_name = ctx.intern("DeviceCMYK");  // stroking name only
+  ArenaChar c = make_char("C", "Times");
+  c.ncolor = c.scolor = ctx.intern_color(std::vector<double>{});
+  p.items.push_back(a);
+  p.items.push_back(b);
+  p.items.push_back(c);
+
+  LTPage out = materialize(std::move(p), ctx);
+  ASSERT_EQ(out.container.items.size(), 3u);
+  const auto& ca = std::get<LTChar>(out.container.items[0]);
+  const auto& cb = std::get<LTChar>(out.container.items[1]);
+  const auto& cc = std::get<LTChar>(out.container.items[2]);
+  EXPECT_EQ(ca.text, "A");
+  EXPECT_EQ(ca.fontname, "Helvetica");
+  EXPECT_EQ(ca.bbox(), (Box4{1, 2, 3, 4}));
+  EXPECT_EQ(ca.size, 12);
+  EXPECT_TRUE(ca.upright);
+  EXPECT_EQ(ca.adv, 6.5);
+  EXPECT_EQ(ca.matrix, (LTMatrix{12, 0, 0, 12, 1, 2}));
+  EXPECT_EQ(ca.mcid, 3);
+  EXPECT_EQ(ca.tag, "Span");
+  EXPECT_EQ(ca.ncs, "DeviceGray");
+  EXPECT_EQ(ca.scs, "DeviceRGB");
+  EXPECT_EQ(ca.non_stroking_color, (std::vector<double>{0.25}));
+  EXPECT_EQ(ca.stroking_color, (std::vector<double>{1, 0, 0}));
+
+  EXPECT_EQ(cb.text, "\xC3\xA9");
+  EXPECT_EQ(cb.fontname, ca.fontname);
+  EXPECT_NE(cb.fontname.data(), ca.fontname.data());  // equal but separate texts
+  EXPECT_FALSE(cb.mcid.has_value());
+  EXPECT_FALSE(cb.tag.has_value());
+  EXPECT_FALSE(cb.ncs.has_value());
+  EXPECT_EQ(cb.scs, "DeviceCMYK");
+
+  ASSERT_TRUE(cc.non_stroking_color.has_value());
+  ASSERT_TRUE(cc.stroking_color.has_value());
+  EXPECT_TRUE(cc.non_stroking_color->empty());
+  EXPECT_TRUE(cc.stroking_color->empty());
+  EXPECT_FALSE(cc.ncs.has_value());
+  EXPECT_FALSE(cc.scs.has_value());
+}
+
+TEST_F(MaterializeTest, PathShapesKeepGeometryOptionalsAndMarkedContent) {
+  ArenaPage p = page();
+  ColorId red = ctx.intern_color(std::vector<double>{1, 0, 0});
+  ColorId gray = ctx.intern_color(std::vector<double>{0.5});
+
+  ArenaLine plain;
+  plain.linewidth = 2;
+  plain.p0 = {5, 1};
+  plain.p1 = {1, 3};
+  plain.stroke = true;
+  plain.stroking_color = red;
+  plain.non_stroking_color = gray;
+
+  ArenaLine dashed = plain;
+  dashed.dashing_style = ArenaDashing{{3, 1}, 0.5};
+  dashed.mcid = 4;
+  dashed.tag = ctx.intern("Artifact");
+
+  ArenaRect flat;
+  flat.bbox = {10, 20, 10, 5};  // zero width, corners not ordered
+  flat.fill = true;
+  flat.evenodd = true;
+  flat.original_path = std::vector<ArenaPathOp>{{'m', {{10, 20}}}, {'h', {}}};
+
+  ArenaCurve single;
+  single.pts = {{7, 8}};
+
+  p.items.push_back(plain);
+  p.items.push_back(dashed);
+  p.items.push_back(flat);
+  p.items.push_back(single);
+  LTPage out = materialize(std::move(p), ctx);
+  ASSERT_EQ(out.container.items.size(), 4u);
+
+  const LTLine& l0 = std::get<LTLine>(out.container.items[0]);
+  EXPECT_EQ(l0.p0(), (LTPoint{5, 1}));
+  EXPECT_EQ(l0.p1(), (LTPoint{1, 3}));
+  EXPECT_EQ(l0.bbox(), (Box4{1, 1, 5, 3}));
+  EXPECT_EQ(l0.curve.linewidth, 2);
+  EXPECT_TRUE(l0.curve.stroke);
+  EXPECT_FALSE(l0.curve.fill);
+  EXPECT_EQ(l0.curve.stroking_color, (std::vector<double>{1, 0, 0}));
+  EXPECT_EQ(l0.curve.non_stroking_color, (std::vector<double>{0.5}));
+  EXPECT_FALSE(l0.curve.original_path.has_value());
+  EXPECT_FALSE(l0.curve.dashing_style.has_value());
+  EXPECT_FALSE(l0.curve.mcid.has_value());
+  EXPECT_FALSE(l0.curve.tag.has_value());
+
+  const LTLine& l1 = std::get<LTLine>(out.container.items[1]);
+  ASSERT_TRUE(l1.curve.dashing_style.has_value());
+  EXPECT_EQ(l1.curve.dashing_style->first, (std::vector<double>{3, 1}));
+  EXPECT_EQ(l1.curve.dashing_style->second, 0.5);
+  EXPECT_FALSE(l1.curve.original_path.has_value());
+  EXPECT_EQ(l1.curve.mcid, 4);
+  EXPECT_EQ(l1.curve.tag, "Artifact");
+
+  const LTRect& r = std::get<LTRect>(out.container.items[2]);
+  EXPECT_EQ(r.bbox(), (Box4{10, 5, 10, 20}));
+  EXPECT_EQ(r.curve.pts[0], (LTPoint{10, 20}));
+  EXPECT_TRUE(r.curve.fill);
+  EXPECT_TRUE(r.curve.evenodd);
+  ASSERT_TRUE(r.curve.original_path.has_value());
+  EXPECT_EQ(r.curve.original_path->size(), 2u);
+  EXPECT_FALSE(r.curve.dashing_style.has_value());
+
+  const LTCurve& c = std::get<LTCurve>(out.container.items[3]);
+  EXPECT_EQ(c.pts, (std::vector<LTPoint>{{7, 8}}));
+  EXPECT_EQ(c.bbox(), (Box4{7, 8, 7, 8}));
+}
+
+TEST_F(MaterializeTest, ImagesAndNestedFiguresKeepOrder) {
+  ArenaPage p = page();
+  ArenaImage bare;
+  bare.name = ctx.intern("Im0");
+  bare.bbox = {3, 4, 1, 2};  // passed through unchanged
+  bare.srcsize = {10, std::nullopt};
+  bare.bits = 8;
+  bare.colorspace = std::pmr::vector<StringKey>(ctx.bump());
+
+  ArenaImage named = bare;
+  named.name = ctx.intern("Im1");
+  named.imagemask = true;
+  named.colorspace.push_back(ctx.intern("Indexed"));
+  named.colorspace.push_back(ctx.intern("DeviceRGB"));
+
+  ArenaFigure inner;
+  inner.name = ctx.intern("Inner");
+  inner.bbox = {0, 0, 1, 1};
+  inner.matrix = {2, 0, 0, 2, 5, 5};
+  inner.items = ArenaItemList(ctx.bump());
+  inner.items.push_back(named);
+
+  ArenaFigure outer;
+  outer.name = ctx.intern("Outer");
+  outer.bbox = {0, 0, 10, 20};
+  outer.matrix = {0, 1, -1, 0, 0, 0};
+  outer.items = ArenaItemList(ctx.bump());
+  outer.items.push_back(make_char("x", "F"));
+  outer.items.push_back(std::move(inner));
+  outer.items.push_back(make_char("y", "F"));
+
+  p.items.push_back(bare);
+  p.items.push_back(std::move(outer));
+  p.items.push_back(make_char("z", "F"));
+
+  LTPage out = materialize(std::move(p), ctx);
+  ASSERT_EQ(out.container.items.size(), 3u);
+  const LTImage& im = std::get<LTImage>(out.container.items[0]);
+  EXPECT_EQ(im.name, "Im0");
+  EXPECT_EQ(im.bbox(), (Box4{3, 4, 1, 2}));
+  EXPECT_EQ(im.srcsize.first, 10);
+  EXPECT_FALSE(im.srcsize.second.has_value());
+  EXPECT_EQ(im.bits, 8);
+  EXPECT_FALSE(im.imagemask);
+  EXPECT_TRUE(im.colorspace.empty());
+
+  const LTFigure& fo = *std::get<Owned<LTFigure>>(out.container.items[1]);
+  EXPECT_EQ(fo.name, "Outer");
+  EXPECT_EQ(fo.bbox(), (Box4{-20, 0, 0, 10}));  // (x, y, w, h) boxed under the matrix
+  EXPECT_EQ(fo.matrix, (LTMatrix{0, 1, -1, 0, 0, 0}));
+  ASSERT_EQ(fo.container.items.size(), 3u);
+  EXPECT_EQ(std::get<LTChar>(fo.container.items[0]).text, "x");
+  EXPECT_EQ(std::get<LTChar>(fo.container.items[2]).text, "y");
+  const LTFigure& fi = *std::get<Owned<LTFigure>>(fo.container.items[1]);
+  EXPECT_EQ(fi.name, "Inner");
+  EXPECT_EQ(fi.bbox(), (Box4{5, 5, 7, 7}));
+  ASSERT_EQ(fi.container.items.size(), 1u);
+  const LTImage& im1 = std::get<LTImage>(fi.container.items[0]);
+  EXPECT_EQ(im1.name, "Im1");
+  EXPECT_TRUE(im1.imagemask);
+  EXPECT_EQ(im1.colorspace, (std::vector<std::string>{"Indexed", "DeviceRGB"}));
+  EXPECT_EQ(std::get<LTChar>(out.container.items[2]).text, "z");
+}
+
+TEST_F(MaterializeTest, ResultOutlivesTheArenaGeneration) {
+  ArenaPage p = page();
+  p.items.push_back(make_char("kept", "Courier"));
+  LTPage out = materialize(std::move(p), ctx);
+  arena.reset();
+  ctx.intern("something else");
+  const auto& c = std::get<LTChar>(out.container.items[0]);
+  EXPECT_EQ(c.text, "kept");
+  EXPECT_EQ(c.fontname, "Courier");
+}
+
+}  // namespace
+}  // namespace vostrel

@@ -1,0 +1,401 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "arena/page_arena.h"
+#include "converter/base/pdf_layout_analyzer.h"
+
+namespace vostrel {
+namespace {
+
+const std::vector<double> kBlack{0.0};
+const std::vector<double> kRed{1.0, 0.0, 0.0};
+
+PathStyle style() { return PathStyle{1.5, kRed, kBlack, nullptr}; }
+
+PathOp m(double x, double y) { return PathOp::make('m', {x, y}); }
+PathOp l(double x, double y) { return PathOp::make('l', {x, y}); }
+PathOp c(double x1, double y1, double x2, double y2, double x3, double y3) {
+  return PathOp::make('c', {x1, y1, x2, y2, x3, y3});
+}
+PathOp h() { return PathOp::make('h', {}); }
+
+class AnalyzerTest : public ::testing::Test {
+ protected:
+  AnalyzerTest() : an(std::nullopt, 1, arena.context()) {}
+
+  void open_page() {
+    an.begin_page(Rect{0, 0, 612, 792}, Matrix::identity());
+    an.set_ctm(Matrix::identity());
+  }
+  ArenaPage finish() {
+    auto p = an.end_page_arena();
+    EXPECT_TRUE(p.has_value());
+    return std::move(*p);
+  }
+  ArenaPage paint(const std::vector<PathOp>& ops, Matrix ctm = Matrix::identity()) {
+    open_page();
+    an.set_ctm(ctm);
+    an.paint_path(style(), true, false, false, ops);
+    return finish();
+  }
+
+  PageArena arena;
+  PDFLayoutAnalyzer an;
+};
+
+TEST_F(AnalyzerTest, PageBoxFollowsThePageMatrix) {
+  an.begin_page(Rect{0, 0, 612, 792}, Matrix{0, -1, 1, 0, 0, 612});
+  ArenaPage p = finish();
+  EXPECT_EQ(p.bbox, (ArenaBox{0, 0, 792, 612}));
+  EXPECT_EQ(p.pageid, 1);
+  EXPECT_EQ(p.rotate, 0.0);
+
+  an.begin_page(Rect{100, 100, 50, 20}, Matrix{2, 0, 0, 2, 0, 0});
+  EXPECT_EQ(finish().bbox, (ArenaBox{0, 0, 100, 160}));
+}
+
+TEST_F(AnalyzerTest, PagesAreNumberedFromTheStartNumber) {
+  EXPECT_FALSE(an.end_page_arena().has_value());  // no page open
+  EXPECT_EQ(an.pageno(), 1);
+  open_page();
+  EXPECT_EQ(finish().pageid, 1);
+  open_page();
+  EXPECT_EQ(finish().pageid, 2);
+  EXPECT_FALSE(an.end_page_arena().has_value());
+  EXPECT_EQ(an.pageno(), 3);
+}
+
+enum class Kind { None, Line, Rect, Curve };
+
+Kind kind_of(const ArenaItem& item) {
+  if (item.get_if<ArenaLine>()) return Kind::Line;
+  if (item.get_if<ArenaRect>()) return Kind::Rect;
+  if (item.get_if<ArenaCurve>()) return Kind::Curve;
+  return Kind::None;
+}
+
+TEST_F(AnalyzerTest, PathsBecomeLinesRectanglesOrCurves) {
+  const double off = 5e-7;
+  struct Case {
+    const char* what;
+    std::vector<PathOp> ops;
+    std::vector<Kind> kinds;
+  };
+  const std::vector<Case> cases = {
+      {"re", {m(10, 10), l(60, 10), l(60, 40), l(10, 40), h()}, {Kind::Rect}},
+      {"vertical first", {m(10, 10), l(10, 40), l(60, 40), l(60, 10), h()}, {Kind::Rect}},
+      {"closed by a line", {m(10, 10), l(60, 10), l(60, 40), l(10, 40), l(10, 10)}, {Kind::Rect}},
+      {"open four lines", {m(10, 10), l(60, 10), l(60, 40), l(10, 40), l(10, 11)}, {Kind::Curve}},
+      {"line back then close", {m(0, 0), l(5, 0), l(5, 5), l(0, 5), l(0, 0), h()}, {Kind::Rect}},
+      {"rotated 45", {m(0, 0), l(10, 10), l(0, 20), l(-10, 10), h()}, {Kind::Curve}},
+      {"nearly square", {m(0, 0), l(10, off), l(10 + off, 10), l(off, 10), h()}, {Kind::Rect}},
+      {"off by 1e-6", {m(0, 0), l(10, 1e-6), l(10, 10), l(0, 10), h()}, {Kind::Curve}},
+      {"ml", {m(1, 2), l(3, 4)}, {Kind::Line}},
+      {"mlh", {m(1, 2), l(3, 4), h()}, {Kind::Line}},
+      {"mll", {m(1, 2), l(3, 4), l(5, 6)}, {Kind::Curve}},
+      {"mh", {m(1, 2), h()}, {Kind::Curve}},
+      {"mc", {m(0, 0), c(1, 1, 2, 2, 3, 0)}, {Kind::Curve}},
+      {"starts with a line", {l(1, 2), l(3, 4)}, {}},
+      {"empty", {}, {}},
+      {"lone move", {m(1, 1)}, {Kind::Curve}},
+      {"line then rect", {m(0, 0), l(5, 5), m(10, 10), l(20, 10), l(20, 20), l(10, 20), h()},
+       {Kind::Line, Kind::Rect}},
+      {"m m l", {m(0, 0), m(1, 1), l(2, 2)}, {Kind::Line}},
+      {"trailing lone move", {m(0, 0), l(1, 1), m(5, 5)}, {Kind::Line}},
+  };
+  for (const Case& cs : cases) {
+    ArenaPage p = paint(cs.ops);
+    std::vector<Kind> got;
+    for (const ArenaItem& it : p.items) got.push_back(kind_of(it));
+    EXPECT_EQ(got, cs.kinds) << cs.what;
+  }
+}
+
+TEST_F(AnalyzerTest, RectangleKeepsFirstAndThirdCornerAndFullOriginalPath) {
+  ArenaPage p = paint({m(60, 40), l(60, 10), l(10, 10), l(10, 40), l(60, 40), h()});
+  ASSERT_EQ(p.items.size(), 1u);
+  const ArenaRect* r = p.items[0].get_if<ArenaRect>();
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->bbox, (ArenaBox{60, 40, 10, 10}));  // not ordered
+  ASSERT_TRUE(r->original_path.has_value());
+  ASSERT_EQ(r->original_path->size(), 6u);
+  EXPECT_EQ((*r->original_path)[5].first, 'h');
+  EXPECT_TRUE((*r->original_path)[5].second.empty());
+  EXPECT_EQ(r->linewidth, 1.5);
+  EXPECT_TRUE(r->stroke);
+  EXPECT_FALSE(r->fill);
+  EXPECT_FALSE(r->dashing_style.has_value());
+}
+
+TEST_F(AnalyzerTest, CurvePointsAndKeptPathAreMappedByTheCtm) {
+  Matrix ctm{2, 0, 0, 2, 100, 0};
+  ArenaPage p = paint({m(0, 0), c(1, 1, 2, 2, 3, 0)}, ctm);
+  const ArenaCurve* cv = p.items[0].get_if<ArenaCurve>();
+  ASSERT_NE(cv, nullptr);
+  EXPECT_EQ(cv->pts, (std::vector<ArenaPoint>{{100, 0}, {106, 0}}));
+  ASSERT_TRUE(cv->original_path.has_value());
+  const auto& path = *cv->original_path;
+  ASSERT_EQ(path.size(), 2u);
+  EXPECT_EQ(path[0].first, 'm');
+  EXPECT_EQ(path[0].second, (std::vector<ArenaPoint>{{100, 0}}));
+  EXPECT_EQ(path[1].first, 'c');
+  EXPECT_EQ(path[1].second, (std::vector<ArenaPoint>{{102, 2}, {104, 4}, {106, 0}}));
+
+  ArenaPage q = paint({m(1, 2), h()});
+  const ArenaCurve* two = q.items[0].get_if<ArenaCurve>();
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(two->pts, (std::vector<ArenaPoint>{{1, 2}, {1, 2}}));
+
+  ArenaPage r = paint({m(0, 0), l(10, 10), l(0, 20), l(-10, 10), h()});
+  EXPECT_EQ(r.items[0].get_if<ArenaCurve>()->pts.size(), 5u);
+}
+
+TEST_F(AnalyzerTest, LineEndsAndColoursAndDash) {
+  std::optional<ArenaDashing> dash = ArenaDashing{{3, 2}, 1};
+  open_page();
+  an.paint_path(PathStyle{0.5, kRed, kBlack, &dash}, false, true, true, std::vector{m(5, 1), l(1, 3)});
+  ArenaPage p = finish();
+  const ArenaLine* line = p.items[0].get_if<ArenaLine>();
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->p0, (ArenaPoint{5, 1}));
+  EXPECT_EQ(line->p1, (ArenaPoint{1, 3}));
+  EXPECT_TRUE(line->fill);
+  EXPECT_TRUE(line->evenodd);
+  // Stroking colour is interned first.
+  EXPECT_EQ(line->stroking_color, 0u);
+  EXPECT_EQ(line->non_stroking_color, 1u);
+  EXPECT_EQ(arena.color(0).size(), 3u);
+  ASSERT_TRUE(line->dashing_style.has_value());
+  EXPECT_EQ(line->dashing_style->first, (std::vector<double>{3, 2}));
+  EXPECT_EQ(line->dashing_style->second, 1);
+}
+
+TEST_F(AnalyzerTest, MarkedContentOnPaths) {
+  open_page();
+  PDFStackDict outer;
+  outer.emplace("MCID", PDFStackValue::make_int(7));
+  an.begin_tag(PSLiteral(std::string_view("P")), &outer);
+  an.begin_tag(PSLiteral(std::string_view("Span")), nullptr);
+  an.paint_path(style(), true, false, false, std::vector{m(0, 0), l(1, 1)});
+  an.end_tag();
+  an.end_tag();
+  an.end_tag();  // one too many: ignored
+  an.paint_path(style(), true, false, false, std::vector{m(0, 0), l(1, 1)});
+  ArenaPage p = finish();
+  ASSERT_EQ(p.items.size(), 2u);
+  const ArenaLine* in = p.items[0].get_if<ArenaLine>();
+  EXPECT_EQ(in->mcid, 7);
+  ASSERT_TRUE(in->tag.has_value());
+  EXPECT_EQ(arena.resolve(*in->tag), "Span");
+  const ArenaLine* out = p.items[1].get_if<ArenaLine>();
+  EXPECT_FALSE(out->mcid.has_value());
+  EXPECT_FALSE(out->tag.has_value());
+}
+
+TEST_F(AnalyzerTest, McidValuesKeepLow32BitsOfIntegersOnly) {
+  struct Case {
+    std::optional<PDFStackValue> value;
+    std::optional<int32_t> expected;
+  };
+  const std::vector<Case> cases = {
+      {PDFStackValue::make_int((int64_t{1} << 32) + 5), 5},
+      {PDFStackValue::make_int(0xFFFFFFFFLL), -1},
+      {PDFStackValue::make_int(-3), -3},
+      {PDFStackValue::make_real(3.0), std::nullopt},
+      {PDFStackValue::make_name("3"), std::nullopt},
+      {std::nullopt, std::nullopt},
+  };
+  for (const Case& cs : cases) {
+    PDFStackDict props;
+    if (cs.value) props.emplace("MCID", *cs.value);
+    an.begin_tag(PSLiteral(std::string_view("T")), &props);
+    EXPECT_EQ(an.current_mcid(), cs.expected);
+    an.end_tag();
+  }
+  an.begin_tag(PSLiteral(std::string_view("T")), nullptr);
+  EXPECT_FALSE(an.current_mcid().has_value());
+  EXPECT_TRUE(an.current_tag_key().has_value());
+}
+
+TEST_F(AnalyzerTest, BeginPageClearsMarkedContent) {
+  an.begin_tag(PSLiteral(std::string_view("Left")), nullptr);
+  open_page();
+  EXPECT_FALSE(an.current_tag_key().has_value());
+  an.begin_tag(PSLiteral(std::string_view("Open")), nullptr);
+  finish();
+  EXPECT_TRUE(an.current_tag_key().has_value());  // survives the end of a page
+}
+
+TEST_F(AnalyzerTest, FiguresNestAndKeepTheirReceivedBox) {
+  open_page();
+  an.paint_path(style(), true, false, false, std::vector{m(0, 0), l(1, 1)});
+  an.set_ctm(Matrix{1, 0, 0, 1, 5, 0});
+  an.begin_figure("Outer", Rect{10, 10, 100, 50}, Matrix{2, 0, 0, 2, 0, 0});
+  an.begin_figure("Inner", Rect{0, 0, 1, 1}, Matrix::identity());
+  an.paint_path(style(), true, false, false, std::vector{m(0, 0), l(1, 1)});
+  an.end_figure("Inner");
+  an.end_figure("Outer");
+  an.paint_path(style(), true, false, false, std::vector{m(0, 0), l(1, 1)});
+  ArenaPage p = finish();
+  ASSERT_EQ(p.items.size(), 3u);
+  EXPECT_NE(p.items[0].get_if<ArenaLine>(), nullptr);
+  const ArenaFigure* outer = p.items[1].get_if<ArenaFigure>();
+  ASSERT_NE(outer, nullptr);
+  EXPECT_EQ(arena.resolve(outer->name), "Outer");
+  EXPECT_EQ(outer->bbox, (ArenaBox{10, 10, 100, 50}));
+  EXPECT_EQ(outer->matrix, (ArenaMatrix{2, 0, 0, 2, 5, 0}));
+  ASSERT_EQ(outer->items.size(), 1u);
+  const ArenaFigure* inner = outer->items[0].get_if<ArenaFigure>();
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->matrix, (ArenaMatrix{1, 0, 0, 1, 5, 0}));
+  ASSERT_EQ(inner->items.size(), 1u);
+  EXPECT_NE(p.items[2].get_if<ArenaLine>(), nullptr);
+}
+
+TEST_F(AnalyzerTest, UnbalancedFiguresAndPagesAreSafe) {
+  open_page();
+  an.begin_figure("F", Rect{0, 0, 1, 1}, Matrix::identity());
+  EXPECT_THROW(an.end_page_arena(), std::runtime_error);
+  an.end_figure("F");
+  an.end_figure("extra");  // nothing open: the page stays
+  ArenaPage p = finish();
+  EXPECT_EQ(p.items.size(), 1u);
+
+  // Drawing with no page open is dropped; a figure begun then is discarded.
+  an.paint_path(style(), true, false, false, std::vector{m(0, 0), l(1, 1)});
+  an.begin_figure("Lost", Rect{0, 0, 1, 1}, Matrix::identity());
+  an.end_figure("Lost");
+  EXPECT_FALSE(an.has_open_container());
+  EXPECT_FALSE(an.end_page_arena().has_value());
+}
+
+class RecordingSink : public ImageExportSink {
+ public:
+  Result<std::string> export_image(std::string_view name, const PDFStream&,
+                                   std::pair<std::optional<int32_t>, std::optional<int32_t>> size,
+                                   int32_t bits, const std::vector<std::string>& cs) override {
+    calls.push_back({std::string(name), size, bits, cs});
+    return PdfError::syntax_error("disk full");  // ignored by the device
+  }
+  struct Call {
+    std::string name;
+    std::pair<std::optional<int32_t>, std::optional<int32_t>> size;
+    int32_t bits;
+    std::vector<std::string> cs;
+  };
+  std::vector<Call> calls;
+};
+
+PDFStream image_stream(PDFDict attrs) { return PDFStream(std::move(attrs), Bytes{1, 2, 3}); }
+
+TEST_F(AnalyzerTest, ImagesAreRecordedOnlyInsideFigures) {
+  auto sink = std::make_shared<RecordingSink>();
+  PDFLayoutAnalyzer dev(std::nullopt, 1, arena.context(), sink);
+  dev.begin_page(Rect{0, 0, 100, 100}, Matrix::identity());
+  PDFDict attrs;
+  attrs.emplace("W", PDFObject::make_int(10));
+  attrs.emplace("H", PDFObject::make_int(5));
+  dev.render_image("Im0", image_stream(attrs));  // outside any figure
+  EXPECT_TRUE(sink->calls.empty());
+
+  dev.set_ctm(Matrix{20, 0, 0, 10, 30, 40});
+  dev.begin_figure("Im0", Rect{0, 0, 1, 1}, Matrix::identity());
+  dev.render_image("Im0", image_stream(attrs));
+  dev.end_figure("Im0");
+  auto page = dev.end_page_arena();
+  ASSERT_TRUE(page.has_value());
+  ASSERT_EQ(page->items.size(), 1u);
+  const ArenaFigure* fig = page->items[0].get_if<ArenaFigure>();
+  ASSERT_NE(fig, nullptr);
+  ASSERT_EQ(fig->items.size(), 1u);
+  const ArenaImage* im = fig->items[0].get_if<ArenaImage>();
+  ASSERT_NE(im, nullptr);
+  EXPECT_EQ(arena.resolve(im->name), "Im0");
+  EXPECT_EQ(im->bbox, (ArenaBox{30, 40, 50, 50}));
+  EXPECT_EQ(im->srcsize.first, 10);
+  EXPECT_EQ(im->srcsize.second, 5);
+  EXPECT_EQ(im->bits, 1);
+  EXPECT_FALSE(im->imagemask);
+  EXPECT_TRUE(im->colorspace.empty());
+  ASSERT_EQ(sink->calls.size(), 1u);
+  EXPECT_EQ(sink->calls[0].name, "Im0");
+  EXPECT_EQ(sink->calls[0].bits, 1);
+}
+
+TEST_F(AnalyzerTest, ImageAttributesAndColourSpaceNames) {
+  auto sink = std::make_shared<RecordingSink>();
+  PDFLayoutAnalyzer dev(std::nullopt, 1, arena.context(), sink);
+  struct Case {
+    const char* what;
+    PDFDict attrs;
+    std::pair<std::optional<int32_t>, std::optional<int32_t>> size;
+    int32_t bits;
+    bool mask;
+    std::vector<std::string> cs;
+  };
+  auto dict = [](std::initializer_list<std::pair<const char*, PDFObject>> kv) {
+    PDFDict d;
+    for (auto& [k, v] : kv) d.emplace(k, v);
+    return d;
+  };
+  PDFArray indexed{PDFObject::make_name("Indexed"), PDFObject::make_name("DeviceRGB"),
+                   PDFObject::make_int(255), PDFObject::make_string(std::string_view("lut"))};
+  PDFArray icc{PDFObject::make_name("ICCBased"), PDFObject::make_ref(12, 0)};
+  std::vector<Case> cases;
+  cases.push_back({"full names", dict({{"Width", PDFObject::make_int(640)},
+                                       {"Height", PDFObject::make_int((int64_t{1} << 32) + 2)},
+                                       {"BitsPerComponent", PDFObject::make_int(8)},
+                                       {"ColorSpace", PDFObject::make_array(indexed)}}),
+                   {640, 2}, 8, false, {"Indexed", "DeviceRGB"}});
+  cases.push_back({"short names", dict({{"W", PDFObject::make_real(3.0)},
+                                        {"IM", PDFObject::make_bool(true)},
+                                        {"BPC", PDFObject::make_real(8.0)},
+                                        {"CS", PDFObject::make_name("G")}}),
+                   {std::nullopt, std::nullopt}, 1, true, {"G"}});
+  cases.push_back({"icc", dict({{"ColorSpace", PDFObject::make_array(icc)},
+                                {"ImageMask", PDFObject::make_int(1)}}),
+                   {std::nullopt, std::nullopt}, 1, false, {"ICCBased"}});
+  cases.push_back({"odd colour space", dict({{"ColorSpace", PDFObject::make_int(3)}}),
+                   {std::nullopt, std::nullopt}, 1, false, {}});
+  for (const Case& cs : cases) {
+    sink->calls.clear();
+    dev.begin_page(Rect{0, 0, 10, 10}, Matrix::identity());
+    dev.begin_figure("X", Rect{0, 0, 1, 1}, Matrix::identity());
+    dev.render_image("X", image_stream(cs.attrs));
+    dev.end_figure("X");
+    auto page = dev.end_page_arena();
+    const ArenaImage* im = page->items[0].get_if<ArenaFigure>()->items[0].get_if<ArenaImage>();
+    EXPECT_EQ(im->srcsize, cs.size) << cs.what;
+    EXPECT_EQ(im->bits, cs.bits) << cs.what;
+    EXPECT_EQ(im->imagemask, cs.mask) << cs.what;
+    std::vector<std::string> names;
+    for (StringKey k : im->colorspace) names.emplace_back(arena.resolve(k));
+    EXPECT_EQ(names, cs.cs) << cs.what;
+    ASSERT_EQ(sink->calls.size(), 1u);
+    EXPECT_EQ(sink->calls[0].cs, cs.cs) << cs.what;
+    EXPECT_EQ(sink->calls[0].size, cs.size) << cs.what;
+  }
+}
+
+TEST(PathOpsTest, SegmentsConvertInOrder) {
+  std::vector<PathSegment> segs{PathSegment::move_to(10, 10), PathSegment::line_to(20, 10),
+                                PathSegment::curve_to(1, 2, 3, 4, 5, 6),
+                                PathSegment::close_path()};
+  std::vector<PathOp> ops = path_segments_to_path_ops(segs);
+  ASSERT_EQ(ops.size(), 4u);
+  EXPECT_EQ(ops[0], PathOp::make('m', {10, 10}));
+  EXPECT_EQ(ops[1], PathOp::make('l', {20, 10}));
+  EXPECT_EQ(ops[2], PathOp::make('c', {1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(ops[3], PathOp::make('h', {}));
+  EXPECT_TRUE(ops[3].args().empty());
+}
+
+}  // namespace
+}  // namespace vostrel
