@@ -1,3 +1,17 @@
 list(APPEND AREA_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/aes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/arcfour.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/crypt_filter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/digest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/encrypt_dict.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pdf_security_handler.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pdf_standard_security_handler_v2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pdf_standard_security_handler_v4.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pdf_standard_security_handler_v5.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/saslprep.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/saslprep_tables.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/standard_key_derivation.cpp
 )
+# SASLprep normalises passwords to NFKC with ICU. The document target is made
+# after this file is read, so the link is added once the directory is done.
+cmake_language(DEFER CALL target_link_libraries vostrel_document PUBLIC ICU::uc)
