@@ -1,0 +1,164 @@
+// PDFDocument: an opened PDF file. Opening reads the cross-reference sections
+// (or rebuilds them by a scan), sets up decryption and finds the catalog;
+// afterwards the record is immutable and shared between threads, and only the
+// internal caches (objects, pages, object-stream index, page index, font
+// encodings) change, each behind its own lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "document/mapped_file.h"
+#include "document/object_cache.h"
+#include "document/page_box.h"
+#include "document/page_cache.h"
+#include "document/pdf_bytes.h"
+#include "document/security/pdf_security_handler.h"
+#include "document/xref.h"
+#include "error/result.h"
+#include "model/pdf_object.h"
+
+namespace vostrel {
+
+class PageIndex;
+class PageLabels;
+class PDFPage;
+
+class PDFDocument {
+ public:
+  static constexpr size_t kDefaultCacheCapacity = 1024;
+  static constexpr size_t kPageCacheCapacity = 64;
+  // Nested object fetches per thread (a /Length reference inside an object
+  // stream inside ...); deeper chains fail instead of exhausting the stack.
+  static constexpr size_t kMaxResolveDepth = 64;
+
+  using Ptr = std::shared_ptr<PDFDocument>;
+  // Where an object that no section lists sits: (object stream, index).
+  using ObjStmIndex = std::unordered_map<uint32_t, std::pair<uint32_t, size_t>>;
+
+  // ---- Opening ----
+  // Copies the bytes.
+  static Result<Ptr> new_with_cache(ByteView data, std::string_view password, size_t cache_capacity);
+  // Takes the vector without copying.
+  static Result<Ptr> new_with_cache(Bytes&& data, std::string_view password, size_t cache_capacity);
+  // Uses the caller's buffer in place.
+  static Result<Ptr> new_from_bytes_with_cache(SharedBytes data, std::string_view password,
+                                               size_t cache_capacity);
+  // Reads a memory-mapped file in place; the map lives as long as the document.
+  static Result<Ptr> new_from_mmap_with_cache(std::shared_ptr<const MappedFile> map,
+                                              std::string_view password, size_t cache_capacity);
+  // Maps `path` and opens it.
+  static Result<Ptr> open_file(const std::string& path, std::string_view password,
+                               size_t cache_capacity = kDefaultCacheCapacity);
+  static Result<Ptr> new_with_cache_inner(PdfBytes data, std::string_view password,
+                                          size_t cache_capacity);
+
+  PDFDocument(const PDFDocument&) = delete;
+  PDFDocument& operator=(const PDFDocument&) = delete;
+  ~PDFDocument();
+
+  const PdfBytes& data() const { return data_; }
+  const std::vector<XRef>& xrefs() const { return xrefs_; }
+  const PDFDict& catalog() const { return catalog_; }
+  const std::vector<PDFDict>& info() const { return info_; }
+  const PDFSecurityHandler* security_handler() const { return security_handler_.get(); }
+  bool is_encrypted() const { return security_handler_ != nullptr; }
+
+  // ---- Cross-reference data ----
+  Result<size_t> find_startxref() const;
+  Status load_xrefs(size_t start);
+  Result<XRef> load_xref_at(size_t offset) const;
+  Result<XRef> load_traditional_xref(size_t offset) const;
+  Result<XRef> load_xref_stream(size_t offset) const;
+  Result<XRef> load_xref_fallback() const;
+  std::optional<size_t> find_trailer() const;
+  // An optional "-" and decimal digits: (value, bytes used).
+  static Result<std::pair<int64_t, size_t>> read_number(ByteView bytes);
+  // Big-endian unsigned; of more than 8 bytes only the last 8 count.
+  static uint64_t read_bytes_as_int(ByteView bytes);
+
+  // Every object number once, ascending.
+  std::vector<uint32_t> get_objids() const;
+  // Per section in load order, each ascending.
+  std::vector<std::vector<uint32_t>> get_xref_objids() const;
+
+  // ---- Object readers ----
+  Result<PDFObject> parse_object_at(size_t offset, bool fallback) const;
+  static std::optional<size_t> find_endstream(ByteView bytes);
+  Result<PDFObject> parse_object_from_stream(uint32_t stream_objid, size_t index) const;
+
+  // ---- Lookup and resolution (thread-safe) ----
+  Result<PDFObjectPtr> getobj_shared(uint32_t objid) const;
+  Result<PDFObject> getobj(uint32_t objid) const;
+  Result<PDFObjectPtr> resolve_internal_shared(const PDFObject& obj) const;
+  Result<PDFObjectPtr> resolve_shared(const PDFObject& obj) const { return resolve_internal_shared(obj); }
+  Result<PDFObject> resolve_internal(const PDFObject& obj) const;
+  Result<PDFObject> resolve(const PDFObject& obj) const { return resolve_internal(obj); }
+  PDFObject decrypt_object(PDFObject obj, uint32_t objid, uint16_t genno) const;
+  Result<std::optional<PDFObject>> find_obj_in_objstms(uint32_t objid) const;
+  bool all_xrefs_are_fallback() const;
+
+  // ---- Stream decoding (never fails in practice) ----
+  Result<Bytes> decode_stream(const PDFStream& stream) const;
+  Result<Bytes> decode_stream_with_objid(const PDFStream& stream, uint32_t objid, uint16_t genno) const;
+  Result<Bytes> apply_filters(ByteView bytes, const PDFStream& stream) const;
+  static Bytes decompress_corrupted(ByteView bytes);
+  static Bytes apply_png_predictor(ByteView bytes, size_t columns, size_t colors, size_t bits_per_component);
+  static uint8_t paeth_predictor(uint8_t left, uint8_t up, uint8_t upper_left);
+
+  // ---- Pages ----
+  // Built once on first use; shared by all threads.
+  const PageIndex& page_index() const;
+  Result<std::vector<PageBox>> page_mediaboxes() const;
+  // The catalog's /Pages /Count; 0 when missing, ill-typed or negative.
+  size_t get_page_count() const;
+  size_t page_count() const { return get_page_count(); }
+  void cache_page(size_t index, std::shared_ptr<const PDFPage> page) const;
+  std::shared_ptr<const PDFPage> get_cached_page(size_t index) const;
+  Result<std::shared_ptr<const PDFPage>> get_page_cached(size_t index) const;
+
+  // The label sequence, bounded by the page count and by the pages that exist.
+  Result<PageLabels> get_page_labels() const;
+  // The same bounded by the catalog's count alone: for the page walks, which
+  // take one label per page they produce.
+  Result<PageLabels> page_labels_for_walk() const;
+
+  // Object-cache probe for tests and diagnostics.
+  bool object_is_cached(uint32_t objid) const;
+
+ private:
+  PDFDocument(PdfBytes data, size_t cache_capacity);
+
+  Status parse(std::string_view password);
+  Result<PageLabels> make_page_labels(size_t page_count) const;
+  Result<std::shared_ptr<const ObjStmIndex>> build_objstm_index() const;
+  std::optional<PDFObject> read_from_sections(uint32_t objid) const;
+
+  PdfBytes data_;
+  std::vector<XRef> xrefs_;
+  PDFDict catalog_;
+  std::vector<PDFDict> info_;
+
+  mutable std::mutex cache_mutex_;
+  mutable ObjectCache cache_;
+  mutable std::mutex page_cache_mutex_;
+  mutable PageCache page_cache_;
+  mutable std::shared_mutex objstm_mutex_;
+  mutable std::shared_ptr<const ObjStmIndex> objstm_index_;
+
+  std::unique_ptr<PDFSecurityHandler> security_handler_;
+
+  mutable std::once_flag page_index_once_;
+  mutable std::unique_ptr<PageIndex> page_index_;
+};
+
+}  // namespace vostrel

@@ -1,0 +1,323 @@
+// Object readers and lookup: objects at file offsets and in object streams,
+// the object cache, the object-stream index and decryption.
+#include <algorithm>
+
+#include "document/byte_scan.h"
+#include "document/object_header_scan.h"
+#include "document/pdf_document.h"
+#include "parser/pdf_parser.h"
+
+namespace vostrel {
+
+using bytescan::skip_white;
+
+namespace {
+
+// The objects whose lookups are running on this thread, innermost last.
+struct ResolvingEntry {
+  const PDFDocument* doc;
+  uint32_t objid;
+};
+thread_local std::vector<ResolvingEntry> t_resolving;
+
+class ThreadLocalGuard {
+ public:
+  ThreadLocalGuard(const PDFDocument* doc, uint32_t objid) : doc_(doc), objid_(objid) {
+    t_resolving.push_back({doc, objid});
+  }
+  ~ThreadLocalGuard() {
+    for (size_t i = t_resolving.size(); i-- > 0;) {
+      if (t_resolving[i].doc == doc_ && t_resolving[i].objid == objid_) {
+        t_resolving.erase(t_resolving.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+      }
+    }
+  }
+  ThreadLocalGuard(const ThreadLocalGuard&) = delete;
+  ThreadLocalGuard& operator=(const ThreadLocalGuard&) = delete;
+
+ private:
+  const PDFDocument* doc_;
+  uint32_t objid_;
+};
+
+// Set while this thread builds a document's object-stream index, so that a
+// lookup made during the build (a /Filter reference) does not start another.
+thread_local const PDFDocument* t_building_objstm_index = nullptr;
+
+bool is_resolving(const PDFDocument* doc, uint32_t objid) {
+  return std::any_of(t_resolving.begin(), t_resolving.end(),
+                     [&](const ResolvingEntry& e) { return e.doc == doc && e.objid == objid; });
+}
+
+PdfError circular(uint32_t objid) {
+  return PdfError::syntax_error("circular reference detected for obj " + std::to_string(objid));
+}
+
+bool name_is(const PDFObject* obj, std::string_view name) {
+  const std::string* n = obj ? obj->name_if() : nullptr;
+  return n != nullptr && *n == name;
+}
+
+// A required non-negative integer entry of an object stream.
+Result<size_t> objstm_count(const PDFStream& stream, const char* key) {
+  const PDFObject* v = stream.get(key);
+  if (v == nullptr) return PdfError::syntax_error(std::string("object stream missing /") + key);
+  const int64_t i = VOSTREL_TRY(v->as_int());
+  if (i < 0) return PdfError::syntax_error(std::string("negative /") + key + " in object stream");
+  return static_cast<size_t>(i);
+}
+
+}  // namespace
+
+// ---- Readers ----
+
+std::optional<size_t> PDFDocument::find_endstream(ByteView bytes) {
+  size_t at = bytescan::find(bytes, "endstream");
+  if (at == std::string_view::npos) return std::nullopt;
+  while (at > 0 && bytescan::is_white(bytes[at - 1])) --at;
+  return at;
+}
+
+Result<PDFObject> PDFDocument::parse_object_at(size_t offset, bool fallback) const {
+  ByteView all = data_.as_slice();
+  if (offset >= all.size()) return PdfError::syntax_error("object offset beyond end of data");
+  size_t pos = offset;
+  auto [num, n1] = VOSTREL_TRY(read_number(all.subspan(pos)));
+  (void)num;
+  pos = skip_white(all, pos + n1);
+  auto [gen, n2] = VOSTREL_TRY(read_number(all.subspan(pos)));
+  (void)gen;
+  pos = skip_white(all, pos + n2);
+  if (!bytescan::starts_with(all, pos, "obj")) return PdfError::syntax_error("expected 'obj' keyword");
+  pos = skip_white(all, pos + 3);
+
+  PDFParser parser(all.subspan(pos));
+  PDFObject obj = VOSTREL_TRY(parser.parse_object());
+  PDFDict* dict = obj.dict_if();
+  if (dict == nullptr) return obj;
+
+  ByteView rest = parser.remaining();
+  size_t p = static_cast<size_t>(rest.data() - all.data());
+  p = skip_white(all, p);
+  if (!bytescan::starts_with(all, p, "stream")) return obj;
+  p += 6;
+  if (p < all.size() && all[p] == '\r') ++p;
+  if (p < all.size() && all[p] == '\n') ++p;
+  const size_t start = p;
+  const size_t available = all.size() - start;
+
+  std::optional<size_t> length;
+  const PDFObject* type = dict_get(*dict, "Type");
+  if (!fallback && !name_is(type, "XRef") && !name_is(type, "ObjStm")) {
+    if (const PDFObject* len_obj = dict_get(*dict, "Length")) {
+      if (auto r = resolve_internal(*len_obj); r.ok()) {
+        if (const int64_t* v = r->int_if(); v && *v > 0 && static_cast<uint64_t>(*v) <= available)
+          length = static_cast<size_t>(*v);
+      }
+    }
+  }
+  if (!length) length = find_endstream(all.subspan(start)).value_or(available);
+
+  PDFStream stream(std::move(*dict), data_.as_bytes().slice(start, *length));
+  return PDFObject::make_stream(std::move(stream));
+}
+
+Result<PDFObject> PDFDocument::parse_object_from_stream(uint32_t stream_objid, size_t index) const {
+  PDFObjectPtr obj = VOSTREL_TRY(getobj_shared(stream_objid));
+  const PDFStream* stream = obj->stream_if();
+  if (stream == nullptr) return PdfError::type_error("stream", obj->type_name());
+  const Bytes data = VOSTREL_TRY(decode_stream(*stream));
+
+  const size_t n = VOSTREL_TRY(objstm_count(*stream, "N"));
+  const size_t first = VOSTREL_TRY(objstm_count(*stream, "First"));
+  if (first > data.size()) return PdfError::syntax_error("object stream /First beyond its data");
+  if (n > data.size()) return PdfError::syntax_error("object stream /N larger than its data");
+  if (index >= n) return PdfError::syntax_error("index beyond object stream /N");
+
+  PDFParser header(ByteView(data.data(), first));
+  size_t wanted = 0;
+  for (size_t i = 0; i < n; ++i) {
+    PDFObject num = VOSTREL_TRY(header.parse_object());
+    VOSTREL_TRY(num.as_int());
+    PDFObject off = VOSTREL_TRY(header.parse_object());
+    const int64_t o = VOSTREL_TRY(off.as_int());
+    if (o < 0) return PdfError::syntax_error("negative offset in object stream");
+    if (i == index) wanted = static_cast<size_t>(o);
+  }
+  size_t start = 0;
+  if (__builtin_add_overflow(first, wanted, &start) || start > data.size())
+    return PdfError::syntax_error("object stream entry beyond its data");
+  PDFParser body(ByteView(data.data() + start, data.size() - start));
+  return body.parse_object();
+}
+
+// ---- Lookup ----
+
+PDFObject PDFDocument::decrypt_object(PDFObject obj, uint32_t objid, uint16_t genno) const {
+  if (!security_handler_) return obj;
+  const PDFSecurityHandler& h = *security_handler_;
+  // Explicit work list: nesting depth comes from the file.
+  std::vector<PDFObject*> work{&obj};
+  while (!work.empty()) {
+    PDFObject* o = work.back();
+    work.pop_back();
+    switch (o->type()) {
+      case PDFObject::Type::String:
+        *o = PDFObject::make_string(h.decrypt_string(objid, genno, *o->string_if()));
+        break;
+      case PDFObject::Type::Array:
+        for (PDFObject& e : *o->array_if()) work.push_back(&e);
+        break;
+      case PDFObject::Type::Dict:
+        for (auto& [k, v] : *o->dict_if()) work.push_back(&v);
+        break;
+      case PDFObject::Type::Stream: {
+        PDFStream* s = o->stream_if();
+        for (auto& [k, v] : s->attrs) {
+          PDFObject dv = decrypt_object(std::move(v), objid, genno);
+          v = std::move(dv);
+        }
+        s->set_objid(objid, genno);
+        s->set_rawdata_decrypted(h.decrypt_stream(objid, genno, s->rawdata.span(), s->attrs));
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return obj;
+}
+
+std::optional<PDFObject> PDFDocument::read_from_sections(uint32_t objid) const {
+  for (const XRef& xref : xrefs_) {
+    auto entry = xref.get_pos(objid);
+    if (!entry) continue;
+    if (entry->in_stream) {
+      if (!entry->stream_objid) continue;
+      auto r = parse_object_from_stream(*entry->stream_objid, entry->offset);
+      if (r.ok()) return std::move(r).value();
+      continue;
+    }
+    auto r = parse_object_at(entry->offset, xref.is_fallback);
+    if (!r.ok()) continue;
+    if (security_handler_)
+      return decrypt_object(std::move(r).value(), objid, static_cast<uint16_t>(entry->genno));
+    return std::move(r).value();
+  }
+  return std::nullopt;
+}
+
+Result<PDFObjectPtr> PDFDocument::getobj_shared(uint32_t objid) const {
+  if (objid == 0) return PdfError::object_not_found(0);
+  if (is_resolving(this, objid)) return circular(objid);
+  if (t_resolving.size() >= kMaxResolveDepth) return PdfError::syntax_error("object references nested too deeply");
+  ThreadLocalGuard guard(this, objid);
+
+  {
+    std::lock_guard<std::mutex> lock(cache_mutex_);
+    if (auto hit = cache_.get(objid)) return std::move(*hit);
+  }
+
+  std::optional<PDFObject> found = read_from_sections(objid);
+  if (!found) {
+    if (all_xrefs_are_fallback()) return PdfError::object_not_found(objid);
+    auto r = find_obj_in_objstms(objid);
+    if (!r.ok() || !r->has_value()) return PdfError::object_not_found(objid);
+    found = std::move(**r);
+  }
+  auto ptr = std::make_shared<const PDFObject>(std::move(*found));
+  {
+    std::lock_guard<std::mutex> lock(cache_mutex_);
+    cache_.insert(objid, ptr);
+  }
+  return PDFObjectPtr(std::move(ptr));
+}
+
+Result<PDFObject> PDFDocument::getobj(uint32_t objid) const {
+  PDFObjectPtr p = VOSTREL_TRY(getobj_shared(objid));
+  return PDFObject(*p);
+}
+
+Result<PDFObjectPtr> PDFDocument::resolve_internal_shared(const PDFObject& obj) const {
+  const PDFObjRef* ref = obj.ref_if();
+  if (ref == nullptr) return PDFObjectPtr(std::make_shared<const PDFObject>(obj));
+  std::vector<uint32_t> seen{ref->objid};
+  PDFObjectPtr cur = VOSTREL_TRY(getobj_shared(ref->objid));
+  while (const PDFObjRef* next = cur->ref_if()) {
+    if (std::find(seen.begin(), seen.end(), next->objid) != seen.end()) return circular(next->objid);
+    seen.push_back(next->objid);
+    cur = VOSTREL_TRY(getobj_shared(next->objid));
+  }
+  return cur;
+}
+
+Result<PDFObject> PDFDocument::resolve_internal(const PDFObject& obj) const {
+  if (!obj.is_ref()) return obj;
+  PDFObjectPtr p = VOSTREL_TRY(resolve_internal_shared(obj));
+  return PDFObject(*p);
+}
+
+bool PDFDocument::object_is_cached(uint32_t objid) const {
+  std::lock_guard<std::mutex> lock(cache_mutex_);
+  return cache_.contains(objid);
+}
+
+// ---- Object-stream index ----
+
+Result<std::shared_ptr<const PDFDocument::ObjStmIndex>> PDFDocument::build_objstm_index() const {
+  auto index = std::make_shared<ObjStmIndex>();
+  scan_object_headers(data_.as_slice(), [&](const ObjectHeaderMatch& m) {
+    auto objid = parse_decimal_below(m.objid, uint64_t{1} << 32);
+    auto genno = parse_decimal_below(m.genno, uint64_t{1} << 16);
+    if (!objid || !genno) return true;
+    auto obj = parse_object_at(m.start, true);
+    if (!obj.ok()) return true;
+    const PDFStream* s = obj->stream_if();
+    if (s == nullptr || !name_is(s->get("Type"), "ObjStm")) return true;
+    auto decoded = decode_stream_with_objid(*s, static_cast<uint32_t>(*objid), static_cast<uint16_t>(*genno));
+    if (!decoded.ok()) return true;
+    const PDFObject* n_obj = s->get("N");
+    const PDFObject* first_obj = s->get("First");
+    const int64_t* n = n_obj ? n_obj->int_if() : nullptr;
+    const int64_t* first = first_obj ? first_obj->int_if() : nullptr;
+    if (n == nullptr || first == nullptr) return true;
+    const auto first_pos = static_cast<size_t>(*first);
+    if (first_pos > decoded->size()) return true;
+    PDFParser header(ByteView(decoded->data(), first_pos));
+    for (int64_t i = 0; i < *n; ++i) {
+      auto num = header.parse_object();
+      if (!num.ok() || !num->is_int()) break;
+      auto off = header.parse_object();
+      if (!off.ok() || !off->is_int()) break;
+      index->try_emplace(static_cast<uint32_t>(*num->int_if()),
+                         static_cast<uint32_t>(*objid), static_cast<size_t>(i));
+    }
+    return true;
+  });
+  return std::shared_ptr<const ObjStmIndex>(std::move(index));
+}
+
+Result<std::optional<PDFObject>> PDFDocument::find_obj_in_objstms(uint32_t objid) const {
+  std::shared_ptr<const ObjStmIndex> index;
+  {
+    std::shared_lock<std::shared_mutex> lock(objstm_mutex_);
+    index = objstm_index_;
+  }
+  if (!index) {
+    if (t_building_objstm_index == this) return std::optional<PDFObject>();
+    // Built without holding a lock; concurrent builders store equal indexes.
+    t_building_objstm_index = this;
+    auto built = build_objstm_index();
+    t_building_objstm_index = nullptr;
+    index = VOSTREL_TRY(std::move(built));
+    std::unique_lock<std::shared_mutex> lock(objstm_mutex_);
+    objstm_index_ = index;
+  }
+  auto it = index->find(objid);
+  if (it == index->end()) return std::optional<PDFObject>();
+  PDFObject obj = VOSTREL_TRY(parse_object_from_stream(it->second.first, it->second.second));
+  return std::optional<PDFObject>(std::move(obj));
+}
+
+}  // namespace vostrel
