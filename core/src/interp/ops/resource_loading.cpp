@@ -1,0 +1,225 @@
+// Resource loading: fonts and XObject streams of a resource dictionary.
+#include <cctype>
+
+#include "document/pdf_document.h"
+#include "font/pdf_cid_font.h"
+#include "interp/pdf_page_interpreter_base.h"
+
+namespace vostrel {
+
+namespace {
+
+// A reference replaced by its target; absent without a document or when the
+// resolution fails.
+PDFObjectPtr resolved(const PDFObject& obj, const PDFDocument* doc) {
+  if (!obj.is_ref()) return PDFObjectPtr(std::shared_ptr<const PDFObject>(), &obj);  // borrowed
+  if (!doc) return nullptr;
+  auto r = doc->resolve_shared(obj);
+  if (!r.ok()) return nullptr;
+  return std::move(r).value();
+}
+
+std::optional<PDFDict> as_dict(const PDFObject* obj, const PDFDocument* doc) {
+  if (!obj) return std::nullopt;
+  PDFObjectPtr p = resolved(*obj, doc);
+  if (!p) return std::nullopt;
+  if (const PDFDict* d = p->dict_if()) return *d;
+  return std::nullopt;
+}
+
+// The bytes a stream holds for its readers: decoded through the document, or
+// as stored when there is none.
+std::optional<Bytes> stream_bytes(const PDFStream& s, const PDFDocument* doc) {
+  if (doc) {
+    auto r = doc->decode_stream_with_objid(s, s.objid.value_or(0),
+                                           static_cast<uint16_t>(s.genno.value_or(0)));
+    if (!r.ok()) return std::nullopt;
+    return std::move(r).value();
+  }
+  if (s.data) return *s.data;
+  return s.rawdata.to_vector();
+}
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// The document's shared byte-code map of an indirect Encoding object.
+template <class Doc>
+SharedByteCodeMap fetch_font_encoding(const Doc& doc, uint32_t objid, const PDFObject& enc) {
+  if constexpr (requires { doc.get_or_build_font_encoding(objid, enc); }) {
+    return SharedByteCodeMap(doc.get_or_build_font_encoding(objid, enc));
+  } else {
+    return nullptr;
+  }
+}
+
+uint64_t ref_key(const PDFObjRef& r) { return (uint64_t{r.objid} << 32) | r.genno; }
+
+}  // namespace
+
+std::optional<PDFDict> PDFPageInterpreterBase::get_descendant_font_spec(const PDFDict& spec,
+                                                                       const PDFDocument* doc) {
+  const PDFObject* d = dict_get(spec, "DescendantFonts");
+  if (!d) return std::nullopt;
+  PDFObjectPtr arr = resolved(*d, doc);
+  if (!arr) return std::nullopt;
+  const PDFArray* a = arr->array_if();
+  if (!a || a->empty()) return std::nullopt;
+  return as_dict(&(*a)[0], doc);
+}
+
+std::optional<Bytes> PDFPageInterpreterBase::extract_tounicode(const PDFDict& spec, const PDFDocument* doc) {
+  const PDFObject* v = dict_get(spec, "ToUnicode");
+  if (!v) return std::nullopt;
+  if (const PDFStream* s = v->stream_if()) return stream_bytes(*s, doc);
+  if (v->is_ref() && doc) {
+    PDFObjectPtr p = resolved(*v, doc);
+    if (p)
+      if (const PDFStream* s = p->stream_if()) return stream_bytes(*s, doc);
+  }
+  return std::nullopt;
+}
+
+std::optional<Bytes> PDFPageInterpreterBase::extract_fontfile2(const PDFDict& spec, const PDFDocument* doc) {
+  auto desc = as_dict(dict_get(spec, "FontDescriptor"), doc);
+  if (!desc) return std::nullopt;
+  const PDFObject* v = dict_get(*desc, "FontFile2");
+  if (!v) return std::nullopt;
+  if (const PDFStream* s = v->stream_if()) return stream_bytes(*s, doc);
+  if (v->is_ref() && doc) {
+    PDFObjectPtr p = resolved(*v, doc);
+    if (p)
+      if (const PDFStream* s = p->stream_if()) {
+        auto r = doc->decode_stream(*s);
+        if (r.ok()) return std::move(r).value();
+      }
+  }
+  return std::nullopt;
+}
+
+bool PDFPageInterpreterBase::stream_has_jbig2_filter(const PDFStream& stream) {
+  const PDFObject* f = stream.get("Filter");
+  if (!f) return false;
+  if (const std::string* n = f->name_if()) return ascii_iequals(*n, "JBIG2Decode");
+  if (const PDFArray* a = f->array_if())
+    for (const PDFObject& e : *a)
+      if (const std::string* n = e.name_if(); n && ascii_iequals(*n, "JBIG2Decode")) return true;
+  return false;
+}
+
+void PDFPageInterpreterBase::resolve_jbig2_globals(PDFStream& stream, const PDFDocument& doc) {
+  if (!stream_has_jbig2_filter(stream)) return;
+  auto it = stream.attrs.find("DecodeParms");
+  if (it == stream.attrs.end()) return;
+  it->second = resolve_decode_parms(it->second, doc);
+}
+
+PDFObject PDFPageInterpreterBase::resolve_decode_parms(PDFObject obj, const PDFDocument& doc) {
+  // Arrays and references nest only a few levels in practice; a bound keeps a
+  // hostile chain from recursing without end.
+  struct Walker {
+    const PDFDocument& doc;
+    PDFObject run(PDFObject o, size_t depth) {
+      if (depth > kMaxPropertyDepth) return o;
+      if (PDFArray* a = o.array_if()) {
+        for (PDFObject& e : *a) e = run(std::move(e), depth + 1);
+        return o;
+      }
+      if (PDFDict* d = o.dict_if()) {
+        auto it = d->find("JBIG2Globals");
+        if (it != d->end() && it->second.is_ref()) {
+          auto r = doc.resolve(it->second);
+          if (r.ok()) it->second = std::move(r).value();
+        }
+        return o;
+      }
+      if (o.is_ref()) {
+        auto r = doc.resolve(o);
+        if (!r.ok()) return o;
+        return run(std::move(r).value(), depth + 1);
+      }
+      return o;
+    }
+  };
+  return Walker{doc}.run(std::move(obj), 0);
+}
+
+void PDFPageInterpreterBase::init_resources(const PDFDict& resources, const PDFDocument* doc) {
+  fontmap_.clear();
+  xobjmap_.clear();
+  resources_ = resources;
+
+  if (auto fonts = as_dict(dict_get(resources_, "Font"), doc)) {
+    for (const auto& [name, value] : *fonts) {
+      std::optional<uint64_t> key;
+      if (const PDFObjRef* r = value.ref_if()) {
+        key = ref_key(*r);
+        auto hit = page_fonts_.find(*key);
+        if (hit != page_fonts_.end()) {
+          fontmap_[name] = hit->second;
+          continue;
+        }
+      }
+      auto spec = as_dict(&value, doc);
+      if (!spec) continue;
+      if (font_builds_ >= kMaxFontBuildsPerPage) continue;
+      ++font_builds_;
+
+      const PDFObject* st = dict_get(*spec, "Subtype");
+      const bool is_type0 = st && st->name_if() && *st->name_if() == "Type0";
+      PDFDict working;
+      std::optional<PDFDict> desc = is_type0 ? get_descendant_font_spec(*spec, doc) : std::nullopt;
+      if (desc) {
+        working = std::move(*desc);
+        if (const PDFObject* tu = dict_get(*spec, "ToUnicode")) working.insert_or_assign("ToUnicode", *tu);
+        if (const PDFObject* en = dict_get(*spec, "Encoding")) working.insert_or_assign("Encoding", *en);
+      } else {
+        working = std::move(*spec);
+      }
+
+      std::optional<Bytes> tounicode = extract_tounicode(working, doc);
+
+      SharedByteCodeMap override_map;
+      if (doc) {
+        for (const char* k : {"Encoding", "Widths", "W", "FontDescriptor"}) {
+          auto it = working.find(std::string_view(k));
+          if (it == working.end() || !it->second.is_ref()) continue;
+          const uint32_t objid = it->second.ref_if()->objid;
+          auto r = doc->resolve_shared(it->second);
+          if (!r.ok()) continue;
+          it->second = *r.value();
+          if (std::string_view(k) == "Encoding")
+            override_map = fetch_font_encoding(*doc, objid, it->second);
+        }
+      }
+
+      std::optional<Bytes> ttf = extract_fontfile2(working, doc);
+      auto view = [](const std::optional<Bytes>& b) {
+        return b ? std::optional<ByteView>(ByteView(*b)) : std::nullopt;
+      };
+      FontPtr font = std::make_shared<const PDFCIDFont>(PDFCIDFont::new_with_ttf_and_cid2unicode(
+          working, view(tounicode), view(ttf), is_type0, name, std::move(override_map)));
+      if (key) page_fonts_.emplace(*key, font);
+      fontmap_[name] = std::move(font);
+    }
+  }
+
+  if (auto xobjects = as_dict(dict_get(resources_, "XObject"), doc)) {
+    for (const auto& [name, value] : *xobjects) {
+      PDFObjectPtr p = resolved(value, doc);
+      if (!p) continue;
+      const PDFStream* s = p->stream_if();
+      if (!s) continue;
+      PDFStream copy = *s;
+      if (doc) resolve_jbig2_globals(copy, *doc);
+      xobjmap_.insert_or_assign(name, std::move(copy));
+    }
+  }
+}
+
+}  // namespace vostrel

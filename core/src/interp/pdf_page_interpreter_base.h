@@ -1,0 +1,229 @@
+// PDFPageInterpreterBase: the device-independent part of the page
+// interpreter: its state, the operand pops, the operators that touch no
+// device, resource loading, form preparation and marked-content properties.
+// PDFPageInterpreter<Device> (pdf_page_interpreter.h) adds the operator loop
+// and everything that calls the device.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "interp/content_token.h"
+#include "interp/device/path_segment.h"
+#include "interp/device/pdf_stack_value.h"
+#include "interp/device/pdf_text_seq_item.h"
+#include "interp/pdf_resource_manager.h"
+#include "model/pdf_graphic_state.h"
+#include "model/pdf_object.h"
+#include "model/pdf_text_state.h"
+#include "model/shared_bytes.h"
+#include "parser/ps_token.h"
+#include "utils/matrix.h"
+
+namespace vostrel {
+
+class PDFCIDFont;
+class PDFDocument;
+class PDFPage;
+
+// Forms nested deeper than this are skipped, like a recursive one.
+constexpr size_t kMaxFormDepth = 32;
+// Per page: form runs and decoded form bytes beyond these are skipped, so a
+// chain of forms that each draw the next several times stays cheap.
+constexpr size_t kMaxFormRunsPerPage = 20000;
+constexpr size_t kMaxFormBytesPerPage = size_t{256} << 20;
+// Per page: fonts built beyond this are left out (each form run rebuilds the
+// fonts of its resources).
+constexpr size_t kMaxFontBuildsPerPage = 20000;
+// Marked-content property values: nesting depth and values per property list.
+constexpr size_t kMaxPropertyDepth = 32;
+constexpr size_t kMaxPropertyNodes = 10000;
+
+// True when VOSTREL_DEBUG_XOBJ is exactly "1". Read it on the thread that
+// starts a job and hand it to the interpreters (set_debug_xobj).
+bool read_debug_xobj_env();
+
+class PDFPageInterpreterBase {
+ public:
+  using OperandStack = std::vector<PSToken>;
+  using FontPtr = std::shared_ptr<const PDFCIDFont>;
+  using FontMap = std::unordered_map<std::string, FontPtr, NameHash, std::equal_to<>>;
+  using XObjectMap = std::unordered_map<std::string, PDFStream, NameHash, std::equal_to<>>;
+
+  struct SavedState {
+    Matrix ctm;
+    PDFTextState textstate;
+    PDFGraphicState graphicstate;
+  };
+
+  // The whole state saved around a form.
+  struct InterpreterState {
+    std::vector<SavedState> gstack;
+    Matrix ctm;
+    PDFTextState textstate;
+    PDFGraphicState graphicstate;
+    std::vector<PathSegment> curpath;
+    std::optional<Point> current_point;
+    FontMap fontmap;
+    PDFDict resources;
+    XObjectMap xobjmap;
+  };
+
+  explicit PDFPageInterpreterBase(PDFResourceManager& rsrcmgr) : rsrcmgr_(&rsrcmgr) {}
+
+  // Diagnostics switch; when never set, each page reads the environment once.
+  void set_debug_xobj(bool on) { debug_xobj_ = on; }
+
+  // ---- State (read access for callers and tests) ----
+  const Matrix& ctm() const { return ctm_; }
+  const PDFTextState& textstate() const { return textstate_; }
+  const PDFGraphicState& graphicstate() const { return graphicstate_; }
+  const std::vector<PathSegment>& curpath() const { return curpath_; }
+  const std::optional<Point>& current_point() const { return current_point_; }
+  const FontMap& fontmap() const { return fontmap_; }
+  const XObjectMap& xobjmap() const { return xobjmap_; }
+  const PDFDict& resources() const { return resources_; }
+  size_t inline_image_id() const { return inline_image_id_; }
+  const std::vector<SavedState>& gstack() const { return gstack_; }
+  PDFResourceManager& rsrcmgr() { return *rsrcmgr_; }
+
+  // ---- Resources ----
+  void init_resources(const PDFDict& resources, const PDFDocument* doc);
+  static std::optional<PDFDict> get_descendant_font_spec(const PDFDict& spec, const PDFDocument* doc);
+  static std::optional<Bytes> extract_tounicode(const PDFDict& spec, const PDFDocument* doc);
+  static std::optional<Bytes> extract_fontfile2(const PDFDict& spec, const PDFDocument* doc);
+  static bool stream_has_jbig2_filter(const PDFStream& stream);
+  static void resolve_jbig2_globals(PDFStream& stream, const PDFDocument& doc);
+  static PDFObject resolve_decode_parms(PDFObject obj, const PDFDocument& doc);
+
+  // ---- Operand pops (each removes the top token, fitting or not) ----
+  static std::optional<double> pop_number(OperandStack& st);
+  static std::optional<int32_t> pop_int(OperandStack& st);
+  static std::optional<std::string> pop_name(OperandStack& st);
+  static std::optional<Bytes> pop_string(OperandStack& st);
+  static std::optional<std::vector<double>> pop_array(OperandStack& st);
+  static bool pop_text_seq(OperandStack& st, std::vector<PDFTextSeqItem>& out);
+  static std::optional<Point> pop_point(OperandStack& st);
+  static std::optional<Matrix> pop_matrix(OperandStack& st);
+  static std::vector<double> parse_color_components(const OperandStack& st);
+
+  // ---- XObjects ----
+  static std::optional<Rect> parse_bbox(const PDFObject* obj);
+  static Matrix parse_matrix(const PDFObject* obj);
+
+  // ---- Marked content ----
+  static std::optional<PDFStackValue> pstoken_to_stackvalue(const PSToken& token);
+  std::optional<PDFStackValue> pdfobject_to_stackvalue(const PDFObject& obj) const;
+  PDFStackDict props_from_token(const PSToken* token) const;
+  std::optional<PDFDict> properties_dict() const;
+
+  // The page matrix for a media box, rotation and user unit.
+  static Matrix page_matrix(const Rect& box, int64_t rotate, double user_unit);
+
+ protected:
+  struct FormRun {
+    Rect bbox;
+    Matrix matrix;
+    PDFDict resources;
+    Bytes data;
+  };
+
+  // Resets the per-page budgets and the diagnostics switch.
+  void begin_page_job(const PDFDocument* doc);
+  void reset_state(const Matrix& ctm);
+  InterpreterState snapshot_state();
+  // Puts everything back except the matrix handed to the device by the caller.
+  void restore_fields(InterpreterState&& state);
+
+  // The operators that do not call the device; each returns after handling
+  // its operands (the loop empties the stack).
+  void op_q();
+  // Pops a saved state into place; false when there is none.
+  bool op_Q();
+  bool op_cm(OperandStack& st);
+  void op_w(OperandStack& st);
+  void op_J(OperandStack& st);
+  void op_j(OperandStack& st);
+  void op_M(OperandStack& st);
+  void op_d(OperandStack& st);
+  void op_ri(OperandStack& st);
+  void op_i(OperandStack& st);
+  void op_m(OperandStack& st);
+  void op_l(OperandStack& st);
+  void op_c(OperandStack& st);
+  void op_v(OperandStack& st);
+  void op_y(OperandStack& st);
+  void op_h();
+  void op_re(OperandStack& st);
+  void op_n();
+  void op_G(OperandStack& st, bool stroking);
+  void op_RG(OperandStack& st, bool stroking);
+  void op_K(OperandStack& st, bool stroking);
+  void op_SC(const OperandStack& st, bool stroking);
+  void op_BT();
+  void op_Tc(OperandStack& st);
+  void op_Tw(OperandStack& st);
+  void op_Tz(OperandStack& st);
+  void op_TL(OperandStack& st);
+  void op_Ts(OperandStack& st);
+  void op_Tr(OperandStack& st);
+  void op_Tf(OperandStack& st);
+  void op_Td(OperandStack& st);
+  void op_TD(OperandStack& st);
+  void op_Tm(OperandStack& st);
+  void op_Tstar();
+  // `"`: sets the spacing and moves to the next line; false when skipped.
+  bool op_double_quote(OperandStack& st, Bytes& string_out);
+
+  // Do: the looked-up form ready to run, or none (image, skipped, missing).
+  // Sets `image` for an Image XObject that the device should receive.
+  std::optional<FormRun> prepare_xobject(const std::string& name, const PDFStream** image);
+  // The inline image as a stream with expanded keys.
+  static PDFStream inline_image_stream(InlineImageToken&& img);
+
+  void diag(std::string_view a, std::string_view b = {}, std::string_view c = {}) const;
+
+  // Resource lookups by a content name (UTF-8), falling back to the
+  // byte-per-character reading that the document parser gives names.
+  template <class Map>
+  static auto find_named(Map& map, const std::string& name) -> decltype(map.find(name)) {
+    auto it = map.find(name);
+    if (it != map.end() || is_ascii(name)) return it;
+    return map.find(latin1_form(name));
+  }
+  static bool is_ascii(std::string_view s);
+  static std::string latin1_form(std::string_view utf8);
+
+  PDFResourceManager* rsrcmgr_;
+  std::vector<SavedState> gstack_;
+  Matrix ctm_;
+  PDFTextState textstate_;
+  PDFGraphicState graphicstate_;
+  std::vector<PathSegment> curpath_;
+  std::optional<Point> current_point_;
+  FontMap fontmap_;
+  PDFDict resources_;
+  XObjectMap xobjmap_;
+  std::vector<std::string> xobj_stack_;
+  size_t inline_image_id_ = 0;
+  const PDFDocument* doc_ = nullptr;
+
+  std::optional<bool> debug_xobj_;  // as set by the caller
+  bool debug_on_ = false;           // for the current page
+  size_t form_runs_ = 0;
+  size_t form_bytes_ = 0;
+  size_t font_builds_ = 0;
+  // Fonts built this page, by the reference their resource entry holds.
+  std::unordered_map<uint64_t, FontPtr> page_fonts_;
+  std::vector<PDFTextSeqItem> seq_buf_;
+};
+
+}  // namespace vostrel
