@@ -112,7 +112,8 @@ std::string PdfError::to_string() const {
     case Kind::KeyError:
       return "key not found: " + text_;
     case Kind::Io:
-      return "io error: " + io_.message();
+      // The system's description, then " (os error N)".
+      return "io error: " + io_.message() + " (os error " + std::to_string(io_.value()) + ")";
     case Kind::ObjectNotFound:
       return "PDF object not found: " + decimal(value_);
     case Kind::NoValidXRef:

@@ -39,7 +39,7 @@ TEST(PdfError, DisplayTexts) {
 
 TEST(PdfError, IoUsesSystemText) {
   auto code = std::make_error_code(std::errc::no_such_file_or_directory);
-  EXPECT_EQ(PdfError::io(code).to_string(), "io error: " + code.message());
+  EXPECT_EQ(PdfError::io(code).to_string(), "io error: " + code.message() + " (os error 2)");
 }
 
 Result<int> half(int v) {
