@@ -1,0 +1,102 @@
+// PDFCIDFont: the one font type for simple and composite fonts. Shown bytes
+// become CIDs through a byte-code map (simple fonts) or a CMap; CIDs become
+// text, widths and displacements. Immutable once built; any thread may read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "font/byte_code_map.h"
+#include "font/cmap.h"
+#include "font/diff_entry.h"
+#include "font/font_metrics.h"
+#include "font/identity_cmap.h"
+#include "font/identity_cmap_byte.h"
+#include "font/identity_unicode_map.h"
+#include "font/pdf_font.h"
+#include "font/unicode_map.h"
+#include "model/pdf_object.h"
+
+namespace vostrel {
+
+using DynCMap = std::variant<CMap, IdentityCMap, IdentityCMapByte>;
+using DynUnicodeMap = std::variant<UnicodeMap, IdentityUnicodeMap>;
+
+bool dyn_is_vertical(const DynCMap& cmap);
+std::optional<std::string> dyn_get_unichr(const DynUnicodeMap& map, uint32_t cid);
+
+// Displacement in vertical writing, glyph units.
+struct VerticalDisp {
+  std::optional<double> vx;
+  double vy = 0;
+  bool operator==(const VerticalDisp&) const = default;
+};
+using DispTable = std::unordered_map<uint32_t, VerticalDisp>;
+
+class PDFCIDFont final : public PDFFont {
+ public:
+  // Builds a font from its dictionary; never fails (wrong types fall back to
+  // defaults) and follows no reference. For a Type0 font `spec` is the
+  // descendant's dictionary with the Type0 Encoding and ToUnicode copied in.
+  static PDFCIDFont new_with_ttf_and_cid2unicode(const PDFDict& spec, std::optional<ByteView> tounicode_data,
+                                                 std::optional<ByteView> ttf_data, bool is_type0,
+                                                 std::optional<std::string> fallback_fontname,
+                                                 SharedByteCodeMap cid2unicode_override);
+  // No TrueType data, not Type0, no fallback name, no byte-code map given.
+  static PDFCIDFont create(const PDFDict& spec, std::optional<ByteView> tounicode_data);
+
+  // One CID per byte when a byte-code map is present, else through the CMap.
+  std::vector<uint32_t> decode(ByteView data) const;
+  void decode_into(ByteView data, std::vector<uint32_t>& out) const;
+
+  std::optional<std::string> to_unichr(uint32_t cid) const override;
+  double char_width(uint32_t cid) const override;
+  double default_width() const override { return default_width_; }
+  const WidthTable& widths() const override { return widths_; }
+  std::optional<std::string_view> fontname() const override;
+  bool is_vertical() const override { return vertical_; }
+  CharDisp char_disp(uint32_t cid) const override;
+  double get_descent() const override { return descent_; }
+
+  const DynCMap& cmap() const { return cmap_; }
+  const DynUnicodeMap* unicode_map() const { return unicode_map_ ? &*unicode_map_ : nullptr; }
+  const SharedByteCodeMap& cid2unicode() const { return cid2unicode_; }
+  const DispTable& disps() const { return disps_; }
+  const VerticalDisp& default_disp() const { return default_disp_; }
+  const std::optional<std::string>& basefont() const { return basefont_; }
+
+  // Construction steps, each reading the font dictionary.
+  static DynCMap get_cmap_from_spec(const PDFDict& spec);
+  static std::optional<std::string> get_cidcoding(const PDFDict& spec);
+  static SharedByteCodeMap build_cid2unicode(const PDFDict& spec);
+  static std::optional<std::vector<DiffEntry>> parse_differences(const PDFObject* differences);
+  static double get_descent_from_descriptor(const PDFDict& spec);
+  static WidthTable parse_widths(const PDFDict& spec);
+  static double get_default_width(const PDFDict& spec, bool vertical);
+  static std::pair<VerticalDisp, DispTable> parse_vertical_disps(const PDFDict& spec, bool vertical);
+
+ private:
+  PDFCIDFont() = default;
+
+  DynCMap cmap_;
+  std::optional<DynUnicodeMap> unicode_map_;
+  SharedByteCodeMap cid2unicode_;
+  bool vertical_ = false;
+  double default_width_ = 1000;
+  WidthTable widths_;
+  DispTable disps_;
+  VerticalDisp default_disp_;
+  double descent_ = -0.25;
+  std::optional<std::string> basefont_;
+  std::optional<std::string> fontname_;
+  // The built-in metrics of basefont, looked up once.
+  const FontMetrics* metrics_ = nullptr;
+};
+
+}  // namespace vostrel

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include "font/identity_unicode_map.h"
+#include "font/tounicode_parser.h"
+#include "font/unicode_map.h"
+#include "font_test_util.h"
+
+namespace vostrel {
+namespace {
+
+using test::bytes;
+using O = std::optional<std::string>;
+
+Bytes b(std::initializer_list<uint8_t> l) { return Bytes(l); }
+
+UnicodeMap parse(std::string_view text) { return parse_tounicode_cmap(bytes(text)); }
+
+TEST(Utf16Test, DecodesPairsAndDropsLoneSurrogates) {
+  struct Case {
+    Bytes in;
+    std::string out;
+  } cases[] = {
+      {{}, ""},
+      {{0x00}, ""},
+      {{0x00, 0x41, 0x00}, "A"},
+      {{0xD8, 0x35, 0xDC, 0x00}, "\xF0\x9D\x90\x80"},  // U+1D400
+      {{0xD8, 0x35}, ""},
+      {{0x00, 0x41, 0xD8, 0x35}, "A"},
+      {{0xDC, 0x00, 0x00, 0x42}, "B"},
+      {{0xD8, 0x35, 0x00, 0x43}, "C"},
+      {{0x30, 0x42}, "\xE3\x81\x82"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode_utf16be_string(c.in), c.out);
+}
+
+TEST(UnicodeMapTest, EntriesRangesAndNoBreakSpaceRule) {
+  UnicodeMap m;
+  EXPECT_TRUE(m.is_empty());
+  m.add_cid2unichr(1, " ");
+  m.add_cid2unichr(1, "\xC2\xA0");
+  EXPECT_EQ(m.get_unichr(1), O(" "));
+  m.add_cid2unichr_bytes(1, b({0x00, 0xA0}));  // the byte form always replaces
+  EXPECT_EQ(m.get_unichr(1), O("\xC2\xA0"));
+  m.add_cid2unichr(2, "x");
+  m.add_cid2unichr(2, "");
+  EXPECT_EQ(m.get_unichr(2), O(""));
+
+  m.add_bf_range(10, 12, b({0x00, 0x41}));
+  m.add_bf_range(11, 20, b({0x00, 0x61}));
+  EXPECT_EQ(m.get_unichr(12), O("C"));  // first range wins
+  EXPECT_EQ(m.get_unichr(13), O("c"));
+  EXPECT_EQ(m.get_unichr(21), std::nullopt);
+  m.add_cid2unichr(11, "!");
+  EXPECT_EQ(m.get_unichr(11), O("!"));  // explicit entry wins
+  EXPECT_FALSE(m.is_empty());
+}
+
+TEST(UnicodeMapTest, RangeArithmetic) {
+  UnicodeMap m;
+  m.add_bf_range(1, 3, b({0xD8, 0x35, 0xDC, 0x00}));
+  m.add_bf_range(100, 101, b({0x00, 0xFF}));
+  m.add_bf_range(200, 201, b({0x00, 0x41, 0x00, 0x42, 0x00, 0x61}));  // only the last 4 bytes count up
+  m.add_bf_range(300, 302, b({0x41}));                                 // one byte: empty text
+  m.add_bf_range(400, 401, b({0xFF, 0xFF}));                           // carry out is lost
+  m.add_bf_range(510, 505, b({0x00, 0x41}));                           // covers nothing
+  EXPECT_EQ(m.get_unichr(2), O("\xF0\x9D\x90\x81"));
+  EXPECT_EQ(m.get_unichr(101), O("\xC4\x80"));
+  EXPECT_EQ(m.get_unichr(201), O("ABb"));
+  EXPECT_EQ(m.get_unichr(301), O(""));
+  EXPECT_EQ(m.get_unichr(401), O(std::string(1, '\0')));
+  EXPECT_EQ(m.get_unichr(507), std::nullopt);
+}
+
+TEST(UnicodeMapTest, IdentityMap) {
+  IdentityUnicodeMap id;
+  EXPECT_EQ(id.get_unichr(65), O("A"));
+  EXPECT_EQ(id.get_unichr(0), O(std::string(1, '\0')));
+  EXPECT_EQ(id.get_unichr(0xD800), std::nullopt);
+  EXPECT_EQ(id.get_unichr(0x110000), std::nullopt);
+  EXPECT_EQ(id.get_unichr(0x1F600), O("\xF0\x9F\x98\x80"));
+}
+
+TEST(UnicodeMapTest, JisMap) {
+  UnicodeMap jis = create_jis_unicode_map();
+  EXPECT_EQ(jis.cid2unichr().size(), 176u);
+  EXPECT_TRUE(jis.ranges().empty());
+  EXPECT_EQ(jis.get_unichr(0x2422), O("\xE3\x81\x82"));  // U+3042
+  EXPECT_EQ(jis.get_unichr(0x2576), O("\xE3\x83\xB6"));  // U+30F6
+  EXPECT_EQ(jis.get_unichr(0x3026), O("\xE6\x84\x9B"));  // U+611B
+  EXPECT_EQ(jis.get_unichr(0x2474), std::nullopt);
+  EXPECT_EQ(jis.get_unichr(0x3028), std::nullopt);
+}
+
+TEST(HexTokenTest, Readers) {
+  auto t = extract_hex_sequences("<20> <0020> x <00 41><<3>> <9");
+  ASSERT_EQ(t.size(), 4u);
+  EXPECT_EQ(t[0], "<20>");
+  EXPECT_EQ(t[2], "<00 41>");
+  EXPECT_EQ(t[3], "<<3>");
+  struct {
+    const char* tok;
+    std::optional<uint32_t> v;
+  } values[] = {{"<41>", 0x41}, {"<041>", 0x41}, {"<+ff>", 0xFF}, {"<<0001>>", 1}, {"<>", std::nullopt},
+                {"<00 41>", std::nullopt}, {"<-1>", std::nullopt}, {"<100000000>", std::nullopt},
+                {"<0000000000FFFFFFFF>", 0xFFFFFFFFu}};
+  for (const auto& c : values) EXPECT_EQ(parse_hex_value(c.tok), c.v) << c.tok;
+  EXPECT_EQ(parse_hex_bytes("<0041>"), b({0x00, 0x41}));
+  EXPECT_EQ(parse_hex_bytes("<>"), Bytes{});
+  EXPECT_EQ(parse_hex_bytes("<041>"), std::nullopt);
+  EXPECT_EQ(parse_hex_bytes("<00 41>"), std::nullopt);
+  EXPECT_EQ(parse_hex_bytes("<+1>"), b({0x01}));
+}
+
+TEST(ToUnicodeTest, BfcharBlocks) {
+  struct Case {
+    const char* text;
+    uint32_t cid;
+    O expect;
+  } cases[] = {
+      {"1 beginbfchar\n<20> <0020>\nendbfchar\n", 32, " "},
+      {"1 beginbfchar <20> <0020> endbfchar", 32, std::nullopt},  // all on one line
+      {"2 beginbfchar\r\n<01> <0041> <02> <0042>\r\nendbfchar", 2, "B"},
+      {"beginbfchar\n<01> <D835DC00>\nendbfchar", 1, "\xF0\x9D\x90\x80"},
+      {"beginbfchar\n<01> <D835>\nendbfchar", 1, ""},
+      {"beginbfchar\n<01> <0041D835>\nendbfchar", 1, "A"},
+      {"beginbfchar\n<0041> <00 41>\nendbfchar", 0x41, std::nullopt},
+      {"beginbfchar\n<01> <0041>\n", 1, "A"},  // unclosed bfchar keeps its entries
+      {"beginbfchar\n<01> <0041>\n<02> <0042> endbfchar\n<03> <0043>\n", 3, "C"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse(c.text).get_unichr(c.cid), c.expect) << c.text;
+  EXPECT_TRUE(parse("1 beginbfchar <20> <0020> endbfchar").is_empty());
+}
+
+TEST(ToUnicodeTest, BfrangeBlocks) {
+  UnicodeMap m = parse(
+      "2 beginbfrange\n"
+      "<0000> <0002> [<0041> <0042> <0043> <0044>]\n"
+      "<0010> <0005> <0041>\n"
+      "<0020> <0030> <0061>\n"
+      "<0040> <0041> [<0058>\n"
+      "<0059>]\n"
+      "endbfrange\n"
+      "beginbfchar\n<0021> <007A>\nendbfchar\n");
+  EXPECT_EQ(m.get_unichr(0), O("A"));
+  EXPECT_EQ(m.get_unichr(2), O("C"));
+  EXPECT_EQ(m.get_unichr(3), std::nullopt);
+  EXPECT_EQ(m.get_unichr(7), std::nullopt);
+  EXPECT_EQ(m.get_unichr(0x22), O("c"));
+  EXPECT_EQ(m.get_unichr(0x21), O("z"));  // explicit beats range, wherever it stands
+  EXPECT_EQ(m.get_unichr(0x40), O("X"));
+  EXPECT_EQ(m.get_unichr(0x41), std::nullopt);  // continuation line is lost
+  EXPECT_EQ(m.ranges().size(), 2u);
+  EXPECT_TRUE(parse("beginbfrange\n<01> <02> <0041>\n").is_empty());  // never closed
+}
+
+TEST(ToUnicodeTest, CidcharAndCidrange) {
+  EXPECT_EQ(parse("begincidchar\n<0041> 160\nendcidchar").get_unichr(0x41), O("\xC2\xA0"));
+  EXPECT_EQ(parse("beginbfchar\n<0041> <0020>\nendbfchar\nbegincidchar\n<0041> 160\nendcidchar")
+                .get_unichr(0x41),
+            O(" "));
+  UnicodeMap r = parse("begincidrange\n<0010> <0012> 65\n<0020> <0010> 65\n<0030> <0031> 55295\nendcidrange");
+  EXPECT_EQ(r.get_unichr(16), O("A"));
+  EXPECT_EQ(r.get_unichr(18), O("C"));
+  EXPECT_EQ(r.get_unichr(0x20), std::nullopt);
+  EXPECT_EQ(r.get_unichr(0x30), O("\xED\x9F\xBF"));  // U+D7FF
+  EXPECT_EQ(r.get_unichr(0x31), std::nullopt);        // U+D800 is skipped
+  EXPECT_TRUE(parse("begincidchar\n<0041> 0x41\nendcidchar").is_empty());
+}
+
+TEST(ToUnicodeTest, HugeCidrangeIsBounded) {
+  UnicodeMap m = parse("begincidrange\n<00000000> <FFFFFFFF> 32\nendcidrange");
+  EXPECT_EQ(m.get_unichr(0), O(" "));
+  EXPECT_EQ(m.get_unichr(1), O("!"));
+  EXPECT_LE(m.cid2unichr().size(), kMaxCidRangeEntries);
+}
+
+TEST(ToUnicodeTest, InvalidUtf8AndBinaryJunk) {
+  std::string text = "\xFF\xFE beginbfchar\n<41> <0041>\xC3\n<42> <0042>\nendbfchar";
+  UnicodeMap m = parse(text);
+  EXPECT_EQ(m.get_unichr(0x41), O("A"));
+  EXPECT_EQ(m.get_unichr(0x42), O("B"));
+  EXPECT_TRUE(parse("").is_empty());
+  EXPECT_TRUE(parse(std::string(1000, '<')).is_empty());
+}
+
+}  // namespace
+}  // namespace vostrel
