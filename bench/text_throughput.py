@@ -28,6 +28,7 @@ import random
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -161,14 +162,24 @@ def build_corpus(workdir, scale):
 # ---------------------------------------------------------------- measures
 
 def run_child(cmd):
-    """Runs cmd, returns (stdout, wall seconds, peak RSS in KiB)."""
-    start = time.perf_counter()
-    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    out = proc.stdout.read()
-    _, status, usage = os.wait4(proc.pid, 0)
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    wall = time.perf_counter() - start
-    return out, wall, usage.ru_maxrss, proc.returncode
+    """Runs cmd under /usr/bin/time; returns (stdout, wall seconds, peak RSS in KiB, exit code).
+
+    The peak comes from time(1) rather than from our own wait4: a child forked
+    from this interpreter would report the interpreter's size as its peak.
+    """
+    fd, rss_file = tempfile.mkstemp(prefix="vostrel-bench-rss-")
+    os.close(fd)
+    try:
+        start = time.perf_counter()
+        proc = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss_file] + cmd,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        wall = time.perf_counter() - start
+        with open(rss_file) as f:
+            lines = [ln for ln in f.read().split() if ln.isdigit()]
+        rss = int(lines[-1]) if lines else 0
+    finally:
+        os.unlink(rss_file)
+    return proc.stdout, wall, rss, proc.returncode
 
 
 def measure_ours(exe, path, threads, repeat):

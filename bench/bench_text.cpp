@@ -1,0 +1,89 @@
+// vostrel_bench_text FILE [--threads 1] [--repeat N] [--print]
+//
+// Opens FILE (memory-mapped) and extracts its whole text N times; prints one
+// JSON line: pages, best and median seconds per run (open + extract), output
+// bytes. --threads 1 pins the process to one processor first, so the driver's
+// pool has one thread, as it would under `taskset`. --print writes the text of
+// the last run to standard output instead.
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "api/extract_options.h"
+#include "api/high_level.h"
+#include "document/pdf_document.h"
+
+namespace {
+
+bool pin_to_one_cpu() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return false;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &set)) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(cpu, &one);
+      return sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s FILE [--threads 1] [--repeat N] [--print]\n", argv[0]);
+    return 2;
+  }
+  const std::string path = argv[1];
+  int repeat = 3;
+  bool print = false;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+      if (std::strcmp(argv[++i], "1") == 0 && !pin_to_one_cpu()) {
+        std::fprintf(stderr, "cannot pin to one processor\n");
+        return 2;
+      }
+    } else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
+      repeat = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--print") == 0) {
+      print = true;
+    }
+  }
+
+  std::vector<double> times;
+  std::string text;
+  for (int r = 0; r < repeat; ++r) {
+    const auto start = std::chrono::steady_clock::now();
+    auto doc = vostrel::PDFDocument::open_file(path, "", vostrel::cache_capacity(true));
+    if (!doc.ok()) {
+      std::fprintf(stderr, "open failed: %s\n", doc.error().to_string().c_str());
+      return 1;
+    }
+    auto out = vostrel::high_level::extract_text_with_document(**doc,
+                                                               vostrel::ExtractOptions::make_default());
+    if (!out.ok()) {
+      std::fprintf(stderr, "extraction failed: %s\n", out.error().to_string().c_str());
+      return 1;
+    }
+    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    text = std::move(*out);
+  }
+  if (print) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
+  }
+  std::sort(times.begin(), times.end());
+  const size_t pages = static_cast<size_t>(std::count(text.begin(), text.end(), '\x0c'));
+  std::printf("{\"pages\": %zu, \"seconds\": %.6f, \"median\": %.6f, \"bytes\": %zu, \"threads\": %zu}\n",
+              pages, times.front(), times[times.size() / 2], text.size(),
+              vostrel::high_level::default_thread_count());
+  return 0;
+}
