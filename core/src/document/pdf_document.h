@@ -25,6 +25,7 @@
 #include "document/security/pdf_security_handler.h"
 #include "document/xref.h"
 #include "error/result.h"
+#include "font/byte_code_map.h"
 #include "model/pdf_object.h"
 
 namespace vostrel {
@@ -132,6 +133,13 @@ class PDFDocument {
   // take one label per page they produce.
   Result<PageLabels> page_labels_for_walk() const;
 
+  // ---- Fonts ----
+  // The byte-code map of the encoding object `objid` (a name or an encoding
+  // dictionary, already resolved), built once and kept for the document's
+  // life. Null, and nothing cached, for any other object. Thread-safe; the
+  // lock is not held while a map is built.
+  SharedByteCodeMap get_or_build_font_encoding(uint32_t objid, const PDFObject& encoding) const;
+
   // Object-cache probe for tests and diagnostics.
   bool object_is_cached(uint32_t objid) const;
 
@@ -154,6 +162,9 @@ class PDFDocument {
   mutable PageCache page_cache_;
   mutable std::shared_mutex objstm_mutex_;
   mutable std::shared_ptr<const ObjStmIndex> objstm_index_;
+
+  mutable std::mutex font_encoding_mutex_;
+  mutable std::unordered_map<uint32_t, SharedByteCodeMap> font_encoding_cache_;
 
   std::unique_ptr<PDFSecurityHandler> security_handler_;
 
