@@ -1,0 +1,147 @@
+#include "layout/bidi/bidi.h"
+
+#include <unicode/ubidi.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+
+#include <memory>
+#include <vector>
+
+namespace vostrel::bidi {
+
+namespace {
+
+struct BidiCloser {
+  void operator()(UBiDi* b) const { ubidi_close(b); }
+};
+using BidiPtr = std::unique_ptr<UBiDi, BidiCloser>;
+
+bool to_utf16(std::string_view s, std::u16string& out) {
+  UErrorCode err = U_ZERO_ERROR;
+  int32_t len = 0;
+  u_strFromUTF8(nullptr, 0, &len, s.data(), static_cast<int32_t>(s.size()), &err);
+  if (err != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(err)) return false;
+  out.resize(static_cast<size_t>(len));
+  err = U_ZERO_ERROR;
+  u_strFromUTF8(out.data(), len, &len, s.data(), static_cast<int32_t>(s.size()), &err);
+  return U_SUCCESS(err);
+}
+
+bool to_utf8(const char16_t* s, int32_t n, std::string& out) {
+  UErrorCode err = U_ZERO_ERROR;
+  int32_t len = 0;
+  u_strToUTF8(nullptr, 0, &len, s, n, &err);
+  if (err != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(err)) return false;
+  std::string tmp(static_cast<size_t>(len), '\0');
+  err = U_ZERO_ERROR;
+  u_strToUTF8(tmp.data(), len, &len, s, n, &err);
+  if (U_FAILURE(err)) return false;
+  out += tmp;
+  return true;
+}
+
+bool all_ascii(std::string_view s) {
+  for (unsigned char c : s) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
+
+// Whether the UTF-8 text holds a code point in U+FB50..U+FDFF or U+FE70..U+FEFF.
+// All of them are three-byte sequences starting with 0xEF.
+bool has_presentation_form(std::string_view s) {
+  for (size_t i = 0; i + 2 < s.size(); ++i) {
+    if (static_cast<unsigned char>(s[i]) != 0xEF) continue;
+    const unsigned b1 = static_cast<unsigned char>(s[i + 1]);
+    const unsigned b2 = static_cast<unsigned char>(s[i + 2]);
+    if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) continue;
+    const unsigned cp = 0xF000u | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
+    if ((cp >= 0xFB50 && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string reorder_single_line(std::string_view line) {
+  // Pure ASCII holds no right-to-left character and no explicit control.
+  if (line.empty() || all_ascii(line)) return std::string(line);
+
+  std::u16string text;
+  if (!to_utf16(line, text) || text.empty()) return std::string(line);
+
+  UErrorCode err = U_ZERO_ERROR;
+  BidiPtr para(ubidi_openSized(static_cast<int32_t>(text.size()), 0, &err));
+  if (U_FAILURE(err)) return std::string(line);
+  const auto* u = reinterpret_cast<const UChar*>(text.data());
+  const auto n = static_cast<int32_t>(text.size());
+  ubidi_setPara(para.get(), u, n, UBIDI_DEFAULT_LTR, nullptr, &err);
+  if (U_FAILURE(err)) return std::string(line);
+  if (ubidi_getDirection(para.get()) == UBIDI_LTR) return std::string(line);
+
+  std::string out;
+  out.reserve(line.size());
+  BidiPtr bline(ubidi_openSized(n, 0, &err));
+  if (U_FAILURE(err)) return std::string(line);
+  std::vector<UChar> buf(static_cast<size_t>(n));
+  const int32_t count = ubidi_countParagraphs(para.get());
+  // Each paragraph (ended by a separator such as CR) is reordered as one line
+  // of its own, with its own base level; paragraphs stay in logical order.
+  for (int32_t p = 0; p < count; ++p) {
+    int32_t start = 0, limit = 0;
+    ubidi_getParagraphByIndex(para.get(), p, &start, &limit, nullptr, &err);
+    if (U_FAILURE(err)) return std::string(line);
+    ubidi_setLine(para.get(), start, limit, bline.get(), &err);
+    if (U_FAILURE(err)) return std::string(line);
+    // No mirroring, no removal of controls: only the order changes.
+    const int32_t written =
+        ubidi_writeReordered(bline.get(), buf.data(), n, 0, &err);
+    if (U_FAILURE(err)) return std::string(line);
+    if (!to_utf8(reinterpret_cast<const char16_t*>(buf.data()), written, out)) {
+      return std::string(line);
+    }
+  }
+  return out;
+}
+
+std::string reorder_text_per_line(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t nl = text.find('\n', pos);
+    const size_t end = nl == std::string_view::npos ? text.size() : nl;
+    const std::string_view line = text.substr(pos, end - pos);
+    if (!line.empty()) out += reorder_single_line(line);
+    if (nl == std::string_view::npos) break;
+    out.push_back('\n');
+    pos = nl + 1;
+  }
+  return out;
+}
+
+std::string normalize_presentation_forms_for_output(std::string_view text) {
+  if (!has_presentation_form(text)) return std::string(text);
+  std::u16string src;
+  if (!to_utf16(text, src)) return std::string(text);
+  UErrorCode err = U_ZERO_ERROR;
+  const UNormalizer2* nfkc = unorm2_getNFKCInstance(&err);
+  if (U_FAILURE(err)) return std::string(text);
+  const auto* u = reinterpret_cast<const UChar*>(src.data());
+  const auto n = static_cast<int32_t>(src.size());
+  int32_t len = unorm2_normalize(nfkc, u, n, nullptr, 0, &err);
+  if (err != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(err)) return std::string(text);
+  std::vector<UChar> dst(static_cast<size_t>(len) + 1);
+  err = U_ZERO_ERROR;
+  len = unorm2_normalize(nfkc, u, n, dst.data(), static_cast<int32_t>(dst.size()), &err);
+  if (U_FAILURE(err)) return std::string(text);
+  std::string out;
+  if (!to_utf8(reinterpret_cast<const char16_t*>(dst.data()), len, out)) return std::string(text);
+  return out;
+}
+
+std::string reorder_text_for_output(std::string_view text) {
+  return normalize_presentation_forms_for_output(reorder_text_per_line(text));
+}
+
+}  // namespace vostrel::bidi

@@ -1,0 +1,24 @@
+// Display order of finished text: right-to-left runs reversed line by line
+// (Unicode bidirectional algorithm), and Arabic presentation forms replaced by
+// their compatibility equivalents. Pure functions over UTF-8 text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vostrel::bidi {
+
+// One line (no line feed), non-empty: visual order of its code points.
+std::string reorder_single_line(std::string_view line);
+
+// Every line of the text in visual order; line feeds stay where they are.
+std::string reorder_text_per_line(std::string_view text);
+
+// NFKC of the whole text when it holds a code point in U+FB50..U+FDFF or
+// U+FE70..U+FEFF; otherwise an unchanged copy.
+std::string normalize_presentation_forms_for_output(std::string_view text);
+
+// normalize_presentation_forms_for_output(reorder_text_per_line(text)).
+std::string reorder_text_for_output(std::string_view text);
+
+}  // namespace vostrel::bidi

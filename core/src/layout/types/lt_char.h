@@ -1,0 +1,108 @@
+// One glyph as drawn on the page.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "layout/types/lt_component.h"
+
+namespace vostrel {
+
+class LTCharBuilder;
+
+struct LTChar : HasBBox<LTChar> {
+  LTComponent component;
+  std::string text;  // may hold more than one character
+  std::string fontname;
+  double size = 0;
+  bool upright = true;
+  double adv = 0;
+  LTMatrix matrix = kIdentityMatrix;
+  std::optional<int32_t> mcid;
+  std::optional<std::string> tag;
+  std::optional<std::string> ncs;
+  std::optional<std::string> scs;
+  std::optional<std::vector<double>> non_stroking_color;
+  std::optional<std::vector<double>> stroking_color;
+
+  const LTComponent& box() const { return component; }
+  const std::string& get_text() const { return text; }
+
+  static LTCharBuilder builder(const Box4& bbox, std::string_view text, std::string_view fontname,
+                               double size);
+
+  // `ncs` and `scs` stay absent until set_ncs / set_scs.
+  static LTChar with_colors_matrix(const Box4& bbox, std::string_view text,
+                                   std::string_view fontname, double size, bool upright,
+                                   double adv, const LTMatrix& matrix,
+                                   std::optional<int32_t> mcid, std::optional<std::string> tag,
+                                   std::optional<std::vector<double>> non_stroking_color,
+                                   std::optional<std::vector<double>> stroking_color);
+
+  void set_ncs(std::optional<std::string> v) { ncs = std::move(v); }
+  void set_scs(std::optional<std::string> v) { scs = std::move(v); }
+
+  bool operator==(const LTChar&) const = default;
+};
+
+class LTCharBuilder {
+ public:
+  LTCharBuilder(const Box4& bbox, std::string_view text, std::string_view fontname, double size);
+
+  LTCharBuilder& upright(bool v) { c_.upright = v; return *this; }
+  LTCharBuilder& adv(double v) { c_.adv = v; return *this; }
+  LTCharBuilder& matrix(const LTMatrix& v) { c_.matrix = v; return *this; }
+  LTCharBuilder& mcid(std::optional<int32_t> v) { c_.mcid = v; return *this; }
+  LTCharBuilder& tag(std::optional<std::string> v) { c_.tag = std::move(v); return *this; }
+  LTCharBuilder& ncs(std::optional<std::string> v) { c_.ncs = std::move(v); return *this; }
+  LTCharBuilder& scs(std::optional<std::string> v) { c_.scs = std::move(v); return *this; }
+  LTCharBuilder& non_stroking_color(std::optional<std::vector<double>> v) {
+    c_.non_stroking_color = std::move(v);
+    return *this;
+  }
+  LTCharBuilder& stroking_color(std::optional<std::vector<double>> v) {
+    c_.stroking_color = std::move(v);
+    return *this;
+  }
+  LTChar build() && { return std::move(c_); }
+  LTChar build() const& { return c_; }
+
+ private:
+  LTChar c_;
+};
+
+inline LTCharBuilder::LTCharBuilder(const Box4& bbox, std::string_view text,
+                                    std::string_view fontname, double size) {
+  c_.component = LTComponent::from_box(bbox);
+  c_.text.assign(text);
+  c_.fontname.assign(fontname);
+  c_.size = size;
+}
+
+inline LTCharBuilder LTChar::builder(const Box4& bbox, std::string_view text,
+                                     std::string_view fontname, double size) {
+  return LTCharBuilder(bbox, text, fontname, size);
+}
+
+inline LTChar LTChar::with_colors_matrix(const Box4& bbox, std::string_view text,
+                                         std::string_view fontname, double size, bool upright,
+                                         double adv, const LTMatrix& matrix,
+                                         std::optional<int32_t> mcid,
+                                         std::optional<std::string> tag,
+                                         std::optional<std::vector<double>> non_stroking_color,
+                                         std::optional<std::vector<double>> stroking_color) {
+  return builder(bbox, text, fontname, size)
+      .upright(upright)
+      .adv(adv)
+      .matrix(matrix)
+      .mcid(mcid)
+      .tag(std::move(tag))
+      .non_stroking_color(std::move(non_stroking_color))
+      .stroking_color(std::move(stroking_color))
+      .build();
+}
+
+}  // namespace vostrel

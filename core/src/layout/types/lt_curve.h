@@ -1,0 +1,63 @@
+// A painted path, and the straight segments and rectangles that are kinds of it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "layout/types/lt_component.h"
+
+namespace vostrel {
+
+// One path operator as painted: its letter and its points.
+using LTPathOp = std::pair<char, std::vector<LTPoint>>;
+// Dash array and dash phase.
+using LTDashing = std::pair<std::vector<double>, double>;
+
+struct LTCurve : HasBBox<LTCurve> {
+  LTComponent component = kEmptyComponent;
+  std::vector<LTPoint> pts;
+  double linewidth = 0;
+  bool stroke = false;
+  bool fill = false;
+  bool evenodd = false;
+  std::optional<std::vector<double>> stroking_color;
+  std::optional<std::vector<double>> non_stroking_color;
+  std::optional<std::vector<LTPathOp>> original_path;
+  std::optional<LTDashing> dashing_style;
+  std::optional<int32_t> mcid;
+  std::optional<std::string> tag;
+
+  const LTComponent& box() const { return component; }
+
+  // The box is the bounds of `pts` (NaN coordinates yield; no points keeps
+  // the empty box).
+  static LTCurve create(double linewidth, std::vector<LTPoint> pts, bool stroke, bool fill,
+                        bool evenodd, std::optional<std::vector<double>> stroking_color,
+                        std::optional<std::vector<double>> non_stroking_color);
+  static LTCurve create_with_dashing(double linewidth, std::vector<LTPoint> pts, bool stroke,
+                                     bool fill, bool evenodd,
+                                     std::optional<std::vector<double>> stroking_color,
+                                     std::optional<std::vector<double>> non_stroking_color,
+                                     std::optional<std::vector<LTPathOp>> original_path,
+                                     std::optional<LTDashing> dashing_style);
+
+  void set_marked_content(std::optional<int32_t> m, std::optional<std::string> t) {
+    mcid = m;
+    tag = std::move(t);
+  }
+  std::optional<int32_t> get_mcid() const { return mcid; }
+  std::optional<std::string> get_tag() const { return tag; }
+
+  // "x,y,x,y,...", three decimals each.
+  std::string get_pts() const;
+
+  bool operator==(const LTCurve&) const = default;
+};
+
+// Bounds of points, starting from the empty box.
+Box4 bounds_of_points(const std::vector<LTPoint>& pts);
+
+}  // namespace vostrel

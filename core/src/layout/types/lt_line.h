@@ -1,0 +1,40 @@
+// A straight painted segment: a curve of exactly two points.
+#pragma once
+
+#include "layout/types/lt_curve.h"
+
+namespace vostrel {
+
+struct LTLine : HasBBox<LTLine> {
+  LTCurve curve;
+
+  const LTComponent& box() const { return curve.component; }
+
+  static LTLine create(double linewidth, LTPoint p0, LTPoint p1, bool stroke, bool fill,
+                       bool evenodd, std::optional<std::vector<double>> stroking_color,
+                       std::optional<std::vector<double>> non_stroking_color) {
+    return LTLine{{}, LTCurve::create(linewidth, {p0, p1}, stroke, fill, evenodd,
+                                      std::move(stroking_color), std::move(non_stroking_color))};
+  }
+  static LTLine create_with_dashing(double linewidth, LTPoint p0, LTPoint p1, bool stroke,
+                                    bool fill, bool evenodd,
+                                    std::optional<std::vector<double>> stroking_color,
+                                    std::optional<std::vector<double>> non_stroking_color,
+                                    std::optional<std::vector<LTPathOp>> original_path,
+                                    std::optional<LTDashing> dashing_style) {
+    return LTLine{{}, LTCurve::create_with_dashing(
+                          linewidth, {p0, p1}, stroke, fill, evenodd, std::move(stroking_color),
+                          std::move(non_stroking_color), std::move(original_path),
+                          std::move(dashing_style))};
+  }
+
+  const LTPoint& p0() const { return curve.pts[0]; }
+  const LTPoint& p1() const { return curve.pts[1]; }
+  void set_marked_content(std::optional<int32_t> m, std::optional<std::string> t) {
+    curve.set_marked_content(m, std::move(t));
+  }
+
+  bool operator==(const LTLine&) const = default;
+};
+
+}  // namespace vostrel

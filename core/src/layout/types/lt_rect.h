@@ -1,0 +1,45 @@
+// An axis-aligned painted rectangle: a curve of exactly four points.
+#pragma once
+
+#include "layout/types/lt_curve.h"
+
+namespace vostrel {
+
+struct LTRect : HasBBox<LTRect> {
+  LTCurve curve;
+
+  const LTComponent& box() const { return curve.component; }
+
+  // Points (x0, y0), (x1, y0), (x1, y1), (x0, y1) in the order given; the box
+  // is normalised, the points are not.
+  static LTRect create(double linewidth, const Box4& b, bool stroke, bool fill, bool evenodd,
+                       std::optional<std::vector<double>> stroking_color,
+                       std::optional<std::vector<double>> non_stroking_color) {
+    return LTRect{{}, LTCurve::create(linewidth, corners(b), stroke, fill, evenodd,
+                                      std::move(stroking_color), std::move(non_stroking_color))};
+  }
+  static LTRect create_with_dashing(double linewidth, const Box4& b, bool stroke, bool fill,
+                                    bool evenodd,
+                                    std::optional<std::vector<double>> stroking_color,
+                                    std::optional<std::vector<double>> non_stroking_color,
+                                    std::optional<std::vector<LTPathOp>> original_path,
+                                    std::optional<LTDashing> dashing_style) {
+    return LTRect{{}, LTCurve::create_with_dashing(
+                          linewidth, corners(b), stroke, fill, evenodd, std::move(stroking_color),
+                          std::move(non_stroking_color), std::move(original_path),
+                          std::move(dashing_style))};
+  }
+
+  void set_marked_content(std::optional<int32_t> m, std::optional<std::string> t) {
+    curve.set_marked_content(m, std::move(t));
+  }
+
+  bool operator==(const LTRect&) const = default;
+
+ private:
+  static std::vector<LTPoint> corners(const Box4& b) {
+    return {{b[0], b[1]}, {b[2], b[1]}, {b[2], b[3]}, {b[0], b[3]}};
+  }
+};
+
+}  // namespace vostrel

@@ -1,0 +1,13 @@
+#include "layout/types/lt_text_line.h"
+
+#include "layout/bidi/bidi.h"
+
+namespace vostrel {
+
+std::string collect_reordered_text(const std::vector<TextLineElement>& elements) {
+  std::string text;
+  for (const auto& e : elements) text += element_text(e);
+  return bidi::reorder_text_for_output(text);
+}
+
+}  // namespace vostrel
