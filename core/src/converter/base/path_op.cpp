@@ -4,6 +4,12 @@ namespace vostrel {
 
 std::vector<PathOp> path_segments_to_path_ops(std::span<const PathSegment> path) {
   std::vector<PathOp> ops;
+  path_segments_to_path_ops(path, ops);
+  return ops;
+}
+
+void path_segments_to_path_ops(std::span<const PathSegment> path, std::vector<PathOp>& ops) {
+  ops.clear();
   ops.reserve(path.size());
   for (const PathSegment& s : path) {
     switch (s.kind) {
@@ -15,7 +21,6 @@ std::vector<PathOp> path_segments_to_path_ops(std::span<const PathSegment> path)
       case PathSegment::Kind::ClosePath: ops.push_back(PathOp::make('h', {})); break;
     }
   }
-  return ops;
 }
 
 }  // namespace vostrel

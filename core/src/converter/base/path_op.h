@@ -40,5 +40,7 @@ struct PathOp {
 // MoveTo -> m (x, y), LineTo -> l (x, y), CurveTo -> c (x1, y1, x2, y2, x3, y3),
 // ClosePath -> h (), in order.
 std::vector<PathOp> path_segments_to_path_ops(std::span<const PathSegment> path);
+// The same into a reused list (cleared first).
+void path_segments_to_path_ops(std::span<const PathSegment> path, std::vector<PathOp>& out);
 
 }  // namespace vostrel

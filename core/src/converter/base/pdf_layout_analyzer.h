@@ -100,6 +100,8 @@ class PDFLayoutAnalyzer {
   bool has_open_container() const { return cur_item_.has_value(); }
   std::size_t marked_content_depth() const { return marked_content_stack_.size(); }
   const std::shared_ptr<ImageExportSink>& image_writer() const { return image_writer_; }
+  // Scratch space for the CIDs of one shown string, reused between shows.
+  std::vector<uint32_t>& cid_buffer() { return cid_buffer_; }
 
  private:
   void paint_subpath(const PathStyle& style, bool stroke, bool fill, bool evenodd,
@@ -120,6 +122,7 @@ class PDFLayoutAnalyzer {
   // Reused between calls so that painting a path allocates only what it keeps.
   std::string shape_;
   std::vector<ArenaPoint> pts_;
+  std::vector<uint32_t> cid_buffer_;
 };
 
 inline ArenaMatrix to_arena_matrix(const Matrix& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }

@@ -1,0 +1,51 @@
+#include "converter/base/pdf_page_aggregator.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "converter/base/paint_path_with_state.h"
+#include "converter/base/render_text_sequence.h"
+#include "layout/arena/materialize.h"
+
+namespace vostrel {
+
+PDFPageAggregator::PDFPageAggregator(std::optional<LAParams> laparams, int32_t pageno,
+                                     PageArena& arena)
+    : PDFPageAggregator(laparams, pageno, nullptr, arena) {}
+
+PDFPageAggregator::PDFPageAggregator(std::optional<LAParams> laparams, int32_t pageno,
+                                     std::shared_ptr<ImageExportSink> image_writer,
+                                     PageArena& arena)
+    : analyzer(laparams, pageno, arena.context(), std::move(image_writer)) {}
+
+void PDFPageAggregator::end_page(uint32_t /*pageid*/) {
+  std::optional<ArenaPage> page = analyzer.end_page_arena();
+  if (!page) return;
+  LTPage lt = materialize(std::move(*page), analyzer.arena());
+  if (analyzer.laparams()) lt.analyze(*analyzer.laparams());
+  result = std::move(lt);
+}
+
+void PDFPageAggregator::paint_path(const PDFGraphicState& gs, bool stroke, bool fill,
+                                   bool evenodd, std::span<const PathSegment> path) {
+  paint_path_with_state(analyzer, gs, stroke, fill, evenodd, path, ops_);
+}
+
+void PDFPageAggregator::render_string(PDFTextState& textstate,
+                                      std::span<const PDFTextSeqItem> seq,
+                                      const PDFColorSpace& /*ncs*/, const PDFGraphicState& gs) {
+  render_text_sequence(analyzer, textstate, seq, gs);
+}
+
+const LTPage& PDFPageAggregator::get_result() const {
+  if (!result) throw std::runtime_error("No result available");
+  return *result;
+}
+
+std::optional<LTPage> PDFPageAggregator::take_result() {
+  std::optional<LTPage> out = std::move(result);
+  result.reset();
+  return out;
+}
+
+}  // namespace vostrel

@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "arena/page_arena.h"
+#include "converter/base/pdf_layout_analyzer.h"
+#include "converter/base/render_text_sequence.h"
+#include "font/pdf_cid_font.h"
+
+namespace vostrel {
+namespace {
+
+PDFDict dict(std::initializer_list<std::pair<const char*, PDFObject>> kv) {
+  PDFDict d;
+  for (const auto& [k, v] : kv) d.emplace(k, v);
+  return d;
+}
+
+// A simple font: space 250, A 500, B 600 (thousandths), descent -200.
+std::shared_ptr<const PDFCIDFont> horizontal_font() {
+  PDFArray widths{PDFObject::make_int(250)};
+  for (int c = 33; c < 65; ++c) widths.push_back(PDFObject::make_int(0));
+  widths.push_back(PDFObject::make_int(500));
+  widths.push_back(PDFObject::make_int(600));
+  PDFDict spec = dict({{"Type", PDFObject::make_name("Font")},
+                       {"Subtype", PDFObject::make_name("Type1")},
+                       {"BaseFont", PDFObject::make_name("TestSans")},
+                       {"Encoding", PDFObject::make_name("WinAnsiEncoding")},
+                       {"FirstChar", PDFObject::make_int(32)},
+                       {"Widths", PDFObject::make_array(widths)},
+                       {"FontDescriptor", PDFObject::make_dict(dict({
+                                              {"FontName", PDFObject::make_name("TestSans")},
+                                              {"Descent", PDFObject::make_int(-200)},
+                                          }))}});
+  return std::make_shared<const PDFCIDFont>(PDFCIDFont::create(spec, std::nullopt));
+}
+
+// A composite vertical font: Identity-V, vertical origin 880, advance -1000.
+std::shared_ptr<const PDFCIDFont> vertical_font() {
+  PDFArray dw2{PDFObject::make_int(880), PDFObject::make_int(-1000)};
+  PDFDict spec = dict({{"Subtype", PDFObject::make_name("CIDFontType0")},
+                       {"BaseFont", PDFObject::make_name("TestMincho")},
+                       {"Encoding", PDFObject::make_name("Identity-V")},
+                       {"DW2", PDFObject::make_array(dw2)}});
+  return std::make_shared<const PDFCIDFont>(PDFCIDFont::new_with_ttf_and_cid2unicode(
+      spec, std::nullopt, std::nullopt, true, std::nullopt, nullptr));
+}
+
+PDFTextSeqItem str(std::string_view s) {
+  return PDFTextSeqItem::bytes(Bytes(s.begin(), s.end()));
+}
+PDFTextSeqItem num(double n) { return PDFTextSeqItem::number(n); }
+
+struct Shown {
+  std::string text;
+  ArenaBox bbox;
+  double adv;
+  double size;
+  bool upright;
+  ArenaMatrix matrix;
+  std::string fontname;
+};
+
+class TextShowTest : public ::testing::Test {
+ protected:
+  TextShowTest() : an(std::nullopt, 1, arena.context()) {
+    an.begin_page(Rect{0, 0, 612, 792}, Matrix::identity());
+    ts.fontsize = 10;
+  }
+
+  void show(const std::vector<PDFTextSeqItem>& seq) { render_text_sequence(an, ts, seq, gs); }
+
+  std::vector<Shown> chars() {
+    std::optional<ArenaPage> page = an.end_page_arena();
+    std::vector<Shown> out;
+    for (const ArenaItem& it : page->items) {
+      const ArenaChar* c = it.get_if<ArenaChar>();
+      if (c == nullptr) continue;
+      out.push_back({std::string(arena.resolve(c->text)), c->bbox, c->adv, c->size, c->upright,
+                     c->matrix, std::string(arena.resolve(c->fontname))});
+    }
+    return out;
+  }
+
+  PageArena arena;
+  PDFLayoutAnalyzer an;
+  PDFTextState ts;
+  PDFGraphicState gs;
+};
+
+TEST_F(TextShowTest, HorizontalCharactersAdvanceByTheirWidths) {
+  ts.font = horizontal_font();
+  ASSERT_DOUBLE_EQ(ts.font->char_width('A'), 0.5);
+  ASSERT_DOUBLE_EQ(ts.font->get_descent(), -0.2);
+  show({str("AB")});
+  auto cs = chars();
+  ASSERT_EQ(cs.size(), 2u);
+  EXPECT_EQ(cs[0].text, "A");
+  EXPECT_EQ(cs[0].fontname, "TestSans");
+  EXPECT_EQ(cs[0].adv, 5.0);
+  EXPECT_EQ(cs[0].bbox, (ArenaBox{0, -2, 5, 8}));
+  EXPECT_EQ(cs[0].size, 10.0);
+  EXPECT_TRUE(cs[0].upright);
+  EXPECT_EQ(cs[0].matrix, (ArenaMatrix{1, 0, 0, 1, 0, 0}));  // the font size is not in it
+  EXPECT_EQ(cs[1].text, "B");
+  EXPECT_EQ(cs[1].bbox, (ArenaBox{5, -2, 11, 8}));
+  EXPECT_EQ(cs[1].matrix, (ArenaMatrix{1, 0, 0, 1, 5, 0}));
+  EXPECT_EQ(ts.linematrix, (std::array<double, 2>{11, 0}));
+}
+
+TEST_F(TextShowTest, SpacingRiseAndScalingMoveThePen) {
+  struct Case {
+    const char* what;
+    double charspace, wordspace, scaling, rise;
+    std::vector<PDFTextSeqItem> seq;
+    std::vector<double> x0s;  // left edge of every character
+    double pen;               // linematrix x afterwards
+    double y0;                // bottom of the first box
+  };
+  const std::vector<Case> cases = {
+      // The first character takes no char spacing; every later one does.
+      {"char spacing", 1, 0, 100, 0, {str("AB")}, {0, 6}, 12, -2},
+      // A number makes char spacing due; B sits 5 right of A's end, plus 1.
+      {"TJ adjustment", 1, 0, 100, 0, {str("A"), num(-500), str("B")}, {0, 11}, 17, -2},
+      {"second string", 1, 0, 100, 0, {str("A"), str("B")}, {0, 6}, 12, -2},
+      {"positive number moves left", 0, 0, 100, 0, {num(100), str("A")}, {-1}, 4, -2},
+      // Word spacing after CID 32 only.
+      {"word spacing", 0, 3, 100, 0, {str("A B")}, {0, 5, 10.5}, 16.5, -2},
+      {"word spacing zero", 0, 0, 100, 0, {str("A B")}, {0, 5, 7.5}, 13.5, -2},
+      // Horizontal scaling scales advances, spacings and adjustments.
+      {"scaling 50", 2, 4, 50, 0, {str("A "), num(-1000), str("B")}, {0, 3.5, 12.75}, 15.75, -2},
+      // Rise lifts the box, not the matrix or the pen.
+      {"rise", 0, 0, 100, 3, {str("A")}, {0}, 5, 1},
+      {"empty", 0, 0, 100, 0, {}, {}, 0, 0},
+      {"numbers only", 0, 0, 100, 0, {num(-200), num(-300)}, {}, 5, 0},
+  };
+  for (const Case& c : cases) {
+    PageArena local;
+    PDFLayoutAnalyzer dev(std::nullopt, 1, local.context());
+    dev.begin_page(Rect{0, 0, 612, 792}, Matrix::identity());
+    PDFTextState state;
+    state.font = horizontal_font();
+    state.fontsize = 10;
+    state.charspace = c.charspace;
+    state.wordspace = c.wordspace;
+    state.scaling = c.scaling;
+    state.rise = c.rise;
+    render_text_sequence(dev, state, c.seq, gs);
+    std::optional<ArenaPage> page = dev.end_page_arena();
+    std::vector<double> x0s;
+    for (const ArenaItem& it : page->items) x0s.push_back(it.get_if<ArenaChar>()->bbox[0]);
+    EXPECT_EQ(x0s, c.x0s) << c.what;
+    EXPECT_EQ(state.linematrix[0], c.pen) << c.what;
+    EXPECT_EQ(state.linematrix[1], 0.0) << c.what;
+    if (!page->items.empty()) {
+      const ArenaChar* first = page->items[0].get_if<ArenaChar>();
+      EXPECT_EQ(first->bbox[1], c.y0) << c.what;
+      EXPECT_EQ(first->matrix[5], 0.0) << c.what;
+    }
+  }
+}
+
+TEST_F(TextShowTest, InvisibleTextNeitherDrawsNorMoves) {
+  ts.font = horizontal_font();
+  ts.linematrix = {7, 1};
+  for (int mode : {3, 7}) {
+    ts.render = mode;
+    show({str("AB"), num(-100)});
+    EXPECT_EQ(ts.linematrix, (std::array<double, 2>{7, 1})) << mode;
+  }
+  ts.render = 4;  // fill and clip: visible
+  show({str("A")});
+  EXPECT_EQ(ts.linematrix, (std::array<double, 2>{12, 1}));
+  auto cs = chars();
+  ASSERT_EQ(cs.size(), 1u);
+  EXPECT_EQ(cs[0].bbox[0], 7);
+}
+
+TEST_F(TextShowTest, PenContinuesAcrossShowsUnderTextMatrixAndCtm) {
+  ts.font = horizontal_font();
+  ts.matrix = {1, 0, 0, 1, 100, 200};
+  an.set_ctm(Matrix{2, 0, 0, 2, 0, 0});
+  show({str("A")});
+  show({str("B")});
+  auto cs = chars();
+  ASSERT_EQ(cs.size(), 2u);
+  EXPECT_EQ(cs[0].matrix, (ArenaMatrix{2, 0, 0, 2, 200, 400}));
+  EXPECT_EQ(cs[0].bbox, (ArenaBox{200, 396, 210, 416}));
+  EXPECT_EQ(cs[0].size, 20);
+  EXPECT_EQ(cs[1].matrix, (ArenaMatrix{2, 0, 0, 2, 210, 400}));
+  EXPECT_EQ(ts.linematrix, (std::array<double, 2>{11, 0}));
+}
+
+TEST_F(TextShowTest, UprightFollowsTheMatrix) {
+  ts.font = horizontal_font();
+  struct Case {
+    std::array<double, 6> tm;
+    bool upright;
+  };
+  for (const Case& c : {Case{{1, 0, 0, 1, 0, 0}, true}, Case{{0, 1, -1, 0, 0, 0}, false},
+                        Case{{-1, 0, 0, -1, 0, 0}, true}, Case{{1, 0, 0, -1, 0, 0}, false},
+                        Case{{1, 0.2, -0.2, 1, 0, 0}, true}}) {
+    ts.matrix = c.tm;
+    ts.linematrix = {0, 0};
+    show({str("A")});
+  }
+  auto cs = chars();
+  ASSERT_EQ(cs.size(), 5u);
+  EXPECT_TRUE(cs[0].upright);
+  EXPECT_FALSE(cs[1].upright);
+  EXPECT_TRUE(cs[2].upright);
+  EXPECT_FALSE(cs[3].upright);
+  EXPECT_TRUE(cs[4].upright);
+  // Rotated by 90 degrees: the box turns with the glyph.
+  EXPECT_EQ(cs[1].bbox, (ArenaBox{-8, 0, 2, 5}));
+}
+
+TEST_F(TextShowTest, VerticalFontMovesDownAlongY) {
+  ts.font = vertical_font();
+  ASSERT_TRUE(ts.font->is_vertical());
+  ts.charspace = 1;
+  ts.wordspace = 2;
+  ts.linematrix = {50, 100};
+  // CIDs 0x41, 0x20 (word spacing applies to CID 32 from a two-byte code),
+  // then after a number, 0x42.
+  show({str(std::string("\x00\x41\x00\x20", 4)), num(300), str(std::string("\x00\x42", 2))});
+  auto cs = chars();
+  ASSERT_EQ(cs.size(), 3u);
+  EXPECT_EQ(cs[0].text, "(cid:65)");
+  EXPECT_EQ(cs[0].adv, -10);
+  // vx' = 5 (half the size), vy' = (1000 - 880) * 10 / 1000 = 1.2
+  EXPECT_DOUBLE_EQ(cs[0].bbox[0], 45);
+  EXPECT_DOUBLE_EQ(cs[0].bbox[1], 100 + 1.2 - 10);
+  EXPECT_DOUBLE_EQ(cs[0].bbox[2], 55);
+  EXPECT_DOUBLE_EQ(cs[0].bbox[3], 101.2);
+  EXPECT_EQ(cs[0].size, 10);  // the width for a vertical font
+  EXPECT_EQ(cs[0].matrix, (ArenaMatrix{1, 0, 0, 1, 50, 100}));
+  // Second: y = 100 - 10 + 1 (char spacing).
+  EXPECT_EQ(cs[1].text, "(cid:32)");
+  EXPECT_EQ(cs[1].matrix, (ArenaMatrix{1, 0, 0, 1, 50, 91}));
+  // After it: -10 advance, +2 word spacing, -3 for the number, +1 char spacing.
+  EXPECT_EQ(cs[2].matrix, (ArenaMatrix{1, 0, 0, 1, 50, 81}));
+  EXPECT_EQ(ts.linematrix, (std::array<double, 2>{50, 71}));
+}
+
+TEST_F(TextShowTest, CharactersWithoutAFont) {
+  ts.wordspace = 1;
+  show({str("A\x7F ")});
+  ts.fontname = "F9";
+  ts.linematrix = {0, 50};
+  ts.rise = 1;
+  show({str("B")});
+  auto cs = chars();
+  ASSERT_EQ(cs.size(), 4u);
+  EXPECT_EQ(cs[0].text, "A");
+  EXPECT_EQ(cs[0].fontname, "unknown");
+  EXPECT_EQ(cs[0].adv, 6);
+  EXPECT_EQ(cs[0].bbox, (ArenaBox{0, -2.5, 6, 7.5}));
+  EXPECT_EQ(cs[0].size, 10);
+  EXPECT_TRUE(cs[0].upright);
+  EXPECT_EQ(cs[1].text, "(cid:127)");
+  EXPECT_EQ(cs[1].bbox[0], 6);
+  EXPECT_EQ(cs[2].text, " ");
+  EXPECT_EQ(cs[3].text, "B");
+  EXPECT_EQ(cs[3].fontname, "F9");
+  EXPECT_EQ(cs[3].bbox, (ArenaBox{0, 48.5, 6, 58.5}));
+  // The first show ended after the space and its word spacing.
+  EXPECT_EQ(ts.linematrix, (std::array<double, 2>{6, 50}));
+}
+
+TEST_F(TextShowTest, CharactersCarryColoursColourSpacesAndMarkedContent) {
+  ts.font = horizontal_font();
+  gs.ncolor = Color::rgb(1, 0, 0);
+  gs.ncs = PDFColorSpace("DeviceRGB", 3);
+  gs.scolor = Color::pattern_colored("P0");
+  gs.scs = PDFColorSpace("Pattern", 1);
+  PDFStackDict props;
+  props.emplace("MCID", PDFStackValue::make_int(9));
+  an.begin_tag(PSLiteral(std::string_view("P")), &props);
+  show({str("A")});
+  an.end_tag();
+  show({str("B")});
+  std::optional<ArenaPage> page = an.end_page_arena();
+  ASSERT_EQ(page->items.size(), 2u);
+  const ArenaChar* a = page->items[0].get_if<ArenaChar>();
+  const ArenaChar* b = page->items[1].get_if<ArenaChar>();
+  EXPECT_EQ(a->mcid, 9);
+  EXPECT_EQ(arena.resolve(*a->tag), "P");
+  EXPECT_FALSE(b->mcid.has_value());
+  EXPECT_FALSE(b->tag.has_value());
+  auto ncolor = arena.color(a->ncolor);
+  EXPECT_EQ(std::vector<double>(ncolor.begin(), ncolor.end()), (std::vector<double>{1, 0, 0}));
+  EXPECT_TRUE(arena.color(a->scolor).empty());
+  EXPECT_EQ(arena.resolve(*a->ncs_name), "DeviceRGB");
+  EXPECT_EQ(arena.resolve(*a->scs_name), "Pattern");
+  EXPECT_EQ(b->ncolor, a->ncolor);  // deduplicated
+}
+
+TEST_F(TextShowTest, RenderCharThroughTheFontInterface) {
+  auto font = horizontal_font();
+  const PDFFont& iface = *font;
+  double adv = render_char(an, Matrix{1, 0, 0, 1, 10, 20}, iface, 12, 0.5, 2, 'B', gs);
+  EXPECT_DOUBLE_EQ(adv, 0.6 * 12 * 0.5);
+  auto cs = chars();
+  ASSERT_EQ(cs.size(), 1u);
+  EXPECT_EQ(cs[0].text, "B");
+  // descent -0.2 * 12 + rise 2, then the size above it.
+  EXPECT_DOUBLE_EQ(cs[0].bbox[1], 20 - 2.4 + 2);
+  EXPECT_DOUBLE_EQ(cs[0].bbox[3], 20 - 2.4 + 2 + 12);
+  EXPECT_DOUBLE_EQ(cs[0].bbox[2], 10 + 3.6);
+}
+
+}  // namespace
+}  // namespace vostrel
