@@ -467,6 +467,36 @@ TEST(RevisionsFiveAndSix, PasswordPreparation) {
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
+TEST(Handlers, MalformedValuesNeverCrash) {
+  // Odd lengths of every value, with both passwords; whatever opens must
+  // decrypt data of any length without reading out of bounds.
+  const size_t lengths[] = {0, 1, 15, 16, 17, 31, 32, 33, 47, 48, 49, 127, 300};
+  const char* schemes[] = {"/V 1 /R 2", "/V 2 /R 3 /Length 128", "/V 2 /R 3 /Length 9223372036854775807",
+                           "/V 4 /R 4 /CF << /A << /CFM /AESV2 >> >> /StmF /A /StrF /A",
+                           "/V 5 /R 5 /CF << /A << /CFM /AESV3 >> >> /StmF /A /StrF /A",
+                           "/V 5 /R 6 /CF << /A << /CFM /AESV3 >> >> /StmF /A /StrF /A"};
+  int opened = 0;
+  for (const char* scheme : schemes) {
+    for (size_t n : lengths) {
+      const std::string v = hexstr(Bytes(n, static_cast<uint8_t>(n)));
+      const std::string dict = std::string("<< ") + scheme + " /O " + v + " /U " + v + " /OE " + v +
+                               " /UE " + v + " /P -1 >>";
+      for (const char* pw : {"", "pw"}) {
+        auto h = create_security_handler(parse_dict(dict), {Bytes(n, 1)}, pw);
+        if (!h.ok()) continue;
+        ++opened;
+        for (size_t len : lengths) {
+          const Bytes data(len, 0x42);
+          EXPECT_LE((*h)->decrypt_string(5, 0, data).size(), len);
+          EXPECT_LE((*h)->decrypt_stream(5, 0, data, PDFDict{}).size(), len);
+        }
+      }
+    }
+  }
+  // Garbage values do not authenticate by chance.
+  EXPECT_EQ(opened, 0);
+}
+
 TEST(Handlers, ConcurrentDecryptionAgreesWithSerial) {
   auto h = create_security_handler(parse_dict(r4_dict("/CF << /A << /CFM /AESV2 >> /R << /CFM /V2 >> >> "
                                                       "/StmF /A /StrF /R")),

@@ -12,6 +12,8 @@ list(APPEND AREA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/saslprep_tables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/standard_key_derivation.cpp
 )
-# SASLprep normalises passwords to NFKC with ICU. The document target is made
-# after this file is read, so the link is added once the directory is done.
-cmake_language(DEFER CALL target_link_libraries vostrel_document PUBLIC ICU::uc)
+# The handlers need libcrypto (EVP) and, for SASLprep's NFKC, ICU's common
+# library. The document target is made after this file is read, so the link
+# is added once the directory is done (repeating a library the area already
+# lists is harmless).
+cmake_language(DEFER CALL target_link_libraries vostrel_document PUBLIC OpenSSL::Crypto ICU::uc)
