@@ -198,6 +198,7 @@ UnicodeMap parse_tounicode_cmap(ByteView data) {
               [&](std::string_view l) { parse_cidchar_line(l, map); });
   scan_blocks(lines, "begincidrange", "endcidrange", BlockKind::Range,
               [&](std::string_view l) { parse_cidrange_line(l, map, budget); });
+  map.build_range_index();
   return map;
 }
 

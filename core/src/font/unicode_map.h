@@ -28,18 +28,30 @@ class UnicodeMap {
   // Explicit entries win; then the first range holding the CID.
   std::optional<std::string> get_unichr(uint32_t cid) const;
 
+  // Sorts the ranges for binary search when no two of them overlap (the usual
+  // case; many generators write one range per glyph). Without it, or after a
+  // later add_bf_range, lookups scan the ranges in order; the answers are the
+  // same either way.
+  void build_range_index();
+
   std::unordered_map<std::string, std::string>& attrs() { return attrs_; }
   const std::unordered_map<std::string, std::string>& attrs() const { return attrs_; }
   const std::unordered_map<uint32_t, std::string>& cid2unichr() const { return cid2unichr_; }
   const std::vector<BfRange>& ranges() const { return ranges_; }
 
-  bool operator==(const UnicodeMap&) const = default;
+  bool operator==(const UnicodeMap& o) const {
+    return attrs_ == o.attrs_ && vertical_ == o.vertical_ && cid2unichr_ == o.cid2unichr_ && ranges_ == o.ranges_;
+  }
 
  private:
   std::unordered_map<std::string, std::string> attrs_;
   bool vertical_ = false;
   std::unordered_map<uint32_t, std::string> cid2unichr_;
   std::vector<BfRange> ranges_;
+  // Indexes into ranges_, sorted by cid_start; empty when not built or invalid.
+  std::vector<uint32_t> range_index_;
+
+  std::optional<std::string> text_in_range(const BfRange& r, uint32_t cid) const;
 };
 
 // The built-in partial JIS X 0208 map (hiragana, katakana, seven kanji), keyed

@@ -5,6 +5,8 @@
 #include "font/builtin_data.h"
 #include "font/encoding_db.h"
 #include "font/glyph_list.h"
+#include "font/unicode_text.h"
+#include "utils/text_helpers.h"
 #include "font_test_util.h"
 
 namespace vostrel {
@@ -98,6 +100,19 @@ TEST(LatinTableTest, PdfDocEncodingAgreesWithLatin1AndTheStandardSpecials) {
   EXPECT_EQ(text_at(pdf, 0xA0), "\xE2\x82\xAC");  // Euro
   EXPECT_EQ(at(pdf, 0xAD), nullptr);
   EXPECT_EQ(at(pdf, 0x9F), nullptr);
+}
+
+// The text helpers carry their own PDFDocEncoding table; both must agree on
+// every code the Latin table defines.
+TEST(LatinTableTest, PdfDocEncodingAgreesWithTextHelpers) {
+  ByteCodeMap pdf = EncodingDB::get_encoding("PDFDocEncoding");
+  for (int c = 0; c < 256; ++c) {
+    const std::string* text = pdf.get(static_cast<uint8_t>(c));
+    if (!text) continue;
+    std::string expect;
+    font_text::append_utf8(expect, pdfdoc_to_unicode(static_cast<uint8_t>(c)));
+    EXPECT_EQ(*text, expect) << "code " << c;
+  }
 }
 
 TEST(EncodingDBTest, BaseEncodings) {

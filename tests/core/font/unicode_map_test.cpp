@@ -71,6 +71,27 @@ TEST(UnicodeMapTest, RangeArithmetic) {
   EXPECT_EQ(m.get_unichr(507), std::nullopt);
 }
 
+// The binary-search index answers exactly as the ordered scan does.
+TEST(UnicodeMapTest, RangeIndexMatchesOrderedScan) {
+  auto fill = [](UnicodeMap& m, bool overlap) {
+    for (uint32_t i = 0; i < 200; ++i) {
+      const uint32_t start = 1000 - 5 * i;  // added in descending order
+      m.add_bf_range(start, start + (overlap && i % 7 == 0 ? 12 : 2), b({0x00, static_cast<uint8_t>(0x20 + i % 90)}));
+    }
+    m.add_bf_range(5000, 4000, b({0x00, 0x41}));
+  };
+  for (bool overlap : {false, true}) {
+    UnicodeMap scanned, indexed;
+    fill(scanned, overlap);
+    fill(indexed, overlap);
+    indexed.build_range_index();
+    for (uint32_t cid = 0; cid < 5100; ++cid) ASSERT_EQ(indexed.get_unichr(cid), scanned.get_unichr(cid)) << cid;
+    indexed.add_bf_range(0, 10000, b({0x00, 0x30}));  // invalidates the index
+    scanned.add_bf_range(0, 10000, b({0x00, 0x30}));
+    for (uint32_t cid = 0; cid < 5100; cid += 7) ASSERT_EQ(indexed.get_unichr(cid), scanned.get_unichr(cid)) << cid;
+  }
+}
+
 TEST(UnicodeMapTest, IdentityMap) {
   IdentityUnicodeMap id;
   EXPECT_EQ(id.get_unichr(65), O("A"));
