@@ -26,6 +26,7 @@ void PageArena::reset() {
   interner_ = StringInterner();
   colors_.clear();
   color_index_.clear();
+  ++generation_;
 }
 
 }  // namespace vostrel

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -37,6 +38,8 @@ class PageArena final : public ArenaLookup {
   // The borrowed view a device writes through.
   ArenaContext context();
 
+  // Counts resets; keys and ids are only meaningful within one generation.
+  uint64_t generation() const { return generation_; }
   std::size_t string_count() const { return interner_.size(); }
   std::size_t color_count() const { return colors_.size(); }
   std::size_t color_capacity() const { return colors_.capacity(); }
@@ -51,6 +54,7 @@ class PageArena final : public ArenaLookup {
   StringInterner interner_;
   std::vector<std::vector<double>> colors_;
   std::unordered_map<ColorKey, ColorId, ColorKeyHash, ColorKeyEqual> color_index_;
+  uint64_t generation_ = 0;
 };
 
 // A device's view of a PageArena. It borrows the arena: nothing else may use
@@ -68,6 +72,7 @@ class ArenaContext final : public ArenaLookup {
   std::span<const double> color(ColorId id) const override { return arena_->color(id); }
 
   PageArena& arena() const { return *arena_; }
+  uint64_t generation() const { return arena_->generation(); }
 
  private:
   PageArena* arena_;

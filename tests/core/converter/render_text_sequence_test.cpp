@@ -299,6 +299,29 @@ TEST_F(TextShowTest, CharactersCarryColoursColourSpacesAndMarkedContent) {
   EXPECT_EQ(b->ncolor, a->ncolor);  // deduplicated
 }
 
+TEST_F(TextShowTest, RepeatedFontAndColoursStayCorrectAcrossAnArenaReset) {
+  ts.font = horizontal_font();
+  gs.ncolor = Color::gray(0.25);
+  show({str("AB")});
+  std::optional<ArenaPage> first = an.end_page_arena();
+  ASSERT_EQ(first->items.size(), 2u);
+  const ArenaChar* a = first->items[0].get_if<ArenaChar>();
+  const ArenaChar* b = first->items[1].get_if<ArenaChar>();
+  EXPECT_EQ(a->fontname, b->fontname);
+  EXPECT_EQ(a->ncolor, b->ncolor);
+  first.reset();
+
+  arena.reset();
+  arena.intern("shifts every key");
+  ArenaContext ctx = arena.context();
+  ctx.intern_color(std::vector<double>{9, 9, 9});
+  an.begin_page(Rect{0, 0, 10, 10}, Matrix::identity());
+  show({str("A")});
+  auto cs = chars();
+  ASSERT_EQ(cs.size(), 1u);
+  EXPECT_EQ(cs[0].fontname, "TestSans");
+}
+
 TEST_F(TextShowTest, RenderCharThroughTheFontInterface) {
   auto font = horizontal_font();
   const PDFFont& iface = *font;

@@ -190,21 +190,54 @@ void PDFLayoutAnalyzer::paint_subpath(const PathStyle& style, bool stroke, bool 
   add_item(std::move(curve));
 }
 
+// A cached key is used only within the arena generation that issued it.
+// Interning again would return the same key and change nothing, so the cache
+// never alters the keys handed out.
+StringKey PDFLayoutAnalyzer::intern_cached(std::string_view text, TextCache& cache) {
+  const uint64_t gen = arena_.generation();
+  if (cache.key != 0 && cache.generation == gen && cache.text == text) return cache.key;
+  cache.key = arena_.intern(text);
+  cache.generation = gen;
+  cache.text.assign(text);
+  return cache.key;
+}
+
+ColorId PDFLayoutAnalyzer::intern_color_cached(std::span<const double> components,
+                                               ColorCache& cache) {
+  const uint64_t gen = arena_.generation();
+  if (cache.valid && cache.generation == gen && cache.size == components.size()) {
+    bool same = true;
+    for (std::size_t i = 0; i < components.size(); ++i) {
+      same = same && std::bit_cast<uint64_t>(components[i]) ==
+                         std::bit_cast<uint64_t>(cache.components[i]);
+    }
+    if (same) return cache.id;
+  }
+  cache.id = arena_.intern_color(components);
+  cache.generation = gen;
+  cache.valid = components.size() <= cache.components.size();
+  cache.size = components.size();
+  for (std::size_t i = 0; i < components.size() && i < cache.components.size(); ++i) {
+    cache.components[i] = components[i];
+  }
+  return cache.id;
+}
+
 double PDFLayoutAnalyzer::add_char(const PlacedChar& ch, const CharStyle& style) {
   ArenaChar c;
   c.bbox = ch.bbox;
   c.text = arena_.intern(ch.text);
-  c.fontname = arena_.intern(ch.fontname);
+  c.fontname = intern_cached(ch.fontname, fontname_cache_);
   c.size = ch.size;
   c.upright = ch.upright;
   c.adv = ch.adv;
   c.matrix = ch.matrix;
-  c.ncolor = arena_.intern_color(style.non_stroking_color);
-  c.scolor = arena_.intern_color(style.stroking_color);
+  c.ncolor = intern_color_cached(style.non_stroking_color, ncolor_cache_);
+  c.scolor = intern_color_cached(style.stroking_color, scolor_cache_);
   c.mcid = current_mcid();
   c.tag = current_tag_key();
-  c.ncs_name = arena_.intern(style.ncs_name);
-  c.scs_name = arena_.intern(style.scs_name);
+  c.ncs_name = intern_cached(style.ncs_name, ncs_cache_);
+  c.scs_name = intern_cached(style.scs_name, scs_cache_);
   add_item(c);
   return ch.adv;
 }

@@ -4,6 +4,7 @@
 // ArenaPage. It writes only through the ArenaContext it holds.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -107,6 +108,23 @@ class PDFLayoutAnalyzer {
   void paint_subpath(const PathStyle& style, bool stroke, bool fill, bool evenodd,
                      std::span<const PathOp> ops);
   void add_item(ArenaItem item);
+
+  // The last text and colour interned for a character field. Characters in a
+  // run share font, colours and colour spaces, so most lookups stop here.
+  struct TextCache {
+    std::string text;
+    StringKey key = 0;
+    uint64_t generation = 0;
+  };
+  struct ColorCache {
+    std::array<double, 4> components{};
+    std::size_t size = 0;
+    bool valid = false;
+    ColorId id = 0;
+    uint64_t generation = 0;
+  };
+  StringKey intern_cached(std::string_view text, TextCache& cache);
+  ColorId intern_color_cached(std::span<const double> components, ColorCache& cache);
   ArenaContainer new_container(const ArenaBox& box) { return ArenaContainer(box, arena_.bump()); }
 
   int32_t pageno_;
@@ -123,6 +141,11 @@ class PDFLayoutAnalyzer {
   std::string shape_;
   std::vector<ArenaPoint> pts_;
   std::vector<uint32_t> cid_buffer_;
+  TextCache fontname_cache_;
+  TextCache ncs_cache_;
+  TextCache scs_cache_;
+  ColorCache ncolor_cache_;
+  ColorCache scolor_cache_;
 };
 
 inline ArenaMatrix to_arena_matrix(const Matrix& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
