@@ -41,17 +41,19 @@ std::optional<PDFContentParser::Entry> PDFContentParser::take_pending() {
 }
 
 void PDFContentParser::flush_operands() {
-  for (auto& [p, t] : operand_stack_) pending_.emplace_back(p, ContentToken::operand(std::move(t)));
-  operand_stack_.clear();
+  for (size_t i = 0; i < operand_tokens_.size(); ++i)
+    pending_.emplace_back(operand_pos_[i], ContentToken::operand(std::move(operand_tokens_[i])));
+  clear_operands();
 }
 
-void PDFContentParser::push_operand(size_t pos, PSToken token) {
+void PDFContentParser::push_operand(size_t pos, PSToken&& token) {
   if (!context_stack_.empty()) {
     Context& c = context_stack_.back();
     if (!c.dead) c.items.push_back(std::move(token));
     return;
   }
-  operand_stack_.emplace_back(pos, std::move(token));
+  operand_tokens_.push_back(std::move(token));
+  operand_pos_.push_back(pos);
 }
 
 void PDFContentParser::open_context(ContextKind kind, size_t pos) {
@@ -95,16 +97,16 @@ PSTokenDict PDFContentParser::build_dict(std::vector<PSToken>&& items) {
 PSTokenDict PDFContentParser::build_inline_dict() {
   PSTokenDict dict;
   size_t i = 0;
-  while (i < operand_stack_.size()) {
-    if (operand_stack_[i].second.is_literal() && i + 1 < operand_stack_.size()) {
-      std::string key = std::move(operand_stack_[i].second).take_literal();
-      dict.insert_or_assign(std::move(key), std::move(operand_stack_[i + 1].second));
+  while (i < operand_tokens_.size()) {
+    if (operand_tokens_[i].is_literal() && i + 1 < operand_tokens_.size()) {
+      std::string key = std::move(operand_tokens_[i]).take_literal();
+      dict.insert_or_assign(std::move(key), std::move(operand_tokens_[i + 1]));
       i += 2;
     } else {
       ++i;
     }
   }
-  operand_stack_.clear();
+  clear_operands();
   return dict;
 }
 
@@ -122,26 +124,25 @@ Bytes PDFContentParser::get_inline_eos(const PSTokenDict& dict) {
   return Bytes{'E', 'I'};
 }
 
-PDFContentParser::Entry PDFContentParser::read_inline_image(size_t id_pos) {
+void PDFContentParser::read_inline_image(size_t id_pos) {
   in_inline_dict_ = false;
-  InlineImageToken img;
-  img.dict = build_inline_dict();
-  Bytes marker = get_inline_eos(img.dict);
-  img.data = lexer_.read_inline_data(marker);
+  event_image_.dict = build_inline_dict();
+  Bytes marker = get_inline_eos(event_image_.dict);
+  event_image_.data = lexer_.read_inline_data(marker);
   pos_ = lexer_.tell();
-  return Entry(id_pos, ContentToken::inline_image(std::move(img)));
+  event_pos_ = id_pos;
 }
 
-std::optional<PDFContentParser::Entry> PDFContentParser::next_with_pos() {
-  if (auto e = take_pending()) return e;
-  if (exhausted_) return std::nullopt;
+PDFContentParser::Step PDFContentParser::step() {
+  if (exhausted_) return Step::End;
+  PSToken& token = scratch_token_;
   while (true) {
-    auto r = lexer_.next_token();
-    if (!r.ok()) {
-      if (r.error().is(PdfError::Kind::UnexpectedEof)) {
+    size_t tpos = 0;
+    auto status = lexer_.lex(tpos, token);
+    if (status == SegmentedContentLexer::LexStatus::Error) {
+      if (lexer_.last_error()->is(PdfError::Kind::UnexpectedEof)) {
         // The failed scan ran to the end of the content.
-        size_t scanned = total_len_ > pos_ ? total_len_ - pos_ : 0;
-        eof_retry_bytes_ += scanned;
+        eof_retry_bytes_ += total_len_ > pos_ ? total_len_ - pos_ : 0;
         if (eof_retry_bytes_ > eof_retry_budget_) {
           lexer_.set_pos(total_len_);  // drop the rest of the content
           continue;
@@ -151,19 +152,14 @@ std::optional<PDFContentParser::Entry> PDFContentParser::next_with_pos() {
       lexer_.set_pos(pos_);
       continue;
     }
-    std::optional<PositionedToken>& tok = r.value();
-    if (!tok) {
+    if (status == SegmentedContentLexer::LexStatus::End) {
       exhausted_ = true;
       context_stack_.clear();  // open containers vanish without a trace
-      flush_operands();
-      return take_pending();
+      return Step::End;
     }
-    const size_t tpos = tok->first;
-    PSToken& token = tok->second;
     // Progress rule: a token that consumed nothing still moves on by one byte.
     const size_t t = lexer_.tell();
-    size_t next_pos = (t <= pos_ && pos_ < total_len_) ? pos_ + 1 : t;
-    pos_ = next_pos;
+    pos_ = (t <= pos_ && pos_ < total_len_) ? pos_ + 1 : t;
     if (t != pos_) lexer_.set_pos(pos_);
 
     const Keyword* kw = token.keyword_if();
@@ -186,19 +182,58 @@ std::optional<PDFContentParser::Entry> PDFContentParser::next_with_pos() {
     }
     if (kw->is(Keyword::Kind::BI)) {
       in_inline_dict_ = true;
-      operand_stack_.clear();
+      clear_operands();
       continue;
     }
-    if (kw->is(Keyword::Kind::ID) && in_inline_dict_) return read_inline_image(tpos);
+    if (kw->is(Keyword::Kind::ID) && in_inline_dict_) {
+      read_inline_image(tpos);
+      return Step::InlineImage;
+    }
     if (kw->is(Keyword::Kind::EI)) continue;
     if (in_inline_dict_) {
-      operand_stack_.emplace_back(tpos, std::move(token));
+      operand_tokens_.push_back(std::move(token));
+      operand_pos_.push_back(tpos);
       continue;
     }
-    flush_operands();
-    pending_.emplace_back(tpos, ContentToken::keyword(std::move(*token.keyword_if())));
-    return take_pending();
+    event_keyword_ = *kw;
+    event_pos_ = tpos;
+    return Step::Keyword;
   }
+}
+
+std::optional<PDFContentParser::Entry> PDFContentParser::next_with_pos() {
+  if (auto e = take_pending()) return e;
+  switch (step()) {
+    case Step::End: flush_operands(); break;
+    case Step::Keyword:
+      flush_operands();
+      pending_.emplace_back(event_pos_, ContentToken::keyword(std::move(event_keyword_)));
+      break;
+    case Step::InlineImage:
+      pending_.emplace_back(event_pos_, ContentToken::inline_image(std::move(event_image_)));
+      event_image_ = InlineImageToken();
+      break;
+  }
+  return take_pending();
+}
+
+PDFContentParser::Step PDFContentParser::next_operation(std::vector<PSToken>& operands, Keyword& keyword,
+                                                        InlineImageToken& image) {
+  Step s = step();
+  operands.clear();
+  switch (s) {
+    case Step::End: clear_operands(); break;
+    case Step::Keyword:
+      operands.swap(operand_tokens_);  // both keep their capacity
+      operand_pos_.clear();
+      keyword = std::move(event_keyword_);
+      break;
+    case Step::InlineImage:
+      image = std::move(event_image_);
+      event_image_ = InlineImageToken();
+      break;
+  }
+  return s;
 }
 
 }  // namespace vostrel

@@ -44,6 +44,14 @@ class PDFContentParser {
     return std::move(e->second);
   }
 
+  // The operator loop's path: the operands of the next operator (bottom
+  // first) are swapped into `operands`, and the operator keyword or the
+  // inline image is stored in `keyword` / `image`. At the end, operands
+  // left without an operator are dropped. The same tokens as next_with_pos;
+  // do not mix the two on one parser.
+  enum class Step : uint8_t { End, Keyword, InlineImage };
+  Step next_operation(std::vector<PSToken>& operands, Keyword& keyword, InlineImageToken& image);
+
   size_t total_len() const { return total_len_; }
 
   static PSTokenDict build_dict(std::vector<PSToken>&& items);
@@ -57,13 +65,20 @@ class PDFContentParser {
     std::vector<PSToken> items;
   };
 
-  void push_operand(size_t pos, PSToken token);
+  // Reads up to the next operator keyword, inline image or the end; the
+  // operands collected stay in operand_tokens_ / operand_pos_.
+  Step step();
+  void push_operand(size_t pos, PSToken&& token);
   void open_context(ContextKind kind, size_t pos);
   void close_context(ContextKind kind);
   void flush_operands();
   std::optional<Entry> take_pending();
-  Entry read_inline_image(size_t id_pos);
+  void read_inline_image(size_t id_pos);
   PSTokenDict build_inline_dict();
+  void clear_operands() {
+    operand_tokens_.clear();
+    operand_pos_.clear();
+  }
   static Bytes get_inline_eos(const PSTokenDict& dict);
 
   size_t pos_ = 0;
@@ -71,7 +86,14 @@ class PDFContentParser {
   // Pending tokens, oldest at pending_head_; the vector is reused.
   std::vector<Entry> pending_;
   size_t pending_head_ = 0;
-  std::vector<std::pair<size_t, PSToken>> operand_stack_;
+  // The operand stack: tokens and their positions, bottom first.
+  std::vector<PSToken> operand_tokens_;
+  std::vector<size_t> operand_pos_;
+  // The event step() stopped at.
+  size_t event_pos_ = 0;
+  Keyword event_keyword_;
+  InlineImageToken event_image_;
+  PSToken scratch_token_;
   std::vector<Context> context_stack_;
   bool in_inline_dict_ = false;
   bool exhausted_ = false;

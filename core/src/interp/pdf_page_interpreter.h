@@ -194,20 +194,17 @@ class PDFPageInterpreter : public PDFPageInterpreterBase {
     // One operand stack per nesting level, reused across operators and runs.
     if (depth_ >= stacks_.size()) stacks_.emplace_back();
     OperandStack& st = stacks_[depth_];
-    st.clear();
     ++depth_;
-    while (auto tok = parser.next()) {
-      switch (tok->type()) {
-        case ContentToken::Type::Operand: st.push_back(std::move(*tok->operand_if())); break;
-        case ContentToken::Type::Keyword:
-          dispatch_operator(*tok->keyword_if(), st);
-          st.clear();
-          break;
-        case ContentToken::Type::InlineImage:
-          render_inline_image(std::move(*tok->inline_image_if()));
-          st.clear();
-          break;
-      }
+    Keyword kw;
+    InlineImageToken image;
+    while (true) {
+      auto step = parser.next_operation(st, kw, image);
+      if (step == PDFContentParser::Step::End) break;
+      if (step == PDFContentParser::Step::Keyword)
+        dispatch_operator(kw, st);
+      else
+        render_inline_image(std::move(image));
+      st.clear();
     }
     st.clear();
     --depth_;

@@ -97,79 +97,79 @@ void SegmentedContentLexer::skip_whitespace() {
 }
 
 Result<std::optional<PositionedToken>> SegmentedContentLexer::next_token() {
+  size_t pos = 0;
+  PSToken token;
+  switch (lex(pos, token)) {
+    case LexStatus::End: return std::optional<PositionedToken>();
+    case LexStatus::Error: return *last_error_;
+    case LexStatus::Token: break;
+  }
+  return std::optional<PositionedToken>(PositionedToken(pos, std::move(token)));
+}
+
+SegmentedContentLexer::LexStatus SegmentedContentLexer::fail(PdfError e) {
+  last_error_ = std::move(e);
+  return LexStatus::Error;
+}
+
+SegmentedContentLexer::LexStatus SegmentedContentLexer::lex(size_t& pos, PSToken& out) {
   skip_whitespace();
-  if (cursor.at_end()) return std::optional<PositionedToken>();
-  const size_t pos = cursor.tell();
+  if (cursor.at_end()) return LexStatus::End;
+  pos = cursor.tell();
   const int c = cursor.peek();
-  auto done = [pos](PSToken t) { return std::optional<PositionedToken>(PositionedToken(pos, std::move(t))); };
+  auto keyword = [&](Keyword::Kind k, size_t len) {
+    cursor.advance(len);
+    out = PSToken::make_keyword(Keyword(k));
+    return LexStatus::Token;
+  };
+  auto from = [&](Result<PSToken>&& r) {
+    if (!r.ok()) return fail(std::move(r).error());
+    out = std::move(r).value();
+    return LexStatus::Token;
+  };
   switch (c) {
     case '/':
       cursor.advance_one();
-      return done(parse_literal());
-    case '(': {
+      out = parse_literal();
+      return LexStatus::Token;
+    case '(':
       cursor.advance_one();
-      auto r = parse_string();
-      if (!r.ok()) return std::move(r).error();
-      return done(std::move(r).value());
-    }
+      return from(parse_string());
     case '<':
-      if (cursor.peek_at(1) == '<') {
-        cursor.advance(2);
-        return done(PSToken::make_keyword(Keyword(Keyword::Kind::DictStart)));
-      } else {
-        cursor.advance_one();
-        auto r = parse_hex_string();
-        if (!r.ok()) return std::move(r).error();
-        return done(std::move(r).value());
-      }
+      if (cursor.peek_at(1) == '<') return keyword(Keyword::Kind::DictStart, 2);
+      cursor.advance_one();
+      return from(parse_hex_string());
     case '>':
-      if (cursor.peek_at(1) == '>') {
-        cursor.advance(2);
-        return done(PSToken::make_keyword(Keyword(Keyword::Kind::DictEnd)));
-      }
+      if (cursor.peek_at(1) == '>') return keyword(Keyword::Kind::DictEnd, 2);
       cursor.advance_one();
-      return done(PSToken::make_keyword(Keyword::unknown(">")));
-    case '[':
-      cursor.advance_one();
-      return done(PSToken::make_keyword(Keyword(Keyword::Kind::ArrayStart)));
-    case ']':
-      cursor.advance_one();
-      return done(PSToken::make_keyword(Keyword(Keyword::Kind::ArrayEnd)));
-    case '{':
-      cursor.advance_one();
-      return done(PSToken::make_keyword(Keyword(Keyword::Kind::BraceOpen)));
-    case '}':
-      cursor.advance_one();
-      return done(PSToken::make_keyword(Keyword(Keyword::Kind::BraceClose)));
+      out = PSToken::make_keyword(Keyword::unknown(">"));
+      return LexStatus::Token;
+    case '[': return keyword(Keyword::Kind::ArrayStart, 1);
+    case ']': return keyword(Keyword::Kind::ArrayEnd, 1);
+    case '{': return keyword(Keyword::Kind::BraceOpen, 1);
+    case '}': return keyword(Keyword::Kind::BraceClose, 1);
     case '+':
     case '-': {
       int n = cursor.peek_at(1);
-      if (is_digit(n) || n == '.') {
-        auto r = parse_number(pos);
-        if (!r.ok()) return std::move(r).error();
-        return done(std::move(r).value());
-      }
-      return done(parse_keyword());
+      if (is_digit(n) || n == '.') return parse_number(pos, out);
+      out = parse_keyword();
+      return LexStatus::Token;
     }
     case '.':
-      if (is_digit(cursor.peek_at(1))) {
-        auto r = parse_number(pos);
-        if (!r.ok()) return std::move(r).error();
-        return done(std::move(r).value());
-      }
-      return done(parse_keyword());
+      if (is_digit(cursor.peek_at(1))) return parse_number(pos, out);
+      out = parse_keyword();
+      return LexStatus::Token;
     default:
-      if (is_digit(c)) {
-        auto r = parse_number(pos);
-        if (!r.ok()) return std::move(r).error();
-        return done(std::move(r).value());
-      }
-      return done(parse_keyword());
+      if (is_digit(c)) return parse_number(pos, out);
+      out = parse_keyword();
+      return LexStatus::Token;
   }
 }
 
 PSToken SegmentedContentLexer::parse_literal() {
-  Bytes raw;
+  Bytes& raw = name_buf_;  // reused: short names then need no allocation at all
+  raw.clear();
+  bool ascii = true;
   while (!cursor.at_end()) {
     int c = cursor.peek();
     if (is_keyword_end(c)) break;
@@ -178,6 +178,7 @@ PSToken SegmentedContentLexer::parse_literal() {
       int h2 = h1 >= 0 ? hex_value(cursor.peek_at(2)) : -1;
       if (h1 >= 0 && h2 >= 0) {
         raw.push_back(static_cast<uint8_t>(h1 * 16 + h2));
+        ascii = ascii && raw.back() < 0x80;
         cursor.advance(3);
       } else {
         cursor.advance_one();  // a lone # is dropped
@@ -187,12 +188,16 @@ PSToken SegmentedContentLexer::parse_literal() {
     // The run of plain name bytes in this segment, in one go.
     ByteView s = cursor.current_slice();
     size_t i = 0;
-    while (i < s.size() && s[i] != '#' && !is_keyword_end(s[i])) ++i;
+    while (i < s.size() && s[i] != '#' && !is_keyword_end(s[i])) {
+      ascii = ascii && s[i] < 0x80;
+      ++i;
+    }
     raw.insert(raw.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(i));
     cursor.advance(i);
   }
+  if (ascii) return PSToken::make_literal(std::string(raw.begin(), raw.end()));
   std::string text;
-  text.reserve(raw.size());
+  text.reserve(raw.size() + 8);
   append_utf8_lossy(text, raw);
   return PSToken::make_literal(std::move(text));
 }
@@ -275,7 +280,7 @@ Result<PSToken> SegmentedContentLexer::parse_hex_string() {
   return PSToken::make_string(std::move(out));
 }
 
-Result<PSToken> SegmentedContentLexer::parse_number(size_t token_pos) {
+SegmentedContentLexer::LexStatus SegmentedContentLexer::parse_number(size_t token_pos, PSToken& out) {
   bool negative = false;
   int c = cursor.peek();
   if (c == '+' || c == '-') {
@@ -300,10 +305,14 @@ Result<PSToken> SegmentedContentLexer::parse_number(size_t token_pos) {
     cursor.advance_one();
   }
   if (cursor.peek() != '.') {
-    if (!any_digit) return PdfError::token_error(token_pos, "invalid number");
-    if (overflow) return PSToken::make_real(negative ? -value_real : value_real);
-    int64_t v = static_cast<int64_t>(value);
-    return PSToken::make_int(negative ? -v : v);
+    if (!any_digit) return fail(PdfError::token_error(token_pos, "invalid number"));
+    if (overflow) {
+      out = PSToken::make_real(negative ? -value_real : value_real);
+    } else {
+      int64_t v = static_cast<int64_t>(value);
+      out = PSToken::make_int(negative ? -v : v);
+    }
+    return LexStatus::Token;
   }
   cursor.advance_one();
   uint64_t fraction = 0;
@@ -317,14 +326,15 @@ Result<PSToken> SegmentedContentLexer::parse_number(size_t token_pos) {
     any_fraction = true;
     cursor.advance_one();
   }
-  if (!any_digit && !any_fraction) return PdfError::token_error(token_pos, "invalid number");
+  if (!any_digit && !any_fraction) return fail(PdfError::token_error(token_pos, "invalid number"));
   double result = overflow ? value_real : static_cast<double>(value);
   if (n > 0) {
     double p = 1.0;
     for (int k = 0; k < n; ++k) p *= 10.0;
     result += static_cast<double>(fraction) / p;
   }
-  return PSToken::make_real(negative ? -result : result);
+  out = PSToken::make_real(negative ? -result : result);
+  return LexStatus::Token;
 }
 
 namespace {

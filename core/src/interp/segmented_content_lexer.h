@@ -25,6 +25,12 @@ class SegmentedContentLexer {
   // (TokenError "invalid number", UnexpectedEof inside a string).
   Result<std::optional<PositionedToken>> next_token();
 
+  // The same without wrapping: the token goes into `out` and its position
+  // into `pos`; after Error, last_error() holds the error.
+  enum class LexStatus : uint8_t { Token, End, Error };
+  LexStatus lex(size_t& pos, PSToken& out);
+  const std::optional<PdfError>& last_error() const { return last_error_; }
+
   size_t tell() const { return cursor.tell(); }
   void set_pos(size_t p) { cursor.set_pos(p); }
   size_t total_len() const { return cursor.total_len(); }
@@ -42,10 +48,13 @@ class SegmentedContentLexer {
   PSToken parse_literal();
   Result<PSToken> parse_string();
   Result<PSToken> parse_hex_string();
-  Result<PSToken> parse_number(size_t token_pos);
+  LexStatus parse_number(size_t token_pos, PSToken& out);
+  LexStatus fail(PdfError e);
   PSToken parse_keyword();
 
-  std::string scratch_;  // reused buffer for names and split keywords
+  std::string scratch_;  // reused buffer for keywords split across streams
+  Bytes name_buf_;       // reused buffer for name bytes
+  std::optional<PdfError> last_error_;
 };
 
 // Byte classes of the content syntax.

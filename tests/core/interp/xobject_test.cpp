@@ -390,3 +390,24 @@ TEST(HostileForms, FormNamingItselfUnderManyNames) {
 
 }  // namespace
 }  // namespace vostrel
+
+namespace vostrel {
+namespace {
+
+TEST(Resources, FontsOfOneObjectAreSharedWithinAPage) {
+  const std::string helv = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+  test::DocRun r("<< /Font << /F1 6 0 R >> /XObject << /X1 5 0 R >> >>", "/F1 9 Tf /X1 Do",
+                 {{5, test::form("/BBox [0 0 1 1] /Resources << /Font << /G 6 0 R >> >>", "/G 9 Tf")},
+                  {6, helv}});
+  ASSERT_TRUE(r.ok());
+  // After the form the page's font map is back; the form's G was the same font.
+  ASSERT_EQ(r.interp.fontmap().count("F1"), 1u);
+  EXPECT_EQ(r.interp.textstate().font, r.interp.fontmap().at("F1"));
+  auto f1 = r.interp.fontmap().at("F1");
+  r.interp.init_resources(PDFDict{{"Font", PDFObject::make_dict(PDFDict{{"G", PDFObject::make_ref(6, 0)}})}},
+                          r.doc.get());
+  EXPECT_EQ(r.interp.fontmap().at("G"), f1);  // built once for the page
+}
+
+}  // namespace
+}  // namespace vostrel
