@@ -187,8 +187,6 @@ class PDFPageInterpreter : public PDFPageInterpreterBase {
     device_->set_ctm(ctm_);
   }
 
-  InterpreterState get_snapshot() { return snapshot_state(); }
-
  private:
   void run(PDFContentParser& parser) {
     // One operand stack per nesting level, reused across operators and runs.

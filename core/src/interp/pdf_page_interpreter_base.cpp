@@ -230,17 +230,13 @@ std::string PDFPageInterpreterBase::latin1_form(std::string_view utf8) {
 
 // ---- Graphics state ----
 
-void PDFPageInterpreterBase::op_q() {
-  gstack_.push_back(SavedState{ctm_, textstate_.copy(), graphicstate_.copy()});
-}
+void PDFPageInterpreterBase::op_q() { gstack_.push_back(get_current_state()); }
 
 bool PDFPageInterpreterBase::op_Q() {
   if (gstack_.empty()) return false;
   SavedState s = std::move(gstack_.back());
   gstack_.pop_back();
-  ctm_ = s.ctm;
-  textstate_ = std::move(s.textstate);
-  graphicstate_ = std::move(s.graphicstate);
+  set_current_state(std::move(s));
   return true;
 }
 

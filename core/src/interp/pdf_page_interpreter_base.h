@@ -125,6 +125,17 @@ class PDFPageInterpreterBase {
   PDFStackDict props_from_token(const PSToken* token) const;
   std::optional<PDFDict> properties_dict() const;
 
+  // (ctm, copy of the text state, copy of the graphic state), as q saves it.
+  SavedState get_current_state() const { return SavedState{ctm_, textstate_.copy(), graphicstate_.copy()}; }
+  // Puts such a triple back (the caller tells the device the matrix).
+  void set_current_state(SavedState&& s) {
+    ctm_ = s.ctm;
+    textstate_ = std::move(s.textstate);
+    graphicstate_ = std::move(s.graphicstate);
+  }
+  // Moves the whole state out for a form (see PDFPageInterpreter::do_Do).
+  InterpreterState snapshot_state();
+
   // The page matrix for a media box, rotation and user unit.
   static Matrix page_matrix(const Rect& box, int64_t rotate, double user_unit);
 
@@ -139,7 +150,6 @@ class PDFPageInterpreterBase {
   // Resets the per-page budgets and the diagnostics switch.
   void begin_page_job(const PDFDocument* doc);
   void reset_state(const Matrix& ctm);
-  InterpreterState snapshot_state();
   // Puts everything back except the matrix handed to the device by the caller.
   void restore_fields(InterpreterState&& state);
 

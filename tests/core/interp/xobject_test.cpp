@@ -409,5 +409,21 @@ TEST(Resources, FontsOfOneObjectAreSharedWithinAPage) {
   EXPECT_EQ(r.interp.fontmap().at("G"), f1);  // built once for the page
 }
 
+TEST(Resources, IndirectEncodingGivesTheDocumentsSharedMap) {
+  test::DocRun r("<< /Font << /F1 5 0 R /F2 6 0 R /F3 8 0 R >> >>", "",
+                 {{5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding 7 0 R >>"},
+                  {6, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding 7 0 R >>"},
+                  {7, "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [65 /B] >>"},
+                  {8, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding << /Differences [65 /B] >> >>"}});
+  ASSERT_TRUE(r.ok());
+  const auto& fm = r.interp.fontmap();
+  ASSERT_NE(fm.at("F1")->cid2unicode(), nullptr);
+  EXPECT_EQ(fm.at("F1")->cid2unicode(), fm.at("F2")->cid2unicode());
+  EXPECT_EQ(fm.at("F1")->cid2unicode(), r.doc->get_or_build_font_encoding(7, PDFObject()));
+  EXPECT_EQ(fm.at("F1")->to_unichr(65), std::optional<std::string>("B"));
+  EXPECT_NE(fm.at("F3")->cid2unicode(), fm.at("F1")->cid2unicode());  // a direct Encoding: built by the font
+  EXPECT_EQ(fm.at("F3")->to_unichr(65), std::optional<std::string>("B"));
+}
+
 }  // namespace
 }  // namespace vostrel

@@ -48,16 +48,6 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The document's shared byte-code map of an indirect Encoding object.
-template <class Doc>
-SharedByteCodeMap fetch_font_encoding(const Doc& doc, uint32_t objid, const PDFObject& enc) {
-  if constexpr (requires { doc.get_or_build_font_encoding(objid, enc); }) {
-    return SharedByteCodeMap(doc.get_or_build_font_encoding(objid, enc));
-  } else {
-    return nullptr;
-  }
-}
-
 uint64_t ref_key(const PDFObjRef& r) { return (uint64_t{r.objid} << 32) | r.genno; }
 
 }  // namespace
@@ -194,7 +184,7 @@ void PDFPageInterpreterBase::init_resources(const PDFDict& resources, const PDFD
           if (!r.ok()) continue;
           it->second = *r.value();
           if (std::string_view(k) == "Encoding")
-            override_map = fetch_font_encoding(*doc, objid, it->second);
+            override_map = doc->get_or_build_font_encoding(objid, it->second);
         }
       }
 
