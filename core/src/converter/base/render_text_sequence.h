@@ -59,8 +59,9 @@ double render_char_with_style(PDFLayoutAnalyzer& analyzer, const Matrix& m, cons
   std::string_view text = unichr ? std::string_view(*unichr) : fallback.view();
 
   const double adv = font.char_width(cid) * fontsize * scaling;
-  const CharDisp disp = font.char_disp(cid);
   const bool vertical = font.is_vertical();
+  // Only vertical writing reads the displacement.
+  const CharDisp disp = vertical ? font.char_disp(cid) : CharDisp{};
   Rect box;
   const auto* vdisp = std::get_if<CharDispVertical>(&disp);
   if (vertical && vdisp != nullptr) {
