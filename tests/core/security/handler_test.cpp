@@ -3,6 +3,8 @@
 // qpdf files cannot reach a case).
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+
 #include <thread>
 
 #include "document/security/aes.h"
@@ -465,6 +467,62 @@ TEST(RevisionsFiveAndSix, PasswordPreparation) {
   EXPECT_EQ(PDFStandardSecurityHandlerV5::bytes_mod_3(unhex("01000000000000000000000000000001")), 2);
   EXPECT_EQ(tohex(PDFStandardSecurityHandlerV5::r5_password(bytes_of("ab"), bytes_of("c"), {}).view()),
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+// AES-256-CBC with a zero IV and no padding, for building /OE and /UE.
+Bytes aes256_wrap(ByteView key, ByteView data) {
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  const uint8_t iv[16] = {};
+  Bytes out(data.size());
+  int n = 0;
+  EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key.data(), iv);
+  EVP_CIPHER_CTX_set_padding(ctx, 0);
+  EVP_EncryptUpdate(ctx, out.data(), &n, data.data(), static_cast<int>(data.size()));
+  EVP_CIPHER_CTX_free(ctx);
+  return out;
+}
+
+// A revision-6 dictionary whose user and owner passwords hash as the given
+// (already prepared) bytes.
+std::string r6_dict_for(ByteView user, ByteView owner, ByteView file_key) {
+  using H = PDFStandardSecurityHandlerV5;
+  const Bytes uvs = bytes_of("uvsaltxx"), uks = bytes_of("uksaltxx");
+  const Bytes ovs = bytes_of("ovsaltxx"), oks = bytes_of("oksaltxx");
+  Bytes u = H::r6_password(user, uvs, {}).release_copy();
+  u.insert(u.end(), uvs.begin(), uvs.end());
+  u.insert(u.end(), uks.begin(), uks.end());
+  const Bytes ue = aes256_wrap(H::r6_password(user, uks, {}).view(), file_key);
+  Bytes o = H::r6_password(owner, ovs, u).release_copy();
+  o.insert(o.end(), ovs.begin(), ovs.end());
+  o.insert(o.end(), oks.begin(), oks.end());
+  const Bytes oe = aes256_wrap(H::r6_password(owner, oks, u).view(), file_key);
+  return "<< /V 5 /R 6 /O " + hexstr(o) + " /U " + hexstr(u) + " /OE " + hexstr(oe) + " /UE " +
+         hexstr(ue) + " /P -4 >>";
+}
+
+TEST(RevisionsFiveAndSix, Revision6PasswordsGoThroughSaslPrep) {
+  const Bytes file_key(32, 0x3C);
+  const std::string dict = r6_dict_for(bytes_of("IX"), bytes_of("user name"), file_key);
+  struct Case {
+    const char* password;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"IX", true},
+      {"I\u00ADX", true},       // soft hyphen mapped to nothing
+      {"\u2168", true},         // ROMAN NUMERAL NINE, by NFKC
+      {"user\u00A0name", true},  // owner password: no-break space mapped to a space
+      {"user\u3000name", true},
+      {"I X", false},
+      {"ix", false},
+  };
+  for (const Case& c : cases) {
+    auto h = PDFStandardSecurityHandlerV5::create(parse_dict(dict), {}, c.password);
+    EXPECT_EQ(h.ok(), c.opens) << c.password;
+    if (h.ok()) {
+      EXPECT_EQ(tohex((*h)->file_key().view()), tohex(file_key));
+    }
+  }
 }
 
 TEST(Handlers, MalformedValuesNeverCrash) {

@@ -22,6 +22,11 @@ TEST(SaslPrep, MapsNormalisesAndChecks) {
       {"user\u00A0name", true, "user name", nullptr},           // C.1.2 becomes a space
       {"\u2168", true, "IX", nullptr},                          // NFKC
       {"\u00AA", true, "a", nullptr},
+      // NFKC as of Unicode 3.2: U+1D2C (Unicode 4.0) is not folded to "A",
+      // so it stays unassigned.
+      {"\u1D2C", true, nullptr, kProhibited},
+      {"\u1D2C", false, "\u1D2C", nullptr},
+      {"\uFB01", true, "fi", nullptr},
       {"a\u2028b", true, nullptr, kProhibited},                 // C.2.2, not a space
       {"\u0007", true, nullptr, kProhibited},
       {"\uE000", true, nullptr, kProhibited},                   // private use

@@ -2,8 +2,10 @@
 
 #include <openssl/crypto.h>
 #include <unicode/unorm2.h>
+#include <unicode/uset.h>
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "document/security/saslprep_tables.h"
@@ -93,6 +95,24 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
+// NFKC of Unicode 3.2, as RFC 4013 asks: ICU's NFKC restricted to the
+// characters Unicode 3.2 assigned, so that newer characters stay as they are
+// (and table A.1 can catch them). Built once; never freed.
+const UNormalizer2* nfkc_unicode_3_2() {
+  static const UNormalizer2* const norm = []() -> const UNormalizer2* {
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* base = unorm2_getNFKCInstance(&status);
+    if (U_FAILURE(status)) return nullptr;
+    static const UChar kPattern[] = u"[:age=3.2:]";
+    USet* assigned = uset_openPattern(kPattern, -1, &status);
+    if (U_FAILURE(status)) return nullptr;
+    uset_freeze(assigned);
+    UNormalizer2* filtered = unorm2_openFiltered(base, assigned, &status);
+    return U_FAILURE(status) ? nullptr : filtered;
+  }();
+  return norm;
+}
+
 // NFKC through ICU. The input holds scalar values only, so the UTF-16 round
 // trip is lossless. Returns false if ICU fails (then the text is unusable).
 bool nfkc(const std::u32string& in, std::u32string& out) {
@@ -108,9 +128,11 @@ bool nfkc(const std::u32string& in, std::u32string& out) {
       src.push_back(static_cast<UChar>(0xDC00 + (c & 0x3FF)));
     }
   }
+  // ICU counts in int32_t; a text this long is no password.
+  if (src.size() > static_cast<size_t>(INT32_MAX / 4 - 16)) return false;
   UErrorCode status = U_ZERO_ERROR;
-  const UNormalizer2* norm = unorm2_getNFKCInstance(&status);
-  if (U_FAILURE(status)) return false;
+  const UNormalizer2* norm = nfkc_unicode_3_2();
+  if (!norm) return false;
   // NFKC can expand a character up to 18 times; ask ICU when it needs more.
   Wiped<std::vector<UChar>> dst_guard{std::vector<UChar>(src.size() * 4 + 16)};
   std::vector<UChar>& dst = dst_guard.value;

@@ -9,9 +9,10 @@
 
 namespace vostrel {
 
-// Maps (B.1 to nothing, C.1.2 to U+0020), normalises to NFKC, then checks the
-// bidirectional rule at the ends and every character for prohibition. Input
-// and output are UTF-8; invalid UTF-8 sequences read as U+FFFD (prohibited).
+// Maps (B.1 to nothing, C.1.2 to U+0020), normalises to NFKC of Unicode 3.2,
+// then checks the bidirectional rule at the ends and every character for
+// prohibition. Input and output are UTF-8; invalid UTF-8 sequences read as
+// U+FFFD (prohibited).
 // Fails with SaslPrepError "failed bidirectional check" or
 // "failed prohibited character check".
 Result<std::string> saslprep(std::string_view data, bool prohibit_unassigned_code_points);
