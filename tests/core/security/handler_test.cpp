@@ -408,6 +408,14 @@ TEST(RevisionsFiveAndSix, LongValuesAndPerms) {
     EXPECT_FALSE(create_security_handler(g.encrypt, g.id, g.owner).ok());
   }
   {
+    // The owner route is tried first and takes the key from /OE alone.
+    R6File g = f;
+    for (uint8_t& b : g.str("UE")) b ^= 0xFF;
+    auto h = PDFStandardSecurityHandlerV5::create(g.encrypt, g.id, g.owner);
+    ASSERT_TRUE(h.ok()) << h.error();
+    EXPECT_EQ(tohex((*h)->file_key().view()), tohex((*reference)->file_key().view()));
+  }
+  {
     R6File g = f;
     g.str("Perms").assign(16, 0);  // /Perms is never checked
     EXPECT_TRUE(create_security_handler(g.encrypt, g.id, g.user).ok());
