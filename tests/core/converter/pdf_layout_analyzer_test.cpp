@@ -224,6 +224,29 @@ TEST_F(AnalyzerTest, McidValuesKeepLow32BitsOfIntegersOnly) {
   EXPECT_TRUE(an.current_tag_key().has_value());
 }
 
+TEST_F(AnalyzerTest, InnermostMcidSurvivesDeepAndPoppedSections) {
+  PDFStackDict with2;
+  with2.emplace("MCID", PDFStackValue::make_int(2));
+  PDFStackDict with5;
+  with5.emplace("MCID", PDFStackValue::make_int(5));
+  an.begin_tag(PSLiteral(std::string_view("A")), &with2);
+  for (int i = 0; i < 100000; ++i) an.begin_tag(PSLiteral(std::string_view("B")), nullptr);
+  EXPECT_EQ(an.current_mcid(), 2);
+  an.begin_tag(PSLiteral(std::string_view("C")), &with5);
+  an.begin_tag(PSLiteral(std::string_view("D")), nullptr);
+  EXPECT_EQ(an.current_mcid(), 5);
+  EXPECT_EQ(an.arena().resolve(*an.current_tag_key()), "D");
+  an.end_tag();
+  an.end_tag();
+  EXPECT_EQ(an.current_mcid(), 2);
+  EXPECT_EQ(an.arena().resolve(*an.current_tag_key()), "B");
+  for (int i = 0; i < 100000; ++i) an.end_tag();
+  EXPECT_EQ(an.current_mcid(), 2);
+  an.end_tag();
+  EXPECT_FALSE(an.current_mcid().has_value());
+  EXPECT_FALSE(an.current_tag_key().has_value());
+}
+
 TEST_F(AnalyzerTest, BeginPageClearsMarkedContent) {
   an.begin_tag(PSLiteral(std::string_view("Left")), nullptr);
   open_page();

@@ -282,7 +282,11 @@ void PDFLayoutAnalyzer::begin_tag(const PSLiteral& tag, const PDFStackDict* prop
       if (const int64_t* v = it->second.int_if()) mcid = low32(*v);
     }
   }
-  marked_content_stack_.push_back(MarkedContentState{arena_.intern(tag.name()), mcid});
+  std::optional<int32_t> effective = mcid;
+  if (!effective && !marked_content_stack_.empty()) {
+    effective = marked_content_stack_.back().effective_mcid;
+  }
+  marked_content_stack_.push_back(MarkedContentState{arena_.intern(tag.name()), mcid, effective});
 }
 
 void PDFLayoutAnalyzer::end_tag() {
@@ -290,10 +294,8 @@ void PDFLayoutAnalyzer::end_tag() {
 }
 
 std::optional<int32_t> PDFLayoutAnalyzer::current_mcid() const {
-  for (auto it = marked_content_stack_.rbegin(); it != marked_content_stack_.rend(); ++it) {
-    if (it->mcid) return it->mcid;
-  }
-  return std::nullopt;
+  if (marked_content_stack_.empty()) return std::nullopt;
+  return marked_content_stack_.back().effective_mcid;
 }
 
 std::optional<StringKey> PDFLayoutAnalyzer::current_tag_key() const {

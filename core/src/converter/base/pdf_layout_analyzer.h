@@ -36,6 +36,9 @@ struct FigureState {
 struct MarkedContentState {
   StringKey tag = 0;
   std::optional<int32_t> mcid;
+  // The mcid of the innermost section up to this one that has one, kept so
+  // that a deep stack of sections costs nothing per character.
+  std::optional<int32_t> effective_mcid;
 };
 
 // What a painted path takes from the graphic state.
