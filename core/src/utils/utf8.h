@@ -24,8 +24,4 @@ size_t utf8_offset(std::string_view text, size_t n);
 
 bool is_valid_utf8(std::string_view text);
 
-// The Unicode White_Space property (distinct from the tokenizer's and the
-// document readers' byte sets).
-bool is_unicode_white_space(char32_t cp);
-
 }  // namespace vostrel
