@@ -1,0 +1,136 @@
+#include "layout/analysis/layout_arena.h"
+
+#include <string_view>
+
+namespace vostrel {
+
+bool is_unicode_white_space(char32_t cp) {
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+         cp == 0x205F || cp == 0x3000;
+}
+
+namespace {
+
+// True when every code point of `s` is white space. Bytes that do not form a
+// valid sequence count as visible text.
+bool all_white_space(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    char32_t cp = 0;
+    size_t len = 0;
+    if (c < 0x80) {
+      cp = c;
+      len = 1;
+    } else if ((c & 0xE0) == 0xC0) {
+      cp = c & 0x1F;
+      len = 2;
+    } else if ((c & 0xF0) == 0xE0) {
+      cp = c & 0x0F;
+      len = 3;
+    } else if ((c & 0xF8) == 0xF0) {
+      cp = c & 0x07;
+      len = 4;
+    } else {
+      return false;
+    }
+    if (i + len > s.size()) return false;
+    for (size_t k = 1; k < len; ++k) {
+      const unsigned char cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (!is_unicode_white_space(cp)) return false;
+    i += len;
+  }
+  return true;
+}
+
+}  // namespace
+
+Box4 LayoutArena::line_bbox(LineId id) const {
+  return std::visit([](const auto& l) { return l.component.bbox(); }, lines[id.v]);
+}
+
+bool LayoutArena::line_is_empty(LineId id) const {
+  return std::visit(
+      [this](const auto& l) {
+        if (l.component.is_empty()) return true;
+        bool any_text = false;
+        for (const auto& e : l.elements) {
+          const std::string& t = std::holds_alternative<CharId>(e)
+                                     ? chars[std::get<CharId>(e).v].text
+                                     : annos[std::get<AnnoId>(e).v].text;
+          if (t.empty()) continue;
+          any_text = true;
+          if (!all_white_space(t)) return false;
+        }
+        return any_text;
+      },
+      lines[id.v]);
+}
+
+std::vector<TextLineElement> LayoutArena::materialize_elements(const std::vector<ArenaElem>& elems) {
+  std::vector<TextLineElement> out;
+  out.reserve(elems.size());
+  for (const auto& e : elems) {
+    if (const auto* c = std::get_if<CharId>(&e)) {
+      out.emplace_back(Owned<LTChar>(std::move(chars[c->v])));
+    } else {
+      out.emplace_back(annos[std::get<AnnoId>(e).v]);
+    }
+  }
+  return out;
+}
+
+TextLineType LayoutArena::materialize_line(LineId id) {
+  auto& line = lines[id.v];
+  if (auto* h = std::get_if<ArenaTextLineHorizontal>(&line)) {
+    LTTextLineHorizontal out = LTTextLineHorizontal::create(h->word_margin);
+    out.component = h->component;
+    out.x1_tracker = h->x1_tracker;
+    out.elements = materialize_elements(h->elements);
+    return out;
+  }
+  auto& v = std::get<ArenaTextLineVertical>(line);
+  LTTextLineVertical out = LTTextLineVertical::create(v.word_margin);
+  out.component = v.component;
+  out.y0_tracker = v.y0_tracker;
+  out.elements = materialize_elements(v.elements);
+  return out;
+}
+
+std::vector<TextLineType> LayoutArena::materialize_lines(const std::vector<LineId>& ids) {
+  std::vector<TextLineType> out;
+  out.reserve(ids.size());
+  for (LineId id : ids) out.push_back(materialize_line(id));
+  return out;
+}
+
+TextBoxType LayoutArena::materialize_box(BoxId id) {
+  const ArenaTextBox& box = boxes[id.v];
+  if (box.vertical) {
+    LTTextBoxVertical out = LTTextBoxVertical::create();
+    for (LineId l : box.lines) {
+      TextLineType t = materialize_line(l);
+      if (auto* v = std::get_if<LTTextLineVertical>(&t)) out.add(std::move(*v));
+    }
+    return out;
+  }
+  LTTextBoxHorizontal out = LTTextBoxHorizontal::create();
+  for (LineId l : box.lines) {
+    TextLineType t = materialize_line(l);
+    if (auto* h = std::get_if<LTTextLineHorizontal>(&t)) out.add(std::move(*h));
+  }
+  return out;
+}
+
+std::vector<TextBoxType> LayoutArena::materialize_boxes(const std::vector<BoxId>& ids) {
+  std::vector<TextBoxType> out;
+  out.reserve(ids.size());
+  for (BoxId id : ids) out.push_back(materialize_box(id));
+  return out;
+}
+
+}  // namespace vostrel

@@ -1,0 +1,68 @@
+// LTLayoutContainer::analyze: characters into lines and boxes in reading order.
+#include <algorithm>
+
+#include "layout/analysis/grouping.h"
+#include "layout/analysis/reading_order.h"
+#include "layout/analysis/spatial/box_grouping.h"
+#include "layout/params/la_params.h"
+#include "layout/types/lt_item.h"
+
+namespace vostrel {
+
+void LTLayoutContainer::analyze(const LAParams& laparams) {
+  std::vector<LTItem> taken = std::move(items);
+  items.clear();
+
+  LayoutArena arena;
+  std::vector<LTItem> others;
+  others.reserve(taken.size());
+  for (auto& item : taken) {
+    if (auto* c = std::get_if<LTChar>(&item)) {
+      arena.push_char(std::move(*c));
+    } else {
+      others.push_back(std::move(item));
+    }
+  }
+  taken.clear();
+  if (arena.chars.empty()) {
+    items = std::move(others);
+    return;
+  }
+
+  const std::vector<LineId> line_ids = grouping::group_objects_arena(laparams, arena);
+  std::vector<LineId> empty_lines;
+  std::vector<LineId> text_lines;
+  for (LineId id : line_ids) {
+    (arena.line_is_empty(id) ? empty_lines : text_lines).push_back(id);
+  }
+  const std::vector<BoxId> box_ids = grouping::group_textlines_arena(laparams, arena, text_lines);
+  std::vector<TextBoxType> boxes = arena.materialize_boxes(box_ids);
+  std::vector<TextLineType> empties = arena.materialize_lines(empty_lines);
+
+  if (!laparams.boxes_flow) {
+    order_boxes_fixed(boxes, laparams);
+  } else {
+    std::vector<LTTextGroup> trees = group_textboxes_exact_owned(laparams, std::move(boxes));
+    IndexAssigner assigner;
+    boxes.clear();
+    for (auto& tree : trees) {
+      tree.analyze(laparams);
+      assigner.run(tree);
+    }
+    for (const auto& tree : trees) {
+      std::vector<TextBoxType> collected = tree.collect_textboxes();
+      std::move(collected.begin(), collected.end(), std::back_inserter(boxes));
+    }
+    std::stable_sort(boxes.begin(), boxes.end(), [](const TextBoxType& a, const TextBoxType& b) {
+      return index_of(a) < index_of(b);
+    });
+    groups = std::move(trees);
+  }
+
+  items.reserve(boxes.size() + others.size() + empties.size());
+  for (auto& b : boxes) items.emplace_back(std::move(b));
+  for (auto& o : others) items.push_back(std::move(o));
+  for (auto& l : empties) items.emplace_back(std::move(l));
+}
+
+}  // namespace vostrel

@@ -1,0 +1,42 @@
+// Reading-order keys of layout analysis: lines inside a box, boxes by the
+// fixed positional key, and members of a group by the weighted key.
+#pragma once
+
+#include <cstdint>
+#include <tuple>
+#include <vector>
+
+#include "layout/types/lt_item.h"
+
+namespace vostrel {
+
+// Truncation toward zero into int64, saturating at the limits; NaN gives 0.
+int64_t saturating_trunc_i64(double v);
+
+// The fixed key of a box: vertical boxes first (right to left, then top to
+// bottom), then horizontal boxes (top to bottom, then left to right), at a
+// resolution of 0.001.
+std::tuple<int64_t, int64_t, int64_t> fixed_box_key(const TextBoxType& box);
+
+// Group keys for weight f (boxes_flow); smaller reads first.
+double lrtb_key(const Box4& b, double f);
+double tbrl_key(const Box4& b, double f);
+
+// Stable permutation that sorts `keys` ascending. Elements whose key is NaN
+// stay in their slots; the others are sorted stably into the remaining
+// slots. Gives the new order as indices into the old list.
+std::vector<size_t> stable_order_by_key(const std::vector<double>& keys);
+
+// Reorders `v` by a permutation from stable_order_by_key.
+template <class T>
+void apply_order(std::vector<T>& v, const std::vector<size_t>& order) {
+  std::vector<T> out;
+  out.reserve(v.size());
+  for (size_t i : order) out.push_back(std::move(v[i]));
+  v = std::move(out);
+}
+
+// Fixed mode: orders every box's lines, then sorts the boxes by the fixed key.
+void order_boxes_fixed(std::vector<TextBoxType>& boxes, const LAParams& laparams);
+
+}  // namespace vostrel

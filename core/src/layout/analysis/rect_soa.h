@@ -1,0 +1,31 @@
+// The boxes of all candidate lines in column form for the overlap scan of box
+// building. Boxes are stored two per lane pair, with x1 and y1 negated so that
+// the four overlap conditions become one greater-than test.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#include "layout/types/lt_component.h"
+
+namespace vostrel {
+
+struct RectSoA {
+  using Pair = std::array<double, 2>;
+  std::vector<Pair> x0;
+  std::vector<Pair> y0;
+  std::vector<Pair> x1;  // negated
+  std::vector<Pair> y1;  // negated
+  size_t len = 0;
+
+  static RectSoA from_bboxes(const std::vector<Box4>& boxes);
+
+  // Positions, ascending, of the boxes that strictly overlap q:
+  // b.x0 < q.x1, b.x1 > q.x0, b.y0 < q.y1 and b.y1 > q.y0.
+  std::vector<size_t> overlap_simd(const Box4& q) const;
+  // Same, into a caller's buffer (cleared first).
+  void overlap_into(const Box4& q, std::vector<size_t>& out) const;
+};
+
+}  // namespace vostrel

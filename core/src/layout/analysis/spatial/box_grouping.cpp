@@ -1,0 +1,310 @@
+#include "layout/analysis/spatial/box_grouping.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "utils/plane.h"
+
+namespace vostrel {
+
+namespace {
+
+// Merge distance of p and q: area of the common box minus both areas, with
+// p's area subtracted in the fused step.
+int64_t pair_dist(const std::vector<Box4>& bboxes, const std::vector<double>& areas, size_t p,
+                  size_t q) {
+  const Box4& a = bboxes[p];
+  const Box4& b = bboxes[q];
+  const double w = std::fmax(a[2], b[2]) - std::fmin(a[0], b[0]);
+  const double h = std::fmax(a[3], b[3]) - std::fmin(a[1], b[1]);
+  return f64_total_key(std::fma(w, h, -areas[p]) - areas[q]);
+}
+
+void push_entry(std::vector<BestEntry>& heap, BestEntry e) {
+  heap.push_back(std::move(e));
+  std::push_heap(heap.begin(), heap.end(), BestEntryLater{});
+}
+
+BestEntry pop_entry(std::vector<BestEntry>& heap) {
+  std::pop_heap(heap.begin(), heap.end(), BestEntryLater{});
+  BestEntry e = std::move(heap.back());
+  heap.pop_back();
+  return e;
+}
+
+}  // namespace
+
+int64_t calc_dist_lower_bound(const NodeStats& a, const NodeStats& b) {
+  const double gap_x = std::fmax(a.bbox[0], b.bbox[0]) - std::fmin(a.bbox[2], b.bbox[2]);
+  const double gap_y = std::fmax(a.bbox[1], b.bbox[1]) - std::fmin(a.bbox[3], b.bbox[3]);
+  const double w = std::fmax(gap_x, 0.0) + std::fmax(a.min_w, b.min_w);
+  const double h = std::fmax(gap_y, 0.0) + std::fmax(a.min_h, b.min_h);
+  const double v = ((w * h) - a.max_area) - b.max_area;
+  const double lb = std::fmax(v, -std::fmin(a.max_area, b.max_area));
+  return f64_total_key(lb);
+}
+
+std::optional<FrontierEntry> FrontierEntry::new_initial(int64_t lb, const NodeStats& a,
+                                                        const NodeStats& b, size_t node_a,
+                                                        size_t node_b) {
+  FrontierEntry e;
+  e.lb_dist = lb;
+  e.node_a = node_a;
+  e.node_b = node_b;
+  e.mode = PairModeInitialIJ{};
+  e.tree = TreeKind::Initial;
+  if (node_a == node_b) {
+    if (a.second_min_py_id == kNoPyId) return std::nullopt;  // a single element
+    e.lb_id1 = a.min_py_id;
+    e.lb_id2 = a.second_min_py_id;
+    return e;
+  }
+  e.lb_id1 = std::min(a.min_py_id, b.min_py_id);
+  e.lb_id2 = std::max(a.min_py_id, b.min_py_id);
+  return e;
+}
+
+FrontierEntry FrontierEntry::new_group_other(int64_t lb, uint64_t group_id, size_t group_idx,
+                                             const NodeStats& other, size_t node_a,
+                                             size_t node_b) {
+  FrontierEntry e;
+  e.lb_dist = lb;
+  e.lb_id1 = group_id;
+  e.lb_id2 = other.min_py_id;
+  e.node_a = node_a;
+  e.node_b = node_b;
+  e.mode = PairModeGroupOther{group_id, group_idx};
+  e.tree = TreeKind::Dynamic;
+  return e;
+}
+
+BestEntryKey BestEntry::key_parts() const {
+  if (const auto* f = std::get_if<FrontierEntry>(&v)) {
+    return {false, f->lb_dist, f->lb_id1, f->lb_id2};
+  }
+  const auto& p = std::get<GroupHeapEntry>(v);
+  return {p.skip_isany, p.dist, p.id1, p.id2};
+}
+
+bool BestEntryLater::operator()(const BestEntry& a, const BestEntry& b) const {
+  const BestEntryKey ka = a.key_parts();
+  const BestEntryKey kb = b.key_parts();
+  if (ka != kb) return kb < ka;
+  return !a.is_frontier() && b.is_frontier();
+}
+
+void expand_frontier_best(const FrontierEntry& entry, FrontierBestParams& params) {
+  const std::vector<SpatialNode>& nodes =
+      entry.tree == TreeKind::Dynamic ? params.dynamic_tree.nodes : params.initial_nodes;
+  const SpatialNode& A = nodes[entry.node_a];
+  const SpatialNode& B = nodes[entry.node_b];
+  const auto& done = params.done;
+  const auto& py_ids = params.py_ids;
+  auto push_pair = [&params](int64_t dist, uint64_t id1, uint64_t id2, size_t e1, size_t e2) {
+    push_entry(params.best_heap, BestEntry{GroupHeapEntry{false, dist, id1, id2, e1, e2}});
+  };
+  auto lb = [&nodes](size_t x, size_t y) {
+    return calc_dist_lower_bound(nodes[x].stats, nodes[y].stats);
+  };
+  auto push_frontier = [&params](std::optional<FrontierEntry> f) {
+    if (f) push_entry(params.best_heap, BestEntry{*f});
+  };
+  const auto* group = std::get_if<PairModeGroupOther>(&entry.mode);
+
+  if (A.is_leaf() && B.is_leaf()) {
+    if (!group && entry.node_a == entry.node_b) {
+      const auto& L = A.element_indices;
+      for (size_t i = 0; i < L.size(); ++i) {
+        for (size_t j = i + 1; j < L.size(); ++j) {
+          const size_t p = L[i], q = L[j];
+          if (done[p] || done[q]) continue;
+          push_pair(pair_dist(params.bboxes, params.areas, p, q), py_ids[p], py_ids[q], p, q);
+        }
+      }
+    } else if (!group) {
+      for (size_t p : A.element_indices) {
+        for (size_t q : B.element_indices) {
+          if (done[p] || done[q]) continue;
+          const int64_t d = pair_dist(params.bboxes, params.areas, p, q);
+          if (py_ids[p] <= py_ids[q]) {
+            push_pair(d, py_ids[p], py_ids[q], p, q);
+          } else {
+            push_pair(d, py_ids[q], py_ids[p], q, p);
+          }
+        }
+      }
+    } else {
+      const size_t g = group->group_idx;
+      if (!params.dynamic_tree.contains_elem(entry.node_a, g) || done[g]) return;
+      for (size_t q : B.element_indices) {
+        if (q == g || done[q]) continue;
+        push_pair(pair_dist(params.bboxes, params.areas, g, q), group->group_id, py_ids[q], g, q);
+      }
+    }
+    return;
+  }
+
+  const bool split_is_a = !A.is_leaf() && A.element_count() >= B.element_count();
+  const SpatialNode& S = split_is_a ? A : B;
+  const size_t other = split_is_a ? entry.node_b : entry.node_a;
+  const size_t lc = *S.left_child;
+  const size_t rc = *S.right_child;
+
+  if (!group) {
+    if (entry.node_a == entry.node_b) {
+      push_frontier(FrontierEntry::new_initial(lb(lc, lc), nodes[lc].stats, nodes[lc].stats, lc, lc));
+      push_frontier(FrontierEntry::new_initial(lb(rc, rc), nodes[rc].stats, nodes[rc].stats, rc, rc));
+      push_frontier(FrontierEntry::new_initial(lb(lc, rc), nodes[lc].stats, nodes[rc].stats, lc, rc));
+    } else {
+      for (size_t c : {lc, rc}) {
+        push_frontier(FrontierEntry::new_initial(lb(c, other), nodes[c].stats, nodes[other].stats,
+                                                 c, other));
+      }
+    }
+    return;
+  }
+  if (split_is_a) {
+    const size_t child = params.dynamic_tree.contains_elem(lc, group->group_idx) ? lc : rc;
+    push_frontier(FrontierEntry::new_group_other(lb(child, entry.node_b), group->group_id,
+                                                 group->group_idx, B.stats, child, entry.node_b));
+  } else {
+    for (size_t c : {lc, rc}) {
+      push_frontier(FrontierEntry::new_group_other(lb(entry.node_a, c), group->group_id,
+                                                   group->group_idx, nodes[c].stats,
+                                                   entry.node_a, c));
+    }
+  }
+}
+
+std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement> elements) {
+  std::vector<LTTextGroup> result;
+  const size_t n = elements.size();
+  if (n == 0) return result;
+  const size_t reserve_extra = n - 1;
+
+  std::vector<std::optional<TextGroupElement>> slots;
+  std::vector<Box4> bboxes;
+  std::vector<double> areas;
+  std::vector<uint64_t> py_ids;
+  std::vector<uint8_t> done;
+  std::vector<SpatialElement> bbox_ids;
+  slots.reserve(n + reserve_extra);
+  bboxes.reserve(n + reserve_extra);
+  areas.reserve(n + reserve_extra);
+  py_ids.reserve(n + reserve_extra);
+  done.reserve(n + reserve_extra);
+  bbox_ids.reserve(n + reserve_extra);
+
+  for (size_t i = 0; i < n; ++i) {
+    bboxes.push_back(box_of(elements[i]).bbox());
+    slots.emplace_back(std::move(elements[i]));
+    areas.push_back(bbox_area(bboxes[i]));
+    py_ids.push_back(i);
+    bbox_ids.emplace_back(bboxes[i], i);
+  }
+  elements.clear();
+  uint64_t next_py_id = n;
+
+  Plane<PlaneElem> plane;
+  {
+    std::vector<PlaneElem> initial;
+    initial.reserve(n);
+    for (size_t i = 0; i < n; ++i) initial.push_back(PlaneElem{bboxes[i], i});
+    plane.extend(initial);
+  }
+
+  auto [initial_nodes, root_idx] = SpatialNode::build(bbox_ids);
+  DynamicSpatialTree dynamic_tree = DynamicSpatialTree::build(bbox_ids);
+
+  std::vector<BestEntry> heap;
+  {
+    const NodeStats& rs = initial_nodes[root_idx].stats;
+    if (auto f = FrontierEntry::new_initial(calc_dist_lower_bound(rs, rs), rs, rs, root_idx,
+                                            root_idx)) {
+      push_entry(heap, BestEntry{*f});
+    }
+  }
+  done.assign(n, 0);
+
+  while (!heap.empty()) {
+    BestEntry top = pop_entry(heap);
+    if (const auto* f = std::get_if<FrontierEntry>(&top.v)) {
+      FrontierBestParams params{initial_nodes, dynamic_tree, bboxes, areas, py_ids, done, heap};
+      expand_frontier_best(*f, params);
+      continue;
+    }
+    GroupHeapEntry best = std::get<GroupHeapEntry>(top.v);
+    const size_t e1 = best.elem1_idx;
+    const size_t e2 = best.elem2_idx;
+    if (done[e1] || done[e2]) continue;  // stale
+    if (!best.skip_isany) {
+      const Box4 u = bbox_union(bboxes[e1], bboxes[e2]);
+      const bool has_between = plane.any_with_indices(u, [&](const PlaneElem& it) {
+        return it.idx != e1 && it.idx != e2 && !done[it.idx];
+      });
+      if (has_between) {
+        best.skip_isany = true;
+        push_entry(heap, BestEntry{best});
+        continue;
+      }
+    }
+
+    done[e1] = 1;
+    done[e2] = 1;
+    if (!slots[e1]) throw std::logic_error("missing elem1");
+    TextGroupElement left = std::move(*slots[e1]);
+    slots[e1].reset();
+    if (!slots[e2]) throw std::logic_error("missing elem2");
+    TextGroupElement right = std::move(*slots[e2]);
+    slots[e2].reset();
+    const bool vertical = is_vertical(left) || is_vertical(right);
+    std::vector<TextGroupElement> members;
+    members.reserve(2);
+    members.push_back(std::move(left));
+    members.push_back(std::move(right));
+    LTTextGroup group = LTTextGroup::create(std::move(members), vertical);
+
+    const size_t new_idx = slots.size();
+    const uint64_t new_py_id = next_py_id;
+    const Box4 new_bbox = bbox_union(bboxes[e1], bboxes[e2]);
+    const double new_area = bbox_area(new_bbox);
+    plane.add(PlaneElem{new_bbox, new_idx});
+    slots.emplace_back(TextGroupElement(Owned<LTTextGroup>(std::move(group))));
+    bboxes.push_back(new_bbox);
+    areas.push_back(new_area);
+    py_ids.push_back(new_py_id);
+    done.push_back(0);
+    bbox_ids.emplace_back(new_bbox, new_py_id);
+    const size_t group_leaf = dynamic_tree.insert(new_idx, new_bbox, new_py_id, bbox_ids);
+    const NodeStats group_stats = dynamic_tree.nodes[group_leaf].stats;
+    const NodeStats root_stats = dynamic_tree.nodes[dynamic_tree.root].stats;
+    push_entry(heap, BestEntry{FrontierEntry::new_group_other(
+                         calc_dist_lower_bound(group_stats, root_stats), new_py_id, new_idx,
+                         root_stats, group_leaf, dynamic_tree.root)});
+    ++next_py_id;
+  }
+
+  for (size_t i = 0; i < slots.size(); ++i) {
+    if (done[i] || !slots[i]) continue;
+    TextGroupElement& e = *slots[i];
+    if (auto* g = std::get_if<Owned<LTTextGroup>>(&e)) {
+      result.push_back(std::move(**g));
+    } else {
+      std::vector<TextGroupElement> one;
+      one.push_back(std::move(e));
+      result.push_back(LTTextGroup::create(std::move(one), false));
+    }
+  }
+  return result;
+}
+
+std::vector<LTTextGroup> group_textboxes_exact_owned(const LAParams&,
+                                                     std::vector<TextBoxType> boxes) {
+  std::vector<TextGroupElement> elements;
+  elements.reserve(boxes.size());
+  for (auto& b : boxes) elements.emplace_back(std::move(b));
+  return group_textboxes_exact_impl(std::move(elements));
+}
+
+}  // namespace vostrel

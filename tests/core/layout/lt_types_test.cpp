@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "layout/types/lt_item.h"
+
+namespace vostrel {
+namespace {
+
+constexpr double M = kLayoutMax;
+
+LTChar ch(double x0, double y0, double x1, double y1, const char* text = "a") {
+  return LTChar::builder({x0, y0, x1, y1}, text, "F1", y1 - y0).build();
+}
+
+LTTextLineHorizontal hline(std::initializer_list<const char*> texts, Box4 box) {
+  auto l = LTTextLineHorizontal::create(0.1);
+  l.elements.reserve(texts.size());
+  for (const char* t : texts) {
+    if (t[0] == '\n' || t[0] == ' ') {
+      l.elements.emplace_back(std::in_place_type<LTAnno>, LTAnno::create(t));
+    } else {
+      l.add_element(Owned<LTChar>(ch(0, 0, 1, 1, t)));
+    }
+  }
+  l.component.set_bbox(box);
+  return l;
+}
+
+TEST(LTComponentTest, OverlapAndDistance) {
+  LTComponent a{0, 0, 10, 10}, b{12, 5, 20, 15}, c{5, 20, 8, 30};
+  EXPECT_FALSE(a.is_hoverlap(b));
+  EXPECT_DOUBLE_EQ(a.hdistance(b), 2);
+  EXPECT_DOUBLE_EQ(a.hoverlap(b), 0);
+  EXPECT_TRUE(a.is_voverlap(b));
+  EXPECT_DOUBLE_EQ(a.voverlap(b), 5);
+  EXPECT_DOUBLE_EQ(a.vdistance(c), 10);
+  EXPECT_TRUE(a.is_hoverlap(c));
+  EXPECT_DOUBLE_EQ(a.hoverlap(c), 5);  // min(|0-8|, |10-5|)
+  LTComponent nan{0, 0, std::nan(""), 1};
+  EXPECT_FALSE(nan.is_empty());
+  EXPECT_TRUE((LTComponent{0, 0, 0, 5}.is_empty()));
+}
+
+TEST(LTCurveTest, BoundsAndPoints) {
+  auto empty = LTCurve::create(1, {}, true, false, false, std::nullopt, std::nullopt);
+  EXPECT_EQ(empty.bbox(), (Box4{M, M, -M, -M}));
+  EXPECT_EQ(empty.get_pts(), "");
+
+  auto r = LTRect::create(1, {10, 20, 0, 5}, true, false, false, std::nullopt, std::nullopt);
+  EXPECT_EQ(r.curve.pts, (std::vector<LTPoint>{{10, 20}, {0, 20}, {0, 5}, {10, 5}}));
+  EXPECT_EQ(r.bbox(), (Box4{0, 5, 10, 20}));
+
+  auto l = LTLine::create(1, {5, 1}, {1, 3}, true, false, false, std::nullopt, std::nullopt);
+  EXPECT_EQ(l.bbox(), (Box4{1, 1, 5, 3}));
+  EXPECT_EQ(l.p0(), (LTPoint{5, 1}));
+
+  auto c = LTCurve::create(1, {{1, 2}, {3.14159, -0.5}}, true, false, false, std::nullopt,
+                           std::nullopt);
+  EXPECT_EQ(c.get_pts(), "1.000,2.000,3.142,-0.500");
+
+  // A NaN coordinate yields to the others.
+  auto n = LTCurve::create(1, {{std::nan(""), 2}, {3, 4}}, true, false, false, std::nullopt,
+                           std::nullopt);
+  EXPECT_EQ(n.bbox(), (Box4{3, 2, 3, 4}));
+}
+
+TEST(LTFigureTest, BoxIsTransformedRectangle) {
+  auto f = LTFigure::create("Fm1", {0, 0, 10, 20}, {2, 0, 0, 2, 5, 5});
+  EXPECT_EQ(f.bbox(), (Box4{5, 5, 25, 45}));
+  auto r = LTFigure::create("Fm1", {0, 0, 10, 20}, {0, 1, -1, 0, 0, 0});
+  EXPECT_EQ(r.bbox(), (Box4{-20, 0, 0, 10}));
+  EXPECT_TRUE(r.container.items.empty());
+  EXPECT_FALSE(r.container.groups.has_value());
+}
+
+TEST(LTCharTest, BuilderDefaultsAndColourSpaces) {
+  auto c = LTChar::with_colors_matrix({1, 2, 3, 4}, "x", "Helv", 9, false, 5.5,
+                                      {1, 0, 0, 1, 2, 3}, 7, "P", std::vector<double>{0.5},
+                                      std::nullopt);
+  EXPECT_EQ(c.bbox(), (Box4{1, 2, 3, 4}));
+  EXPECT_FALSE(c.upright);
+  EXPECT_EQ(c.mcid, 7);
+  EXPECT_FALSE(c.ncs.has_value());
+  EXPECT_FALSE(c.scs.has_value());
+  c.set_ncs("DeviceGray");
+  EXPECT_EQ(c.ncs, "DeviceGray");
+  auto d = LTChar::builder({0, 0, 1, 1}, "y", "F", 1).build();
+  EXPECT_TRUE(d.upright);
+  EXPECT_EQ(d.matrix, kIdentityMatrix);
+  EXPECT_FALSE(d.mcid.has_value());
+}
+
+TEST(LTTextBoxTest, GrowsByLinesAndConcatenatesText) {
+  auto box = LTTextBoxHorizontal::create();
+  EXPECT_EQ(box.get_text(), "");
+  EXPECT_EQ(box.bbox(), (Box4{M, M, -M, -M}));
+  box.add(hline({"a", "b", "\n"}, {0, 0, 10, 10}));
+  box.add(hline({"c", "d", "\n"}, {5, -5, 20, 8}));
+  EXPECT_EQ(box.bbox(), (Box4{0, -5, 20, 10}));
+  EXPECT_EQ(box.index, -1);
+  EXPECT_EQ(box.get_text(), "ab\ncd\n");
+}
+
+TEST(LTTextLineTest, AddElementLeavesBoxAndTracker) {
+  auto l = LTTextLineHorizontal::create(0.1);
+  l.add_element(Owned<LTChar>(ch(5, 5, 9, 9)));
+  EXPECT_EQ(l.bbox(), (Box4{M, M, -M, -M}));
+  EXPECT_EQ(l.x1_tracker, M);
+  auto v = LTTextLineVertical::create(0.1);
+  EXPECT_EQ(v.y0_tracker, -M);
+}
+
+TEST(LTTextGroupTest, VerticalFlagAndBox) {
+  TextBoxType h = LTTextBoxHorizontal::create();
+  std::get<LTTextBoxHorizontal>(h).add(hline({"a", "\n"}, {0, 0, 1, 1}));
+  TextBoxType v = LTTextBoxVertical::create();
+  EXPECT_FALSE(is_vertical(TextGroupElement(h)));
+  EXPECT_TRUE(is_vertical(TextGroupElement(v)));
+  auto inner = LTTextGroup::create({TextGroupElement(v)}, false);
+  EXPECT_FALSE(is_vertical(TextGroupElement(Owned<LTTextGroup>(inner))));
+  auto g = LTTextGroup::create({TextGroupElement(h)}, true);
+  EXPECT_EQ(g.bbox(), (Box4{0, 0, 1, 1}));
+  EXPECT_TRUE(is_vertical(TextGroupElement(Owned<LTTextGroup>(g))));
+  EXPECT_EQ(LTTextGroup::create({}, false).bbox(), (Box4{M, M, -M, -M}));
+}
+
+TEST(LTTextGroupTest, DeepTreesCopyCompareAndDestroyWithoutRecursion) {
+  TextBoxType leaf = LTTextBoxHorizontal::create();
+  LTTextGroup g = LTTextGroup::create({TextGroupElement(leaf)}, false);
+  for (int i = 0; i < 200000; ++i) {
+    std::vector<TextGroupElement> members;
+    members.emplace_back(Owned<LTTextGroup>(std::move(g)));
+    members.emplace_back(leaf);
+    g = LTTextGroup::create(std::move(members), false);
+  }
+  LTTextGroup copy = g;
+  EXPECT_TRUE(copy == g);
+  std::get<LTTextBoxHorizontal>(std::get<TextBoxType>(copy.elements[1])).index = 5;
+  EXPECT_FALSE(copy == g);
+}
+
+TEST(LTPageTest, CopyIsEqualAndIndependent) {
+  auto page = LTPage::create(1, {0, 0, 612, 792}, 0);
+  page.add(ch(0, 0, 10, 10));
+  auto fig = LTFigure::create("Im0", {0, 0, 1, 1}, kIdentityMatrix);
+  fig.add(ch(1, 1, 2, 2, "z"));
+  page.add(Owned<LTFigure>(std::move(fig)));
+  page.container.groups = std::vector<LTTextGroup>{LTTextGroup::create({}, false)};
+  LTPage copy = page;
+  EXPECT_EQ(copy, page);
+  std::get<Owned<LTFigure>>(copy.container.items[1])->container.items.clear();
+  copy.container.groups->clear();
+  EXPECT_NE(copy, page);
+  ASSERT_EQ(std::get<Owned<LTFigure>>(page.container.items[1])->container.items.size(), 1u);
+  EXPECT_EQ(page.container.groups->size(), 1u);
+}
+
+}  // namespace
+}  // namespace vostrel
