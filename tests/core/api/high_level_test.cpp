@@ -1,0 +1,167 @@
+#include "api/high_level.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/pdf_document.h"
+#include "support/pdf_builder.h"
+
+namespace vostrel {
+namespace {
+
+using test::PdfBuilder;
+
+// A document of `n` pages; page i shows "Page i" (or `text(i)`) in Helvetica.
+// Pages listed in `broken` have no MediaBox, so building them fails.
+std::string multi_page_pdf(size_t n, const std::vector<size_t>& broken = {},
+                           std::string (*text)(size_t) = nullptr) {
+  PdfBuilder b;
+  b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.set(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  std::string kids;
+  int num = 4;
+  for (size_t i = 0; i < n; ++i) {
+    const std::string shown = text ? text(i) : "Page " + std::to_string(i);
+    b.set(num, PdfBuilder::stream("", "BT /F1 12 Tf 72 700 Td (" + shown + ") Tj ET"));
+    const bool bad = std::find(broken.begin(), broken.end(), i) != broken.end();
+    b.set(num + 1, std::string("<< /Type /Page /Parent 2 0 R ") +
+                       (bad ? "" : "/MediaBox [0 0 612 792] ") + "/Contents " +
+                       std::to_string(num) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+    kids += std::to_string(num + 1) + " 0 R ";
+    num += 2;
+  }
+  b.set(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>");
+  return b.build();
+}
+
+PDFDocument::Ptr open(const std::string& bytes) {
+  auto doc = PDFDocument::new_with_cache(
+      ByteView(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), "", 1024);
+  EXPECT_TRUE(doc.ok()) << (doc.ok() ? "" : doc.error().to_string());
+  return doc.ok() ? *doc : nullptr;
+}
+
+ExtractOptions with(std::optional<std::vector<size_t>> page_numbers, size_t maxpages) {
+  ExtractOptions o;
+  o.page_numbers = std::move(page_numbers);
+  o.maxpages = maxpages;
+  return o;
+}
+
+TEST(BuildPageOrder, UsesThePageIndexOfTheDocument) {
+  auto doc = open(multi_page_pdf(5, {2}));
+  ASSERT_TRUE(doc);
+  using V = std::vector<size_t>;
+  // Page 2 cannot be built, but the order needs only the index.
+  EXPECT_EQ(high_level::build_page_order(*doc, ExtractOptions::make_default()), (V{0, 1, 2, 3, 4}));
+  EXPECT_EQ(high_level::build_page_order(*doc, with(V{3, 1, 1, 99}, 0)), (V{1, 3}));
+  EXPECT_EQ(high_level::build_page_order(*doc, with(V{4, 0, 2}, 2)), (V{0, 2}));
+  EXPECT_EQ(high_level::build_page_order(*doc, with(V{}, 0)), V{});
+
+  auto empty = open(PdfBuilder()
+                        .set(1, "<< /Type /Catalog /Pages 2 0 R >>")
+                        .set(2, "<< /Type /Pages /Kids [] /Count 0 >>")
+                        .build());
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(high_level::build_page_order(*empty, ExtractOptions::make_default()), V{});
+}
+
+TEST(DefaultThreadCount, AtLeastOne) { EXPECT_GE(high_level::default_thread_count(), 1u); }
+
+TEST(ExtractText, PagesInOrderEachFollowedByAFormFeed) {
+  auto doc = open(multi_page_pdf(3));
+  ASSERT_TRUE(doc);
+  auto text = high_level::extract_text_with_document(*doc, ExtractOptions::make_default());
+  ASSERT_TRUE(text.ok()) << text.error().to_string();
+  // The one text box of each page ends with its line feed, then the box's
+  // newline, then the page's form feed.
+  EXPECT_EQ(*text, "Page 0\n\n\x0cPage 1\n\n\x0cPage 2\n\n\x0c");
+}
+
+TEST(ExtractText, SelectionByPageNumbersAndMaximumCount) {
+  auto doc = open(multi_page_pdf(4));
+  ASSERT_TRUE(doc);
+  using V = std::vector<size_t>;
+  struct Case {
+    ExtractOptions options;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {with(V{1, 0}, 0), "Page 0\n\n\x0cPage 1\n\n\x0c"},  // a filter, not an order
+      {with(std::nullopt, 1), "Page 0\n\n\x0c"},
+      {with(V{3, 2, 7}, 1), "Page 2\n\n\x0c"},
+      {with(V{}, 0), ""},
+  };
+  for (const auto& c : cases) {
+    auto text = high_level::extract_text_with_document(*doc, c.options);
+    ASSERT_TRUE(text.ok()) << text.error().to_string();
+    EXPECT_EQ(*text, c.expected);
+  }
+}
+
+TEST(ExtractText, PageWithoutTextGivesOnlyItsFormFeed) {
+  PdfBuilder b;
+  b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.set(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+  b.set(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+  b.set(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R >>");
+  b.set(5, PdfBuilder::stream("", "0 0 m 100 100 l S 10 10 50 50 re f"));
+  auto doc = open(b.build());
+  ASSERT_TRUE(doc);
+  auto text = high_level::extract_text_with_document(*doc, ExtractOptions::make_default());
+  ASSERT_TRUE(text.ok()) << text.error().to_string();
+  EXPECT_EQ(*text, "\x0c\x0c");
+}
+
+TEST(ExtractText, FirstErrorInPageOrderOnlyForSelectedPages) {
+  auto doc = open(multi_page_pdf(5, {2, 4}));
+  ASSERT_TRUE(doc);
+  using V = std::vector<size_t>;
+
+  auto all = high_level::extract_text_with_document(*doc, ExtractOptions::make_default());
+  ASSERT_FALSE(all.ok());
+  EXPECT_TRUE(all.error().is(PdfError::Kind::SyntaxError));
+  EXPECT_EQ(all.error().text(), "MediaBox missing");
+
+  // The broken pages are not selected: their errors are never reported.
+  auto filtered = high_level::extract_text_with_document(*doc, with(V{0, 1, 3}, 0));
+  ASSERT_TRUE(filtered.ok()) << filtered.error().to_string();
+  EXPECT_EQ(*filtered, "Page 0\n\n\x0cPage 1\n\n\x0cPage 3\n\n\x0c");
+
+  // The cap stops the walk at page 2, which is fetched and discarded.
+  auto capped = high_level::extract_text_with_document(*doc, with(std::nullopt, 2));
+  ASSERT_TRUE(capped.ok()) << capped.error().to_string();
+  EXPECT_EQ(*capped, "Page 0\n\n\x0cPage 1\n\n\x0c");
+
+  auto fourth = high_level::extract_text_with_document(*doc, with(V{4, 3}, 0));
+  ASSERT_FALSE(fourth.ok());
+  EXPECT_EQ(fourth.error().text(), "MediaBox missing");
+}
+
+TEST(ExtractText, ManyPagesComeBackInPageOrder) {
+  constexpr size_t kPages = 300;
+  auto doc = open(multi_page_pdf(kPages, {}, [](size_t i) {
+    // Uneven pages: every seventh shows many lines, so workers finish out of order.
+    std::string s = "Page " + std::to_string(i);
+    if (i % 7 == 0)
+      for (int k = 0; k < 45; ++k) s += ") Tj 0 -14 Td (line " + std::to_string(k);
+    return s;
+  }));
+  ASSERT_TRUE(doc);
+  auto text = high_level::extract_text_with_document(*doc, ExtractOptions::make_default());
+  ASSERT_TRUE(text.ok()) << text.error().to_string();
+  size_t pos = 0;
+  for (size_t i = 0; i < kPages; ++i) {
+    const std::string head = "Page " + std::to_string(i);
+    ASSERT_EQ(text->compare(pos, head.size(), head), 0) << "page " << i;
+    const size_t ff = text->find('\x0c', pos);
+    ASSERT_NE(ff, std::string::npos);
+    pos = ff + 1;
+  }
+  EXPECT_EQ(pos, text->size());
+}
+
+}  // namespace
+}  // namespace vostrel
