@@ -16,7 +16,10 @@ constexpr std::string_view kStartxref = "startxref";
 }  // namespace
 
 PDFDocument::PDFDocument(PdfBytes data, size_t cache_capacity)
-    : data_(std::move(data)), cache_(cache_capacity), page_cache_(kPageCacheCapacity) {}
+    : data_(std::move(data)),
+      cache_(cache_capacity),
+      page_cache_(kPageCacheCapacity),
+      objstm_cache_(cache_capacity == 0 ? 0 : kObjStmCacheCapacity) {}
 
 PDFDocument::~PDFDocument() = default;
 
@@ -88,6 +91,7 @@ Status PDFDocument::parse(std::string_view password) {
     security_handler_ = VOSTREL_TRY(create_security_handler(*enc_dict, doc_id, password));
     break;
   }
+  decryption_ready_ = true;
 
   // 4. Catalog (the first usable /Root) and every /Info, in load order.
   for (const XRef& xref : xrefs_) {

@@ -41,6 +41,8 @@ class PDFDocument {
   // Nested object fetches per thread (a /Length reference inside an object
   // stream inside ...); deeper chains fail instead of exhausting the stack.
   static constexpr size_t kMaxResolveDepth = 64;
+  // Decoded object streams kept while caching is on.
+  static constexpr size_t kObjStmCacheCapacity = 8;
 
   using Ptr = std::shared_ptr<PDFDocument>;
   // Where an object that no section lists sits: (object stream, index).
@@ -149,6 +151,15 @@ class PDFDocument {
   Status parse(std::string_view password);
   Result<PageLabels> make_page_labels(size_t page_count) const;
   Result<std::shared_ptr<const ObjStmIndex>> build_objstm_index() const;
+  // A decoded object stream with its header offsets, kept in a small cache
+  // so that reading its objects one by one does not inflate it each time.
+  struct DecodedObjStm {
+    Bytes data;
+    size_t first = 0;
+    std::vector<size_t> offsets;
+  };
+  Result<std::shared_ptr<const DecodedObjStm>> decode_objstm(uint32_t stream_objid,
+                                                             const PDFStream& stream) const;
   std::optional<PDFObject> read_from_sections(uint32_t objid) const;
 
   PdfBytes data_;
@@ -160,6 +171,8 @@ class PDFDocument {
   mutable ObjectCache cache_;
   mutable std::mutex page_cache_mutex_;
   mutable PageCache page_cache_;
+  mutable std::mutex objstm_cache_mutex_;
+  mutable LruCache<uint32_t, std::shared_ptr<const DecodedObjStm>> objstm_cache_;
   mutable std::shared_mutex objstm_mutex_;
   mutable std::shared_ptr<const ObjStmIndex> objstm_index_;
 
@@ -167,6 +180,9 @@ class PDFDocument {
   mutable std::unordered_map<uint32_t, SharedByteCodeMap> font_encoding_cache_;
 
   std::unique_ptr<PDFSecurityHandler> security_handler_;
+  // Set once opening has set up decryption; shared caches of decoded data
+  // are filled only from then on.
+  bool decryption_ready_ = false;
 
   mutable std::once_flag page_index_once_;
   mutable std::unique_ptr<PageIndex> page_index_;

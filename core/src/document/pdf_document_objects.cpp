@@ -123,30 +123,49 @@ Result<PDFObject> PDFDocument::parse_object_at(size_t offset, bool fallback) con
   return PDFObject::make_stream(std::move(stream));
 }
 
-Result<PDFObject> PDFDocument::parse_object_from_stream(uint32_t stream_objid, size_t index) const {
-  PDFObjectPtr obj = VOSTREL_TRY(getobj_shared(stream_objid));
-  const PDFStream* stream = obj->stream_if();
-  if (stream == nullptr) return PdfError::type_error("stream", obj->type_name());
-  const Bytes data = VOSTREL_TRY(decode_stream(*stream));
-
-  const size_t n = VOSTREL_TRY(objstm_count(*stream, "N"));
-  const size_t first = VOSTREL_TRY(objstm_count(*stream, "First"));
+Result<std::shared_ptr<const PDFDocument::DecodedObjStm>> PDFDocument::decode_objstm(
+    uint32_t stream_objid, const PDFStream& stream) const {
+  if (decryption_ready_) {
+    std::lock_guard<std::mutex> lock(objstm_cache_mutex_);
+    if (auto hit = objstm_cache_.get(stream_objid)) return std::move(*hit);
+  }
+  auto decoded = std::make_shared<DecodedObjStm>();
+  decoded->data = VOSTREL_TRY(decode_stream(stream));
+  const Bytes& data = decoded->data;
+  const size_t n = VOSTREL_TRY(objstm_count(stream, "N"));
+  const size_t first = VOSTREL_TRY(objstm_count(stream, "First"));
   if (first > data.size()) return PdfError::syntax_error("object stream /First beyond its data");
   if (n > data.size()) return PdfError::syntax_error("object stream /N larger than its data");
-  if (index >= n) return PdfError::syntax_error("index beyond object stream /N");
-
+  decoded->first = first;
+  // The header holds /N pairs (object number, offset); all must be present.
   PDFParser header(ByteView(data.data(), first));
-  size_t wanted = 0;
+  decoded->offsets.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     PDFObject num = VOSTREL_TRY(header.parse_object());
     VOSTREL_TRY(num.as_int());
     PDFObject off = VOSTREL_TRY(header.parse_object());
     const int64_t o = VOSTREL_TRY(off.as_int());
     if (o < 0) return PdfError::syntax_error("negative offset in object stream");
-    if (i == index) wanted = static_cast<size_t>(o);
+    decoded->offsets.push_back(static_cast<size_t>(o));
   }
+  std::shared_ptr<const DecodedObjStm> shared = std::move(decoded);
+  // Streams decoded before decryption was set up are not kept.
+  if (decryption_ready_) {
+    std::lock_guard<std::mutex> lock(objstm_cache_mutex_);
+    objstm_cache_.insert(stream_objid, shared);
+  }
+  return shared;
+}
+
+Result<PDFObject> PDFDocument::parse_object_from_stream(uint32_t stream_objid, size_t index) const {
+  PDFObjectPtr obj = VOSTREL_TRY(getobj_shared(stream_objid));
+  const PDFStream* stream = obj->stream_if();
+  if (stream == nullptr) return PdfError::type_error("stream", obj->type_name());
+  std::shared_ptr<const DecodedObjStm> objstm = VOSTREL_TRY(decode_objstm(stream_objid, *stream));
+  if (index >= objstm->offsets.size()) return PdfError::syntax_error("index beyond object stream /N");
+  const Bytes& data = objstm->data;
   size_t start = 0;
-  if (__builtin_add_overflow(first, wanted, &start) || start > data.size())
+  if (__builtin_add_overflow(objstm->first, objstm->offsets[index], &start) || start > data.size())
     return PdfError::syntax_error("object stream entry beyond its data");
   PDFParser body(ByteView(data.data() + start, data.size() - start));
   return body.parse_object();
@@ -311,8 +330,11 @@ Result<std::optional<PDFObject>> PDFDocument::find_obj_in_objstms(uint32_t objid
     auto built = build_objstm_index();
     t_building_objstm_index = nullptr;
     index = VOSTREL_TRY(std::move(built));
-    std::unique_lock<std::shared_mutex> lock(objstm_mutex_);
-    objstm_index_ = index;
+    // An index built while opening (before decryption exists) stays private.
+    if (decryption_ready_) {
+      std::unique_lock<std::shared_mutex> lock(objstm_mutex_);
+      objstm_index_ = index;
+    }
   }
   auto it = index->find(objid);
   if (it == index->end()) return std::optional<PDFObject>();

@@ -469,9 +469,8 @@ TEST(Opening, EncryptionErrors) {
   e.set(2, "<< >>");
   e.trailer("/Root 1 0 R /Encrypt 2 0 R");
   r = PDFDocument::new_with_cache(as_view(e.build()), "", 0);
-  if (r.ok()) {
-    EXPECT_FALSE((*r)->is_encrypted());
-  }
+  ASSERT_TRUE(r.ok()) << r.error().to_string();
+  EXPECT_FALSE((*r)->is_encrypted());
 }
 
 TEST(Opening, RootThatIsNotADictionaryIsSkipped) {

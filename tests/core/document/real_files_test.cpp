@@ -71,6 +71,8 @@ std::string source_pdf() {
   b.set(7, "<< /Type /Pages /Parent 2 0 R /Kids [8 0 R 9 0 R] /Count 2 >>");
   b.set(8, "<< /Type /Page /Parent 7 0 R /MediaBox [0 0 100.25 200] /Contents 13 0 R >>");
   b.set(9, "<< /Type /Page /Parent 7 0 R /Contents 14 0 R >>");
+  b.set(20, "<< /Title (Quarterly report) /Author <FEFF0041> >>");
+  b.trailer("/Root 1 0 R /Info 20 0 R");
   for (int i = 0; i < 5; ++i) {
     std::string content = "BT /F1 12 Tf 72 700 Td (page " + std::to_string(i + 1) + ") Tj ET\n";
     for (int k = 0; k < 50; ++k) content += std::to_string(k) + " " + std::to_string(k) + " m 100 100 l S\n";
@@ -159,6 +161,25 @@ TEST_F(RealFiles, QpdfEncrypted) {
   ASSERT_TRUE(a.ok() && b.ok());
   EXPECT_EQ(a->get_contents(**clear), b->get_contents(**enc));
   EXPECT_FALSE(PDFDocument::open_file(kTmp + "/real_aes256.pdf", "wrong").ok());
+
+  // Strings read at file offsets are decrypted one by one; objects inside
+  // object streams come decrypted with their stream.
+  for (const char* name : {"aes256", "rc4", "aes256_objstm", "aes128_objstm"}) {
+    if (std::string(name) == "aes256_objstm")
+      qpdf_variant(name, "--object-streams=generate --encrypt user owner 256 --");
+    if (std::string(name) == "aes128_objstm")
+      qpdf_variant(name, "--object-streams=generate --encrypt user owner 128 --use-aes=y --");
+    auto d = PDFDocument::open_file(kTmp + "/real_" + name + ".pdf", "user");
+    ASSERT_TRUE(d.ok()) << name;
+    ASSERT_FALSE((*d)->info().empty()) << name;
+    const PDFObject* title = dict_get((*d)->info()[0], "Title");
+    ASSERT_TRUE(title && title->string_if()) << name;
+    EXPECT_EQ(to_string(*title->string_if()), "Quarterly report") << name;
+    auto p = PDFPage::get_page_by_index(**d, 3);
+    ASSERT_TRUE(p.ok());
+    EXPECT_EQ(p->get_contents(**d), a->get_contents(**clear)) << name;
+    check_against_qpdf(kTmp + "/real_" + name + ".pdf", "user");
+  }
 }
 
 TEST_F(RealFiles, DamagedXrefIsRebuilt) {
