@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -418,6 +419,84 @@ TEST(PathOpsTest, SegmentsConvertInOrder) {
   EXPECT_EQ(ops[2], PathOp::make('c', {1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(ops[3], PathOp::make('h', {}));
   EXPECT_TRUE(ops[3].args().empty());
+}
+
+}  // namespace
+}  // namespace vostrel
+
+namespace vostrel {
+namespace {
+
+// Random paths, figures, tags and text with odd numbers (NaN, infinities,
+// huge values) never crash the device and always end in a page.
+TEST(AnalyzerRobustnessTest, RandomDrawingCallsAreAbsorbed) {
+  std::mt19937_64 rng(20261216);
+  const double specials[] = {0.0, -0.0, 1e308, -1e308, std::nan(""), INFINITY, -INFINITY, 1e-320};
+  auto number = [&]() {
+    if (rng() % 8 == 0) return specials[rng() % 8];
+    return static_cast<double>(static_cast<int64_t>(rng() % 2001) - 1000) / 7.0;
+  };
+  const char letters[] = {'m', 'l', 'c', 'h'};
+  for (int round = 0; round < 300; ++round) {
+    PageArena arena;
+    PDFLayoutAnalyzer an(std::nullopt, round, arena.context());
+    an.begin_page(Rect{number(), number(), number(), number()}, Matrix::identity());
+    int open_figures = 0;
+    for (int step = 0; step < 40; ++step) {
+      switch (rng() % 6) {
+        case 0: {
+          std::vector<PathOp> ops;
+          const int n = static_cast<int>(rng() % 9);
+          for (int i = 0; i < n; ++i) {
+            char op = letters[rng() % 4];
+            if (op == 'h') ops.push_back(PathOp::make('h', {}));
+            else if (op == 'c') ops.push_back(PathOp::make('c', {number(), number(), number(), number(), number(), number()}));
+            else ops.push_back(PathOp::make(op, {number(), number()}));
+          }
+          an.paint_path(PathStyle{number(), kRed, kBlack, nullptr}, rng() % 2, rng() % 2, rng() % 2, ops);
+          break;
+        }
+        case 1:
+          an.set_ctm(Matrix{number(), number(), number(), number(), number(), number()});
+          break;
+        case 2:
+          if (open_figures < 5) {
+            an.begin_figure("F", Rect{number(), number(), number(), number()},
+                            Matrix{number(), number(), number(), number(), number(), number()});
+            ++open_figures;
+          }
+          break;
+        case 3:
+          if (open_figures > 0) {
+            an.end_figure("F");
+            --open_figures;
+          }
+          break;
+        case 4:
+          if (rng() % 2) {
+            PDFStackDict props;
+            props.emplace("MCID", PDFStackValue::make_int(static_cast<int64_t>(rng())));
+            an.begin_tag(PSLiteral(std::string_view("T")), &props);
+          } else {
+            an.end_tag();
+          }
+          break;
+        case 5: {
+          PlacedChar ch;
+          ch.bbox = {number(), number(), number(), number()};
+          ch.text = "x";
+          ch.fontname = "F";
+          const std::vector<double> c{number()};
+          an.add_char(ch, CharStyle{c, c, "DeviceGray", ""});
+          break;
+        }
+      }
+    }
+    while (open_figures-- > 0) an.end_figure("F");
+    std::optional<ArenaPage> page = an.end_page_arena();
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(page->pageid, round);
+  }
 }
 
 }  // namespace
