@@ -148,3 +148,61 @@ TEST(ContentParser, HostileContentStaysLinearAndShallow) {
 
 }  // namespace
 }  // namespace vostrel
+
+namespace vostrel {
+namespace {
+
+// Random bytes from the content syntax, cut into a few streams: the two ways
+// of reading a parser agree, and nothing crashes or hangs.
+TEST(ContentParser, RandomContentBothReadersAgree) {
+  const std::string alphabet = "()<>[]{}/\\% \n\r0123456789.-+BIDEIqQcmTjJre#afd";
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  auto next = [&] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string> parts(1 + next() % 3);
+    for (auto& p : parts) {
+      size_t n = next() % 400;
+      for (size_t i = 0; i < n; ++i) p.push_back(alphabet[next() % alphabet.size()]);
+    }
+    // Reader 1: tokens as the loop would group them.
+    std::vector<std::string> a;
+    {
+      PDFContentParser p(test::to_streams(parts));
+      std::string ops;
+      while (auto t = p.next()) {
+        if (t->type() == ContentToken::Type::Operand) {
+          ops += test::token_text(*t->operand_if()) + " ";
+        } else {
+          a.push_back(ops + test::content_token_text(*t));
+          ops.clear();
+        }
+      }
+    }
+    // Reader 2: next_operation.
+    std::vector<std::string> b;
+    {
+      PDFContentParser p(test::to_streams(parts));
+      std::vector<PSToken> operands;
+      Keyword kw;
+      InlineImageToken img;
+      while (true) {
+        auto s = p.next_operation(operands, kw, img);
+        if (s == PDFContentParser::Step::End) break;
+        std::string ops;
+        for (const auto& o : operands) ops += test::token_text(o) + " ";
+        b.push_back(s == PDFContentParser::Step::Keyword
+                        ? ops + test::content_token_text(ContentToken::keyword(kw))
+                        : ops + test::content_token_text(ContentToken::inline_image(img)));
+      }
+    }
+    ASSERT_EQ(a, b) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace vostrel
