@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <set>
+#include <tuple>
+#include <string>
+
+#include "layout/analysis/spatial/box_grouping.h"
+
+namespace vostrel {
+namespace {
+
+// A horizontal box tagged with `tag` in its index, so tests can tell boxes apart.
+TextBoxType tagged_box(Box4 b, int32_t tag, bool vertical = false) {
+  if (vertical) {
+    LTTextBoxVertical v;
+    v.component.set_bbox(b);
+    v.index = tag;
+    return v;
+  }
+  LTTextBoxHorizontal h;
+  h.component.set_bbox(b);
+  h.index = tag;
+  return h;
+}
+
+// The tree as text: a box by its tag, a group as [a,b] with members in order.
+std::string shape(const LTTextGroup& g) {
+  std::string s = "[";
+  for (size_t i = 0; i < g.elements.size(); ++i) {
+    if (i) s += ",";
+    const auto& e = g.elements[i];
+    if (const auto* b = std::get_if<TextBoxType>(&e)) {
+      s += std::to_string(index_of(*b));
+    } else {
+      s += shape(*std::get<Owned<LTTextGroup>>(e));
+    }
+  }
+  return s + "]";
+}
+
+std::vector<LTTextGroup> run(const std::vector<Box4>& boxes) {
+  std::vector<TextBoxType> in;
+  for (size_t i = 0; i < boxes.size(); ++i) in.push_back(tagged_box(boxes[i], static_cast<int32_t>(i)));
+  return group_textboxes_exact_owned(LAParams{}, std::move(in));
+}
+
+TEST(BoxGroupingTest, TotalKeyOrdersRealsTotally) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double order[] = {-nan, -inf, -1e300, -1, -0.0, 0.0, 1e-300, 1, inf, nan};
+  for (size_t i = 0; i + 1 < std::size(order); ++i) {
+    EXPECT_LT(f64_total_key(order[i]), f64_total_key(order[i + 1])) << i;
+  }
+}
+
+TEST(BoxGroupingTest, HeapTakesSmallestKeyAndFrontierFirstOnTies) {
+  BestEntryLater later;
+  BestEntry pair{GroupHeapEntry{false, 5, 1, 2, 0, 1}};
+  BestEntry flagged{GroupHeapEntry{true, -100, 0, 0, 0, 1}};
+  BestEntry frontier{FrontierEntry{5, 1, 2, 0, 0, PairModeInitialIJ{}, TreeKind::Initial}};
+  EXPECT_TRUE(later(flagged, pair));   // any unflagged entry comes first
+  EXPECT_TRUE(later(pair, frontier));  // equal keys: frontier first
+  EXPECT_FALSE(later(frontier, pair));
+  BestEntry closer{GroupHeapEntry{false, 4, 9, 9, 0, 1}};
+  EXPECT_TRUE(later(pair, closer));
+}
+
+TEST(BoxGroupingTest, SmallInputs) {
+  EXPECT_TRUE(run({}).empty());
+
+  // One box, even vertical, is wrapped in a horizontal group.
+  std::vector<TextBoxType> one;
+  one.push_back(tagged_box({0, 0, 1, 1}, 0, true));
+  auto r1 = group_textboxes_exact_owned(LAParams{}, std::move(one));
+  ASSERT_EQ(r1.size(), 1u);
+  EXPECT_EQ(shape(r1[0]), "[0]");
+  EXPECT_FALSE(r1[0].vertical);
+
+  // Two boxes: one group in input order, vertical when either box is.
+  std::vector<TextBoxType> two;
+  two.push_back(tagged_box({50, 0, 60, 10}, 0));
+  two.push_back(tagged_box({0, 0, 10, 10}, 1, true));
+  auto r2 = group_textboxes_exact_owned(LAParams{}, std::move(two));
+  ASSERT_EQ(r2.size(), 1u);
+  EXPECT_EQ(shape(r2[0]), "[0,1]");
+  EXPECT_TRUE(r2[0].vertical);
+  EXPECT_EQ(r2[0].bbox(), (Box4{0, 0, 60, 10}));
+}
+
+TEST(BoxGroupingTest, PinnedExamples) {
+  // Equal distances: the smaller identifiers merge first; the new group
+  // (id 3) pairs with box 2 afterwards.
+  auto row = run({{0, 0, 10, 10}, {20, 0, 30, 10}, {40, 0, 50, 10}});
+  ASSERT_EQ(row.size(), 1u);
+  EXPECT_EQ(shape(row[0]), "[[0,1],2]");
+
+  // Deferral: (0,1) overlaps the thin box 2 and is put back; it is merged
+  // untested once no unflagged pair is left.
+  auto deferred = run({{0, 0, 10, 10}, {12, 0, 22, 10}, {-100, 4, 200, 5}});
+  EXPECT_EQ(shape(deferred[0]), "[[0,1],2]");
+
+  // A box that only touches the union box does not defer the pair.
+  auto touching = run({{0, 0, 10, 10}, {12, 0, 22, 10}, {0, 10, 22, 30}});
+  EXPECT_EQ(shape(touching[0]), "[[0,1],2]");
+
+  // Negative distance (box inside another) goes before positive ones.
+  auto nested = run({{0, 0, 10, 10}, {100, 0, 110, 10}, {2, 2, 4, 4}});
+  EXPECT_EQ(shape(nested[0]), "[[0,2],1]");
+}
+
+// Exhaustive reference: every live pair is considered at every step, with the
+// same key (flag, distance, ids) and the same deferral rule.
+std::string reference_shape(const std::vector<Box4>& boxes) {
+  struct Elem {
+    Box4 box;
+    uint64_t id;
+    std::string shape;
+    int min_tag;
+  };
+  std::vector<Elem> live;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    live.push_back({boxes[i], i, std::to_string(i), static_cast<int>(i)});
+  }
+  std::set<std::pair<uint64_t, uint64_t>> flagged;
+  uint64_t next = boxes.size();
+  auto area = [](const Box4& b) { return (b[2] - b[0]) * (b[3] - b[1]); };
+  while (live.size() > 1) {
+    size_t ba = 0, bb = 0;
+    std::tuple<bool, double, uint64_t, uint64_t> best{true, 1e300, ~0ull, ~0ull};
+    bool found = false;
+    for (size_t i = 0; i < live.size(); ++i) {
+      for (size_t j = i + 1; j < live.size(); ++j) {
+        const auto& a = live[i].box;
+        const auto& b = live[j].box;
+        const double w = std::max(a[2], b[2]) - std::min(a[0], b[0]);
+        const double h = std::max(a[3], b[3]) - std::min(a[1], b[1]);
+        const double d = w * h - area(a) - area(b);
+        const uint64_t lo = std::min(live[i].id, live[j].id), hi = std::max(live[i].id, live[j].id);
+        std::tuple<bool, double, uint64_t, uint64_t> key{flagged.count({lo, hi}) > 0, d, lo, hi};
+        if (!found || key < best) {
+          best = key;
+          ba = i;
+          bb = j;
+          found = true;
+        }
+      }
+    }
+    const Box4 u = {std::min(live[ba].box[0], live[bb].box[0]), std::min(live[ba].box[1], live[bb].box[1]),
+                    std::max(live[ba].box[2], live[bb].box[2]), std::max(live[ba].box[3], live[bb].box[3])};
+    if (!std::get<0>(best)) {
+      bool between = false;
+      for (size_t k = 0; k < live.size(); ++k) {
+        if (k == ba || k == bb) continue;
+        const auto& c = live[k].box;
+        if (!(c[2] <= u[0] || c[0] >= u[2] || c[3] <= u[1] || c[1] >= u[3])) between = true;
+      }
+      if (between) {
+        flagged.insert({std::get<2>(best), std::get<3>(best)});
+        continue;
+      }
+    }
+    // Members in a canonical order (smaller tag first) to compare shapes.
+    Elem a = live[ba], b = live[bb];
+    if (b.min_tag < a.min_tag) std::swap(a, b);
+    Elem g{u, next++, "[" + a.shape + "," + b.shape + "]", a.min_tag};
+    live.erase(live.begin() + static_cast<ptrdiff_t>(bb));
+    live.erase(live.begin() + static_cast<ptrdiff_t>(ba));
+    live.push_back(g);
+  }
+  return live.empty() ? "" : live[0].shape;
+}
+
+// The shape with every group's members in canonical order.
+std::pair<std::string, int> canonical(const LTTextGroup& g) {
+  std::vector<std::pair<std::string, int>> parts;
+  for (const auto& e : g.elements) {
+    if (const auto* b = std::get_if<TextBoxType>(&e)) {
+      parts.push_back({std::to_string(index_of(*b)), index_of(*b)});
+    } else {
+      parts.push_back(canonical(*std::get<Owned<LTTextGroup>>(e)));
+    }
+  }
+  std::sort(parts.begin(), parts.end(), [](auto& x, auto& y) { return x.second < y.second; });
+  std::string s;
+  for (const auto& p : parts) s += (s.empty() ? "" : ",") + p.first;
+  return {parts.size() == 1 ? s : "[" + s + "]", parts.front().second};
+}
+
+TEST(BoxGroupingTest, BestFirstSearchMatchesExhaustiveSearch) {
+  // Coordinates on a 1/64 grid keep every distance exact, so the order of
+  // merges is decided by the keys alone.
+  std::mt19937 rng(7);
+  for (size_t n : {3u, 8u, 9u, 17u, 40u, 90u}) {
+    for (int round = 0; round < 4; ++round) {
+      std::uniform_int_distribution<int> pos(0, 400 * 64), size(64, 64 * 40);
+      std::vector<Box4> boxes;
+      for (size_t i = 0; i < n; ++i) {
+        const double x = pos(rng) / 64.0, y = pos(rng) / 64.0;
+        boxes.push_back({x, y, x + size(rng) / 64.0, y + size(rng) / 64.0 / 4});
+      }
+      auto got = run(boxes);
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(canonical(got[0]).first, reference_shape(boxes)) << "n=" << n << " round " << round;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vostrel

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "layout/bidi/bidi.h"
+#include "layout/params/la_params.h"
+
+namespace vostrel {
+namespace {
+
+TEST(LAParamsTest, DefaultsAndBoxesFlowRange) {
+  const LAParams d;
+  EXPECT_EQ(d.line_overlap, 0.5);
+  EXPECT_EQ(d.char_margin, 2.0);
+  EXPECT_EQ(d.line_margin, 0.5);
+  EXPECT_EQ(d.word_margin, 0.1);
+  EXPECT_EQ(d.boxes_flow, 0.5);
+  EXPECT_FALSE(d.detect_vertical);
+  EXPECT_FALSE(d.all_texts);
+
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::optional<double> flow;
+    bool ok;
+  } cases[] = {{1.0, true},        {-1.0, true},        {-0.0, true},        {0.25, true},
+               {std::nullopt, true}, {1.0000001, false}, {-1.0000001, false}, {std::nan(""), false},
+               {inf, false},       {-inf, false}};
+  for (const auto& c : cases) {
+    auto r = LAParams::create(0.5, 2.0, 0.5, 0.1, c.flow, false, false);
+    EXPECT_EQ(r.ok(), c.ok) << (c.flow ? *c.flow : 99);
+    if (!r.ok()) {
+      EXPECT_EQ(r.error().kind(), PdfError::Kind::InvalidArgument);
+      EXPECT_EQ(r.error().text(), "boxes_flow should be None, or a number between -1 and +1");
+    }
+  }
+}
+
+TEST(LAParamsTest, OtherValuesStoredUnchecked) {
+  auto r = LAParams::create(-1, 0, std::nan(""), -0.5, std::nullopt, true, true);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r->line_overlap, -1);
+  EXPECT_EQ(r->char_margin, 0);
+  EXPECT_TRUE(std::isnan(r->line_margin));
+  EXPECT_EQ(r->word_margin, -0.5);
+  EXPECT_FALSE(r->boxes_flow.has_value());
+  EXPECT_TRUE(r->detect_vertical);
+  EXPECT_TRUE(r->all_texts);
+  EXPECT_EQ(*LAParams::create(0.1, 0.2, 0.3, 0.4, 0.5, true, false),
+            *LAParams::create(0.1, 0.2, 0.3, 0.4, 0.5, true, false));
+}
+
+// Hebrew alef, bet, gimel; Arabic letters and presentation forms.
+const std::string kH1 = "\u05D0", kH2 = "\u05D1", kH3 = "\u05D2";
+
+TEST(BidiTest, EmptyAndLineFeeds) {
+  EXPECT_EQ(bidi::reorder_text_per_line(""), "");
+  EXPECT_EQ(bidi::normalize_presentation_forms_for_output(""), "");
+  EXPECT_EQ(bidi::reorder_text_for_output(""), "");
+  EXPECT_EQ(bidi::reorder_text_per_line("\n"), "\n");
+  EXPECT_EQ(bidi::reorder_text_per_line("\n\n\n"), "\n\n\n");
+  EXPECT_EQ(bidi::reorder_text_per_line("ab\ncd\n"), "ab\ncd\n");
+}
+
+TEST(BidiTest, ReordersRightToLeftRunsPerLine) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      // RTL paragraph: its first strong character is Hebrew.
+      {kH1 + kH2 + kH3 + " abc", "abc " + kH3 + kH2 + kH1},
+      // LTR paragraph: only the Hebrew letters change places.
+      {"ab " + kH1 + kH2 + " cd", "ab " + kH2 + kH1 + " cd"},
+      // Each line has its own base level; the line feed stays in place.
+      {kH1 + kH2 + "\nab", kH2 + kH1 + "\nab"},
+      {kH1 + kH2 + "\n" + kH3 + "x\n", kH2 + kH1 + "\nx" + kH3 + "\n"},
+      // Mirrored characters keep their code points.
+      {kH1 + "(" + kH2 + ")", ")" + kH2 + "(" + kH1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bidi::reorder_text_per_line(c.in), c.out) << c.in;
+}
+
+TEST(BidiTest, CarriageReturnSplitsParagraphs) {
+  // First paragraph is LTR ("a" first), the second RTL: each keeps its level.
+  const std::string in = "a " + kH1 + kH2 + "\r" + kH1 + kH2 + " b";
+  const std::string out = "a " + kH2 + kH1 + "\r" + "b " + kH2 + kH1;
+  EXPECT_EQ(bidi::reorder_text_per_line(in), out);
+}
+
+TEST(BidiTest, PresentationFormsNormalisedWholeText) {
+  // U+FB01 alone is not a presentation form of Arabic: left unchanged.
+  EXPECT_EQ(bidi::normalize_presentation_forms_for_output("\uFB01x"), "\uFB01x");
+  // U+FEB3 (seen initial form) with the ligature: both normalised.
+  EXPECT_EQ(bidi::normalize_presentation_forms_for_output("\uFEB3\uFB01"), "\u0633fi");
+  // U+FEFF is inside the range: the text is normalised (NFKC keeps U+FEFF).
+  EXPECT_EQ(bidi::normalize_presentation_forms_for_output("\uFEFF\uFB01"), "\uFEFFfi");
+}
+
+TEST(BidiTest, ReorderForOutputReordersThenNormalises) {
+  // Arabic presentation forms (seen, lam initial/final) in an LTR line.
+  const std::string arabic = "\uFEB3\uFEE0";  // two RTL letters as presentation forms
+  const std::string out = bidi::reorder_text_for_output("ab " + arabic + " cd\n");
+  EXPECT_EQ(out, "ab \u0644\u0633 cd\n");
+}
+
+}  // namespace
+}  // namespace vostrel
