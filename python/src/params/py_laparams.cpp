@@ -103,3 +103,16 @@ std::optional<PyLAParams> laparams_from_arg(const py::handle& h, const char* nam
 }
 
 }  // namespace vostrel::py_bind
+
+#include "layout/params/la_params.h"
+
+namespace vostrel::py_bind {
+
+LAParams to_core_laparams(const PyLAParams& p) {
+  auto r = LAParams::create(p.line_overlap, p.char_margin, p.line_margin, p.word_margin,
+                            p.boxes_flow, p.detect_vertical, p.all_texts);
+  if (!r.ok()) throw py::value_error(kBoxesFlowRangeMessage);
+  return std::move(r).value();
+}
+
+}  // namespace vostrel::py_bind

@@ -25,3 +25,14 @@ void register_laparams(pybind11::module_& m);
 std::optional<PyLAParams> laparams_from_arg(const pybind11::handle& h, const char* name);
 
 }  // namespace vostrel::py_bind
+
+namespace vostrel {
+struct LAParams;
+}
+
+namespace vostrel::py_bind {
+
+// The core record; raises ValueError when the core refuses boxes_flow.
+LAParams to_core_laparams(const PyLAParams& p);
+
+}  // namespace vostrel::py_bind

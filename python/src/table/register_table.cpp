@@ -1,8 +1,179 @@
+// The table group: the one-call extraction functions and repair_pdf.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+
+#include "api/extract_options.h"
+#include "api/high_level.h"
+#include "document/mapped_file.h"
+#include "document/pdf_document.h"
+#include "document/repair.h"
+#include "document/pdf_input.h"
+#include "lib/arg_convert.h"
+#include "lib/errors.h"
 #include "lib/groups.h"
 #include "lib/module_registry.h"
+#include "params/py_laparams.h"
+
+namespace py = pybind11;
 
 namespace vostrel::py_bind::table {
 
-void register_group(pybind11::module_& /*m*/) {}
+namespace {
+
+struct CallOptions {
+  std::string password;
+  std::optional<std::vector<size_t>> page_numbers;
+  size_t maxpages = 0;
+  bool caching = true;
+  std::optional<PyLAParams> laparams;
+};
+
+// Converts the shared trailing parameters, in parameter order.
+CallOptions convert_options(const py::object& password, const py::object& page_numbers,
+                            const py::object& maxpages, const py::object& caching,
+                            const py::object& laparams) {
+  CallOptions o;
+  if (!is_absent(password)) o.password = to_str(password, "password");
+  if (!is_absent(page_numbers)) o.page_numbers = to_optional_usize_list(page_numbers, "page_numbers");
+  if (!is_absent(maxpages)) o.maxpages = to_usize(maxpages, "maxpages");
+  if (!is_absent(caching)) o.caching = to_strict_bool(caching, "caching");
+  if (!is_absent(laparams)) o.laparams = laparams_from_arg(laparams, "laparams");
+  return o;
+}
+
+ExtractOptions core_options(const CallOptions& o) {
+  ExtractOptions e;
+  e.password = o.password;
+  e.page_numbers = o.page_numbers;
+  e.maxpages = o.maxpages;
+  e.caching = o.caching;
+  if (o.laparams) e.laparams = to_core_laparams(*o.laparams);
+  return e;
+}
+
+PDFDocument::Ptr open_from_input(PdfInput input, const std::string& password, bool caching) {
+  const size_t capacity = cache_capacity(caching);
+  auto doc = input.is_shared()
+                 ? PDFDocument::new_from_bytes_with_cache(std::get<0>(std::move(input.bytes)),
+                                                          password, capacity)
+                 : PDFDocument::new_with_cache_inner(
+                       PdfBytes::owned(std::get<1>(std::move(input.bytes))), password, capacity);
+  if (!doc.ok()) raise_value_error("Failed to parse PDF: ", doc.error());
+  return std::move(doc).value();
+}
+
+// The file stays open for the whole call; the document reads it through a map.
+class OpenFile {
+ public:
+  explicit OpenFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd_ < 0)
+      throw py::value_error("Failed to open PDF: " +
+                            os_error_text(std::error_code(errno, std::generic_category())));
+  }
+  ~OpenFile() { ::close(fd_); }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+ private:
+  int fd_;
+};
+
+PDFDocument::Ptr open_from_path(const std::string& path, const std::string& password,
+                                bool caching) {
+  auto map = MappedFile::open(path);
+  if (!map.ok()) {
+    const PdfError& e = map.error();
+    if (e.kind() == PdfError::Kind::Io)
+      throw py::value_error("Failed to mmap PDF: " + os_error_text(e.io_code()));
+    raise_value_error("Failed to mmap PDF: ", e);
+  }
+  auto doc = PDFDocument::new_from_mmap_with_cache(std::move(map).value(), password,
+                                                   cache_capacity(caching));
+  if (!doc.ok()) raise_value_error("Failed to parse PDF: ", doc.error());
+  return std::move(doc).value();
+}
+
+py::str text_result(Result<std::string> r) {
+  if (!r.ok()) raise_value_error("Failed to extract text: ", r.error());
+  const std::string& s = r.value();
+  return py::reinterpret_steal<py::str>(
+      PyUnicode_DecodeUTF8(s.data(), static_cast<Py_ssize_t>(s.size()), "strict"));
+}
+
+py::str extract_text(py::object data, py::object password, py::object page_numbers,
+                     py::object maxpages, py::object caching, py::object laparams) {
+  CallOptions o = convert_options(password, page_numbers, maxpages, caching, laparams);
+  ExtractOptions options = core_options(o);
+  PdfInput input = document::pdf_input_from_py(data);
+  PDFDocument::Ptr doc = open_from_input(std::move(input), o.password, o.caching);
+  Result<std::string> r = PdfError::not_initialized();
+  {
+    py::gil_scoped_release release;
+    r = high_level::extract_text_with_document(*doc, std::move(options));
+    doc.reset();
+  }
+  return text_result(std::move(r));
+}
+
+py::str extract_text_from_path(py::object path, py::object password, py::object page_numbers,
+                               py::object maxpages, py::object caching, py::object laparams) {
+  std::string p = to_str(path, "path");
+  CallOptions o = convert_options(password, page_numbers, maxpages, caching, laparams);
+  OpenFile file(p);
+  PDFDocument::Ptr doc = open_from_path(p, o.password, o.caching);
+  ExtractOptions options = core_options(o);
+  Result<std::string> r = PdfError::not_initialized();
+  {
+    py::gil_scoped_release release;
+    r = high_level::extract_text_with_document(*doc, std::move(options));
+    doc.reset();
+  }
+  return text_result(std::move(r));
+}
+
+py::bytes repair_pdf(py::object data) {
+  auto [bytes, path] = document::read_bytes_and_path(data);
+  (void)path;
+  Result<Bytes> r = PdfError::not_initialized();
+  {
+    py::gil_scoped_release release;
+    r = repair::repair_bytes(bytes);
+  }
+  if (!r.ok()) raise_value_error("repair failed: ", r.error());
+  const Bytes& out = r.value();
+  return py::bytes(reinterpret_cast<const char*>(out.data()), out.size());
+}
+
+}  // namespace
+
+void register_group(py::module_& m) {
+  py::options options;
+  options.disable_function_signatures();
+  auto def = [&](const char* name, py::cpp_function fn) { add_name(m, name, fn); };
+
+  def("extract_text",
+      py::cpp_function(&extract_text, py::name("extract_text"), py::scope(m),
+                       py::arg("data"), py::arg("password") = absent(),
+                       py::arg("page_numbers") = absent(), py::arg("maxpages") = absent(),
+                       py::arg("caching") = absent(), py::arg("laparams") = absent(),
+                       "extract_text(data, password=\"\", page_numbers=None, maxpages=0, "
+                       "caching=True, laparams=None)\n--\n\nExtract text from PDF bytes."));
+  def("extract_text_from_path",
+      py::cpp_function(&extract_text_from_path, py::name("extract_text_from_path"), py::scope(m),
+                       py::arg("path"), py::arg("password") = absent(),
+                       py::arg("page_numbers") = absent(), py::arg("maxpages") = absent(),
+                       py::arg("caching") = absent(), py::arg("laparams") = absent(),
+                       "extract_text_from_path(path, password=\"\", page_numbers=None, "
+                       "maxpages=0, caching=True, laparams=None)\n--\n\n"
+                       "Extract text from a PDF file path using memory-mapped I/O."));
+  def("repair_pdf", py::cpp_function(&repair_pdf, py::name("repair_pdf"), py::scope(m),
+                                     py::arg("data"),
+                                     "repair_pdf(data)\n--\n\nRepair a PDF and return the "
+                                     "repaired bytes."));
+}
 
 }  // namespace vostrel::py_bind::table

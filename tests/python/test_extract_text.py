@@ -1,0 +1,199 @@
+import array
+import io
+import os
+import sys
+import threading
+import time
+
+import pytest
+
+import _vostrel
+import pdfgen
+
+
+def three_pages():
+    b = pdfgen.PdfBuilder()
+    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>")
+    b.set(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 "
+             "/Resources << /Font << /F1 9 0 R >> >> /MediaBox [0 0 612 792] >>")
+    for i, (num, cnum) in enumerate([(3, 6), (4, 7), (5, 8)]):
+        b.set(num, "<< /Type /Page /Parent 2 0 R /Contents %d 0 R >>" % cnum)
+        b.set(cnum, pdfgen.stream("", "BT /F1 12 Tf 72 700 Td (Page %d) Tj ET" % i))
+    b.set(9, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    return b.build()
+
+
+DOC = three_pages()
+
+
+def test_extracts_pages_in_order_with_form_feeds():
+    assert _vostrel.extract_text(DOC) == "Page 0\n\n\x0cPage 1\n\n\x0cPage 2\n\n\x0c"
+
+
+@pytest.mark.parametrize("kwargs, pages", [
+    (dict(), [0, 1, 2]),
+    (dict(page_numbers=[]), []),
+    (dict(page_numbers=[5, 0]), [0]),
+    (dict(page_numbers=(2, 1)), [1, 2]),
+    (dict(maxpages=1), [0]),
+    (dict(maxpages=0), [0, 1, 2]),
+    (dict(page_numbers=[1, 2], maxpages=1), [1]),
+    (dict(caching=False), [0, 1, 2]),
+    (dict(laparams=_vostrel.LAParams(boxes_flow=None)), [0, 1, 2]),
+])
+def test_page_selection(kwargs, pages):
+    expected = "".join("Page %d\n\n\x0c" % i for i in pages)
+    assert _vostrel.extract_text(DOC, **kwargs) == expected
+
+
+@pytest.mark.parametrize("make", [
+    lambda d: d,
+    lambda d: memoryview(d),
+    lambda d: bytearray(d),
+    lambda d: memoryview(bytearray(d)),
+    lambda d: array.array("B", d),
+])
+def test_every_bytes_like_input(make):
+    assert _vostrel.extract_text(make(DOC), maxpages=1) == "Page 0\n\n\x0c"
+
+
+def test_strided_memoryview_is_copied_in_order():
+    doubled = bytes(b for c in DOC for b in (c, 0))
+    view = memoryview(doubled)[::2]
+    assert _vostrel.extract_text(view, maxpages=1) == "Page 0\n\n\x0c"
+
+
+@pytest.mark.parametrize("bad", ["text", 12, array.array("i", [1, 2]), None, [1, 2]])
+def test_non_bytes_input_is_refused(bad):
+    with pytest.raises(TypeError, match="^data must be a bytes-like object$"):
+        _vostrel.extract_text(bad)
+
+
+@pytest.mark.parametrize("kwargs, exc, message", [
+    (dict(maxpages=-1), OverflowError, None),
+    (dict(maxpages=1.5), TypeError, "argument 'maxpages': "),
+    (dict(caching=1), TypeError, "argument 'caching': "),
+    (dict(password=b"x"), TypeError, "argument 'password': "),
+    (dict(page_numbers="01"), TypeError, "argument 'page_numbers': "),
+    (dict(page_numbers=[-1]), OverflowError, None),
+    (dict(laparams={}), TypeError, "argument 'laparams': "),
+])
+def test_argument_errors(kwargs, exc, message):
+    with pytest.raises(exc) as e:
+        _vostrel.extract_text(DOC, **kwargs)
+    if message:
+        assert str(e.value).startswith(message)
+
+
+def test_argument_errors_come_before_input_is_read():
+    with pytest.raises(OverflowError):
+        _vostrel.extract_text("not bytes", maxpages=-1)
+
+
+def test_bad_boxes_flow_is_refused_when_converted():
+    for flow in (2.0, 1.0000001, float("nan")):
+        with pytest.raises(ValueError, match="^boxes_flow should be None, or a number between -1 and \\+1$"):
+            _vostrel.extract_text(DOC, laparams=_vostrel.LAParams(boxes_flow=flow))
+    for flow in (-1.0, 1.0):
+        _vostrel.extract_text(DOC, laparams=_vostrel.LAParams(boxes_flow=flow))
+
+
+def test_not_a_pdf_fails_to_parse():
+    with pytest.raises(ValueError, match="^Failed to parse PDF: "):
+        _vostrel.extract_text(b"hello world, no pdf here")
+
+
+def test_from_path(tmp_path):
+    path = tmp_path / "three.pdf"
+    path.write_bytes(DOC)
+    assert _vostrel.extract_text_from_path(str(path), page_numbers=[2]) == "Page 2\n\n\x0c"
+    with pytest.raises(TypeError, match="^argument 'path': "):
+        _vostrel.extract_text_from_path(path)
+
+
+def test_missing_path_reports_the_os_error(tmp_path):
+    with pytest.raises(ValueError) as e:
+        _vostrel.extract_text_from_path(str(tmp_path / "missing.pdf"))
+    msg = str(e.value)
+    assert msg.startswith("Failed to open PDF: ")
+    assert msg.endswith(os.strerror(2) + " (os error 2)")
+
+
+def test_input_stays_alive_while_document_is_used():
+    data = bytes(three_pages())
+    text = _vostrel.extract_text(data)
+    del data
+    assert text.startswith("Page 0")
+
+
+def test_signatures_and_docs():
+    assert _vostrel.extract_text.__text_signature__ == (
+        '(data, password="", page_numbers=None, maxpages=0, caching=True, laparams=None)')
+    assert _vostrel.extract_text.__doc__ == "Extract text from PDF bytes."
+    assert _vostrel.extract_text_from_path.__doc__ == (
+        "Extract text from a PDF file path using memory-mapped I/O.")
+    assert _vostrel.repair_pdf.__text_signature__ == "(data)"
+    assert _vostrel.extract_text.__module__ == "_vostrel"
+
+
+def test_extract_text_releases_the_gil():
+    big = pdfgen.PdfBuilder()
+    n = 300
+    kids = " ".join("%d 0 R" % (10 + 2 * i) for i in range(n))
+    big.set(1, "<< /Type /Catalog /Pages 2 0 R >>")
+    big.set(2, "<< /Type /Pages /Kids [%s] /Count %d /MediaBox [0 0 612 792] "
+               "/Resources << /Font << /F1 3 0 R >> >> >>" % (kids, n))
+    big.set(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    line = "".join("BT /F1 8 Tf %d %d Td (Some words on a line to lay out) Tj ET\n" % (20 + (k % 3) * 190, 20 + (k // 3) * 10)
+                   for k in range(200))
+    for i in range(n):
+        big.set(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /Contents %d 0 R >>" % (11 + 2 * i))
+        big.set(11 + 2 * i, pdfgen.stream("", line))
+    data = big.build()
+
+    ticks = []
+    done = threading.Event()
+
+    def ticker():
+        while not done.is_set():
+            ticks.append(1)
+            time.sleep(0.001)
+
+    t = threading.Thread(target=ticker)
+    old = sys.getswitchinterval()
+    sys.setswitchinterval(1.0)  # without a release the ticker would starve
+    try:
+        t.start()
+        time.sleep(0.01)
+        before = len(ticks)
+        _vostrel.extract_text(data)
+        during = len(ticks) - before
+    finally:
+        done.set()
+        t.join()
+        sys.setswitchinterval(old)
+    assert during > 3
+
+
+def test_repair_pdf_from_bytes_path_and_file(tmp_path):
+    broken = pdfgen.PdfBuilder()
+    broken.set(1, "<< /Type /Catalog /Pages 2 0 R >>")
+    broken.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+    broken.set(3, "<< /Type /Page /Parent 2 0 R /MediaBox [612 792 0 0] >>")
+    data = broken.build()
+    path = tmp_path / "b.pdf"
+    path.write_bytes(data)
+    out_bytes = _vostrel.repair_pdf(data)
+    assert isinstance(out_bytes, bytes) and len(out_bytes) == len(data)
+    assert b"[612 792 0 0]" not in out_bytes
+    assert _vostrel.repair_pdf(str(path)) == out_bytes
+    with open(path, "rb") as f:
+        assert _vostrel.repair_pdf(f) == out_bytes
+    stream = io.BytesIO(b"12345" + data)
+    stream.seek(5)
+    assert _vostrel.repair_pdf(stream) == out_bytes
+    assert stream.tell() == 5
+    with pytest.raises(TypeError, match="^expected bytes-like object, file-like object, or path-like$"):
+        _vostrel.repair_pdf(str(tmp_path))
+    with pytest.raises(TypeError):
+        _vostrel.repair_pdf(12)
