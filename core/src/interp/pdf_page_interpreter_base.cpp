@@ -173,6 +173,7 @@ void PDFPageInterpreterBase::begin_page_job(const PDFDocument* doc) {
 
 void PDFPageInterpreterBase::reset_state(const Matrix& ctm) {
   gstack_.clear();
+  gstack_overflow_ = 0;
   ctm_ = ctm;
   textstate_ = PDFTextState();
   graphicstate_ = PDFGraphicState();
@@ -182,6 +183,7 @@ void PDFPageInterpreterBase::reset_state(const Matrix& ctm) {
 
 PDFPageInterpreterBase::InterpreterState PDFPageInterpreterBase::snapshot_state() {
   InterpreterState s{std::move(gstack_),
+                     gstack_overflow_,
                      ctm_,
                      textstate_.copy(),
                      graphicstate_.copy(),
@@ -191,6 +193,7 @@ PDFPageInterpreterBase::InterpreterState PDFPageInterpreterBase::snapshot_state(
                      std::move(resources_),
                      std::move(xobjmap_)};
   gstack_.clear();
+  gstack_overflow_ = 0;
   curpath_.clear();
   fontmap_.clear();
   resources_.clear();
@@ -200,6 +203,7 @@ PDFPageInterpreterBase::InterpreterState PDFPageInterpreterBase::snapshot_state(
 
 void PDFPageInterpreterBase::restore_fields(InterpreterState&& s) {
   gstack_ = std::move(s.gstack);
+  gstack_overflow_ = s.gstack_overflow;
   ctm_ = s.ctm;
   textstate_ = std::move(s.textstate);
   graphicstate_ = std::move(s.graphicstate);
@@ -230,9 +234,19 @@ std::string PDFPageInterpreterBase::latin1_form(std::string_view utf8) {
 
 // ---- Graphics state ----
 
-void PDFPageInterpreterBase::op_q() { gstack_.push_back(get_current_state()); }
+void PDFPageInterpreterBase::op_q() {
+  if (gstack_.size() >= kMaxSavedStates) {
+    ++gstack_overflow_;
+    return;
+  }
+  gstack_.push_back(get_current_state());
+}
 
 bool PDFPageInterpreterBase::op_Q() {
+  if (gstack_overflow_ > 0) {
+    --gstack_overflow_;
+    return false;
+  }
   if (gstack_.empty()) return false;
   SavedState s = std::move(gstack_.back());
   gstack_.pop_back();

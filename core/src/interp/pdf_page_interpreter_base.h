@@ -43,6 +43,9 @@ constexpr size_t kMaxFormBytesPerPage = size_t{256} << 20;
 // Per page: fonts built beyond this are left out (each form run rebuilds the
 // fonts of its resources).
 constexpr size_t kMaxFontBuildsPerPage = 20000;
+// Saved states of q kept at once. Deeper q/Q pairs are counted but save
+// nothing: a few bytes of "q" must not become gigabytes of saved states.
+constexpr size_t kMaxSavedStates = 65536;
 // Marked-content property values: nesting depth and values per property list.
 constexpr size_t kMaxPropertyDepth = 32;
 constexpr size_t kMaxPropertyNodes = 10000;
@@ -67,6 +70,7 @@ class PDFPageInterpreterBase {
   // The whole state saved around a form.
   struct InterpreterState {
     std::vector<SavedState> gstack;
+    size_t gstack_overflow = 0;
     Matrix ctm;
     PDFTextState textstate;
     PDFGraphicState graphicstate;
@@ -214,6 +218,7 @@ class PDFPageInterpreterBase {
 
   PDFResourceManager* rsrcmgr_;
   std::vector<SavedState> gstack_;
+  size_t gstack_overflow_ = 0;  // q beyond kMaxSavedStates not yet matched by Q
   Matrix ctm_;
   PDFTextState textstate_;
   PDFGraphicState graphicstate_;

@@ -214,7 +214,7 @@ Result<PSToken> SegmentedContentLexer::parse_string() {
     out.insert(out.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(i));
     cursor.advance(i);
     if (i == s.size()) continue;
-    int c = cursor.next_byte();
+    int c = cursor.advance_one();
     if (c == '(') {
       ++depth;
       out.push_back('(');
@@ -222,7 +222,7 @@ Result<PSToken> SegmentedContentLexer::parse_string() {
       if (--depth == 0) return PSToken::make_string(std::move(out));
       out.push_back(')');
     } else {  // backslash
-      int e = cursor.next_byte();
+      int e = cursor.advance_one();
       switch (e) {
         case -1: return PdfError::unexpected_eof();
         case 'n': out.push_back('\n'); break;
@@ -399,7 +399,7 @@ Bytes SegmentedContentLexer::read_inline_data(ByteView marker) {
         break;
       }
     }
-    data.push_back(static_cast<uint8_t>(cursor.next_byte()));
+    data.push_back(static_cast<uint8_t>(cursor.advance_one()));
   }
   while (!data.empty() && (data.back() == '\r' || data.back() == '\n')) data.pop_back();
   return data;

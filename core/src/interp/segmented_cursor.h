@@ -42,17 +42,14 @@ class SegmentedCursor {
   // The byte k bytes ahead, or -1 past the end.
   int peek_at(size_t k) const;
   void advance(size_t n);
-  void advance_one() {
-    if (at_end()) return;
+  // Returns the byte at the cursor (or -1 at the end) and moves past it.
+  int advance_one() {
+    if (at_end()) return -1;
+    int c = segments_[seg_index_][seg_pos_];
     if (++seg_pos_ >= segments_[seg_index_].size()) {
       ++seg_index_;
       seg_pos_ = 0;
     }
-  }
-  // Returns the byte at the cursor (or -1) and moves past it.
-  int next_byte() {
-    int c = peek();
-    advance_one();
     return c;
   }
   bool match_bytes(ByteView pattern) const;

@@ -327,3 +327,21 @@ TEST(Interpreter, OperandsWithoutOperatorAndUnknownWordsAreDropped) {
 
 }  // namespace
 }  // namespace vostrel
+
+namespace vostrel {
+namespace {
+
+TEST(Interpreter, SavedStatesAreBoundedButStayBalanced) {
+  // Past the bound q saves nothing, yet each Q still matches one q.
+  std::string content = "2 0 0 2 0 0 cm q 3 0 0 3 0 0 cm";
+  for (size_t i = 0; i < kMaxSavedStates + 5; ++i) content += " q";
+  for (size_t i = 0; i < kMaxSavedStates + 5; ++i) content += " Q";
+  content += " Q";
+  test::PageRun r(content);
+  EXPECT_EQ(r.interp.ctm(), (Matrix{2, 0, 0, 2, 0, 0}));
+  EXPECT_TRUE(r.interp.gstack().empty());
+  EXPECT_EQ(r.dev.log[r.dev.log.size() - 2], "ctm 2 0 0 2 0 0");
+}
+
+}  // namespace
+}  // namespace vostrel
