@@ -5,7 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "arena/page_arena.h"
+#include "converter/base/pdf_page_aggregator.h"
+#include "converter/base/pdf_table_collector.h"
 #include "document/pdf_document.h"
+#include "document/pdf_page.h"
+#include "interp/pdf_resource_manager.h"
 #include "support/pdf_builder.h"
 
 namespace vostrel {
@@ -66,6 +71,42 @@ TEST(BuildPageOrder, UsesThePageIndexOfTheDocument) {
                         .build());
   ASSERT_TRUE(empty);
   EXPECT_EQ(high_level::build_page_order(*empty, ExtractOptions::make_default()), V{});
+}
+
+TEST(ProcessPage, NumbersThePageAndAnalysesOnlyWithParameters) {
+  auto doc = open(multi_page_pdf(2));
+  ASSERT_TRUE(doc);
+  auto page = PDFPage::get_page_by_index(*doc, 1);
+  ASSERT_TRUE(page.ok());
+  PageArena arena;
+  {
+    auto rsrcmgr = PDFResourceManager::with_caching(true);
+    PDFPageAggregator analysed(LAParams{}, 2, arena);
+    auto result = high_level::process_page(*page, analysed, rsrcmgr, *doc);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result->pageid, 2);
+    ASSERT_EQ(result->container.items.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<TextBoxType>(result->container.items[0]));
+  }
+  arena.reset();
+  {
+    auto rsrcmgr = PDFResourceManager::with_caching(false);
+    PDFPageAggregator raw(std::nullopt, 7, arena);
+    auto result = high_level::process_page(*page, raw, rsrcmgr, *doc);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result->pageid, 7);
+    ASSERT_EQ(result->container.items.size(), 6u);  // "Page 1": characters only
+    EXPECT_TRUE(std::holds_alternative<LTChar>(result->container.items[0]));
+  }
+  arena.reset();
+  {
+    auto rsrcmgr = PDFResourceManager::with_caching(true);
+    PDFTableCollector collector(LAParams{}, 3, arena);
+    auto result = high_level::process_page_arena(*page, collector, rsrcmgr, *doc);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result->pageid, 3);
+    EXPECT_EQ(result->items.size(), 6u);
+  }
 }
 
 TEST(DefaultThreadCount, AtLeastOne) { EXPECT_GE(high_level::default_thread_count(), 1u); }
