@@ -79,18 +79,13 @@ FrontierEntry FrontierEntry::new_group_other(int64_t lb, uint64_t group_id, size
   return e;
 }
 
-BestEntryKey BestEntry::key_parts() const {
-  if (const auto* f = std::get_if<FrontierEntry>(&v)) {
-    return {false, f->lb_dist, f->lb_id1, f->lb_id2};
-  }
-  const auto& p = std::get<GroupHeapEntry>(v);
-  return {p.skip_isany, p.dist, p.id1, p.id2};
-}
-
 bool BestEntryLater::operator()(const BestEntry& a, const BestEntry& b) const {
-  const BestEntryKey ka = a.key_parts();
-  const BestEntryKey kb = b.key_parts();
-  if (ka != kb) return kb < ka;
+  const BestEntryKey& ka = a.key;
+  const BestEntryKey& kb = b.key;
+  if (ka.skip != kb.skip) return ka.skip;
+  if (ka.dist != kb.dist) return ka.dist > kb.dist;
+  if (ka.id1 != kb.id1) return ka.id1 > kb.id1;
+  if (ka.id2 != kb.id2) return ka.id2 > kb.id2;
   return !a.is_frontier() && b.is_frontier();
 }
 

@@ -68,9 +68,17 @@ struct BestEntryKey {
 
 struct BestEntry {
   std::variant<FrontierEntry, GroupHeapEntry> v;
+  // Cached at construction: heap comparisons dominate the grouping's time.
+  BestEntryKey key{};
+
+  BestEntry() = default;
+  explicit BestEntry(const FrontierEntry& f)
+      : v(f), key{false, f.lb_dist, f.lb_id1, f.lb_id2} {}
+  explicit BestEntry(const GroupHeapEntry& p)
+      : v(p), key{p.skip_isany, p.dist, p.id1, p.id2} {}
 
   bool is_frontier() const { return v.index() == 0; }
-  BestEntryKey key_parts() const;
+  const BestEntryKey& key_parts() const { return key; }
 };
 
 // Heap order: the smallest key first; at equal keys a frontier entry first.

@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "layout/analysis/grouping.h"
+#include "layout/params/la_params.h"
+#include "layout/types/lt_item.h"
+
+namespace vostrel {
+namespace {
+
+LTChar glyph(double x0, double y0, double x1, double y1, std::string text = "x") {
+  return LTChar::builder({x0, y0, x1, y1}, text, "F1", y1 - y0).build();
+}
+
+// Characters of `text` side by side from (x, y), each w wide and h high.
+void put_text(std::vector<LTItem>& items, double x, double y, const std::string& text,
+              double w = 6, double h = 10) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const double cx = x + static_cast<double>(i) * w;
+    items.emplace_back(glyph(cx, y, cx + w, y + h, std::string(1, text[i])));
+  }
+}
+
+// Characters of `text` top to bottom from (x, ytop), each w wide and h high.
+void put_column(std::vector<LTItem>& items, double x, double ytop, const std::string& text,
+                double w = 10, double h = 10, double gap = 0.5) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const double y1 = ytop - static_cast<double>(i) * (h + gap);
+    items.emplace_back(glyph(x, y1 - h, x + w, y1, std::string(1, text[i])));
+  }
+}
+
+LTPage page_of(std::vector<LTItem> items) {
+  LTPage p = LTPage::create(1, {0, 0, 612, 792}, 0);
+  for (auto& i : items) p.add(std::move(i));
+  return p;
+}
+
+LAParams params(std::optional<double> flow, bool vertical = false) {
+  LAParams p;
+  p.boxes_flow = flow;
+  p.detect_vertical = vertical;
+  return p;
+}
+
+std::vector<std::string> box_texts(const LTPage& p) {
+  std::vector<std::string> out;
+  for (const auto& item : p.container.items) {
+    if (const auto* b = std::get_if<TextBoxType>(&item)) out.push_back(get_text(*b));
+  }
+  return out;
+}
+
+std::vector<int32_t> box_indices(const LTPage& p) {
+  std::vector<int32_t> out;
+  for (const auto& item : p.container.items) {
+    if (const auto* b = std::get_if<TextBoxType>(&item)) out.push_back(index_of(*b));
+  }
+  return out;
+}
+
+size_t count_chars(const std::vector<TextLineElement>& elems) {
+  size_t n = 0;
+  for (const auto& e : elems) n += std::holds_alternative<Owned<LTChar>>(e);
+  return n;
+}
+
+// Characters placed in lines, over the boxes and the set-aside lines.
+size_t chars_in_lines(const LTPage& p) {
+  size_t n = 0;
+  for (const auto& item : p.container.items) {
+    if (const auto* b = std::get_if<TextBoxType>(&item)) {
+      std::visit([&n](const auto& box) {
+        for (const auto& l : box.lines) n += count_chars(l.elements);
+      }, *b);
+    } else if (const auto* l = std::get_if<TextLineType>(&item)) {
+      n += count_chars(elements_of(*l));
+    }
+  }
+  return n;
+}
+
+TEST(LayoutAnalysisTest, NoCharactersKeepsItemsAndGroups) {
+  std::vector<LTItem> items;
+  items.emplace_back(LTRect::create(1, {0, 0, 10, 10}, true, false, false, std::nullopt, std::nullopt));
+  items.emplace_back(LTAnno::create(" "));
+  LTPage p = page_of(std::move(items));
+  p.container.groups = std::vector<LTTextGroup>{};
+  const LTPage before = p;
+  p.analyze(params(0.5));
+  EXPECT_EQ(p, before);
+}
+
+TEST(LayoutAnalysisTest, SingleCharacterIsOneLineInOneBox) {
+  std::vector<LTItem> items;
+  put_text(items, 10, 10, "a");
+  LTPage p = page_of(std::move(items));
+  p.analyze(params(std::nullopt));
+  ASSERT_EQ(p.container.items.size(), 1u);
+  const auto& box = std::get<LTTextBoxHorizontal>(std::get<TextBoxType>(p.container.items[0]));
+  ASSERT_EQ(box.lines.size(), 1u);
+  EXPECT_EQ(box.lines[0].elements.size(), 2u);
+  EXPECT_EQ(box.get_text(), "a\n");
+  EXPECT_EQ(box.bbox(), (Box4{10, 10, 16, 20}));
+  EXPECT_EQ(box.lines[0].x1_tracker, 16);
+}
+
+TEST(LayoutAnalysisTest, WordSpaceFromGapAndOwnSize) {
+  struct Case {
+    double second_x0;
+    const char* text;
+  } cases[] = {{11, "ab\n"}, {12, "a b\n"}, {30, "a\nb\n"}};
+  for (const auto& c : cases) {
+    std::vector<LTItem> items;
+    items.emplace_back(glyph(0, 0, 10, 10, "a"));
+    items.emplace_back(glyph(c.second_x0, 0, c.second_x0 + 10, 10, "b"));
+    LTPage p = page_of(std::move(items));
+    p.analyze(params(std::nullopt));
+    std::string all;
+    for (const auto& t : box_texts(p)) all += t;
+    EXPECT_EQ(all, c.text) << c.second_x0;
+  }
+}
+
+TEST(LayoutAnalysisTest, VerticalTextNeedsDetectVertical) {
+  for (bool detect : {false, true}) {
+    std::vector<LTItem> items;
+    put_column(items, 100, 500, "abc");
+    LTPage p = page_of(std::move(items));
+    p.analyze(params(std::nullopt, detect));
+    ASSERT_EQ(p.container.items.size(), 1u);
+    const auto& box = std::get<TextBoxType>(p.container.items[0]);
+    EXPECT_EQ(is_vertical(box), detect);
+    EXPECT_EQ(get_text(box), detect ? "abc\n" : "a\nb\nc\n");
+  }
+  // A pair aligned both ways does not open a line: two one-character lines.
+  std::vector<LTItem> items;
+  items.emplace_back(glyph(0, 0, 10, 10, "a"));
+  items.emplace_back(glyph(1, 0, 11, 10, "b"));
+  LayoutArena arena;
+  for (auto& i : items) arena.push_char(std::get<LTChar>(std::move(i)));
+  auto lines = grouping::group_objects_arena(params(std::nullopt, true), arena);
+  EXPECT_EQ(lines.size(), 2u);
+}
+
+TEST(LayoutAnalysisTest, EmptyLinesGoLastAfterOtherItems) {
+  std::vector<LTItem> items;
+  put_text(items, 0, 700, "   ");                        // spaces only
+  items.emplace_back(glyph(0, 600, 0, 610, "z"));        // zero width, alone
+  items.emplace_back(LTRect::create(1, {0, 0, 5, 5}, true, false, false, std::nullopt, std::nullopt));
+  put_text(items, 0, 500, "ok");
+  LTPage p = page_of(std::move(items));
+  p.analyze(params(0.5));
+  const auto& it = p.container.items;
+  ASSERT_EQ(it.size(), 4u);
+  EXPECT_EQ(get_text(std::get<TextBoxType>(it[0])), "ok\n");
+  EXPECT_TRUE(std::holds_alternative<LTRect>(it[1]));
+  EXPECT_EQ(get_text(std::get<TextLineType>(it[2])), "   \n");
+  EXPECT_EQ(get_text(std::get<TextLineType>(it[3])), "z\n");
+}
+
+TEST(LayoutAnalysisTest, AllCharactersEmptyGivesPresentEmptyGroups) {
+  std::vector<LTItem> items;
+  put_text(items, 0, 700, "  ");
+  LTPage p = page_of(std::move(items));
+  p.analyze(params(0.5));
+  ASSERT_TRUE(p.container.groups.has_value());
+  EXPECT_TRUE(p.container.groups->empty());
+  ASSERT_EQ(p.container.items.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<TextLineType>(p.container.items[0]));
+}
+
+TEST(LayoutAnalysisTest, LineNeighboursNeedStrictOverlapOfTheMargin) {
+  // Lines 10 high: d = 5. A gap of exactly 5 keeps them apart.
+  for (double gap : {5.0, 4.9}) {
+    std::vector<LTItem> items;
+    put_text(items, 0, 100, "aa");
+    put_text(items, 0, 100 + 10 + gap, "bb");
+    LTPage p = page_of(std::move(items));
+    p.analyze(params(std::nullopt));
+    EXPECT_EQ(box_texts(p).size(), gap == 5.0 ? 2u : 1u) << gap;
+  }
+}
+
+TEST(LayoutAnalysisTest, BoxMembershipIsTransitiveAndLinesReadTopDown) {
+  // A aligns with B (left edges), B with C (right edges), A not with C.
+  // The stream gives the bottom line first.
+  std::vector<LTItem> items;
+  put_text(items, 0, 0, "AAAAAAAAAAAAAAAAAAAA", 5);   // 0..100
+  put_text(items, 0, 12, "BBBBBBBBBB", 5);             // 0..50
+  put_text(items, 30, 24, "CCCC", 5);                  // 30..50
+  LTPage p = page_of(std::move(items));
+  p.analyze(params(std::nullopt));
+  ASSERT_EQ(box_texts(p).size(), 1u);
+  EXPECT_EQ(box_texts(p)[0], "CCCC\nBBBBBBBBBB\nAAAAAAAAAAAAAAAAAAAA\n");
+}
+
+TEST(LayoutAnalysisTest, HorizontalAndVerticalLinesNeverShareABox) {
+  std::vector<LTItem> items;
+  put_text(items, 0, 0, "abc", 10);
+  put_column(items, 33, 38, "defg");
+  LTPage p = page_of(std::move(items));
+  p.analyze(params(std::nullopt, true));
+  auto texts = box_texts(p);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0], "defg\n");  // vertical boxes first
+  EXPECT_EQ(texts[1], "abc\n");
+  EXPECT_EQ(chars_in_lines(p), 7u);
+}
+
+TEST(LayoutAnalysisTest, FixedOrderKey) {
+  std::vector<LTItem> items;
+  put_text(items, 200, 100.0002, "ab");   // same 0.001 step as the next: x0 decides
+  put_text(items, 50, 100.0007, "cd");
+  put_text(items, 300, 400, "top");
+  put_column(items, 10, 60, "vw", 10, 10);    // vertical box at the bottom left
+  put_column(items, 500, 60, "yz", 10, 10);   // vertical box further right
+  LTPage p = page_of(std::move(items));
+  p.analyze(params(std::nullopt, true));
+  EXPECT_EQ(box_texts(p), (std::vector<std::string>{"yz\n", "vw\n", "top\n", "cd\n", "ab\n"}));
+  for (int32_t i : box_indices(p)) EXPECT_EQ(i, -1);
+  EXPECT_FALSE(p.container.groups.has_value());
+}
+
+TEST(LayoutAnalysisTest, GroupKeyWeightsPositionByBoxesFlow) {
+  struct Case {
+    Box4 b;  // second word's place: x0, y0 (the first word sits at 0, 0)
+    double flow;
+    const char* order;
+  } cases[] = {
+      {{100, 20}, -1, "AB"}, {{100, 20}, 0, "AB"}, {{100, 20}, 0.5, "BA"}, {{100, 20}, 1, "BA"},
+      {{30, 20}, -1, "AB"},  {{30, 20}, 0, "BA"},
+      {{100, 10.5}, 0.5, "AB"}, {{100, 10.5}, 1, "BA"},
+  };
+  for (const auto& c : cases) {
+    std::vector<LTItem> items;
+    put_text(items, 0, 0, "A");
+    put_text(items, c.b[0], c.b[1], "B");
+    LTPage p = page_of(std::move(items));
+    p.analyze(params(c.flow));
+    std::string got;
+    for (const auto& t : box_texts(p)) got += t.substr(0, 1);
+    EXPECT_EQ(got, c.order) << "flow " << c.flow << " at " << c.b[0] << "," << c.b[1];
+    EXPECT_EQ(box_indices(p), (std::vector<int32_t>{0, 1}));
+  }
+}
+
+TEST(LayoutAnalysisTest, VerticalGroupsReadRightToLeftOrTopDown) {
+  // V1 left and tall (top at 100), V2 right and lower (top at 50).
+  for (double flow : {-1.0, 1.0}) {
+    std::vector<LTItem> items;
+    put_column(items, 0, 100, "PQ");
+    put_column(items, 50, 50, "RS");
+    LTPage p = page_of(std::move(items));
+    p.analyze(params(flow, true));
+    ASSERT_TRUE(p.container.groups && p.container.groups->size() == 1);
+    EXPECT_TRUE((*p.container.groups)[0].vertical);
+    EXPECT_EQ(box_texts(p), flow < 0 ? (std::vector<std::string>{"PQ\n", "RS\n"})
+                                     : (std::vector<std::string>{"RS\n", "PQ\n"}));
+  }
+}
+
+// Two columns of two paragraphs each; every line is 200 wide and 10 high.
+std::vector<LTItem> two_column_page() {
+  std::vector<LTItem> items;
+  const std::string line(20, 'x');
+  auto paragraph = [&](double x, double ytop, char tag) {
+    for (int k = 0; k < 4; ++k) {
+      std::string t = line;
+      t[0] = tag;
+      put_text(items, x, ytop - 12.0 * k, t, 10);
+    }
+  };
+  paragraph(0, 700, 'a');    // left column, top
+  paragraph(0, 640, 'b');    // left column, bottom
+  paragraph(350, 700, 'c');  // right column, top
+  paragraph(350, 640, 'd');  // right column, bottom
+  return items;
+}
+
+std::string first_letters(const LTPage& p) {
+  std::string s;
+  for (const auto& t : box_texts(p)) s += t[0];
+  return s;
+}
+
+TEST(LayoutAnalysisTest, TwoColumnsReadColumnByColumn) {
+  LTPage grouped = page_of(two_column_page());
+  grouped.analyze(params(0.5));
+  EXPECT_EQ(first_letters(grouped), "abcd");
+  EXPECT_EQ(box_indices(grouped), (std::vector<int32_t>{0, 1, 2, 3}));
+  ASSERT_TRUE(grouped.container.groups.has_value());
+  ASSERT_EQ(grouped.container.groups->size(), 1u);
+  // The tree holds the same numbered boxes in the same order.
+  auto from_tree = (*grouped.container.groups)[0].collect_textboxes();
+  ASSERT_EQ(from_tree.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(from_tree[i], std::get<TextBoxType>(grouped.container.items[i]));
+  }
+
+  // The fixed key reads row by row instead.
+  LTPage fixed = page_of(two_column_page());
+  fixed.analyze(params(std::nullopt));
+  EXPECT_EQ(first_letters(fixed), "acbd");
+}
+
+TEST(LayoutAnalysisTest, FiguresAreNotAnalysed) {
+  LAParams p = params(0.5);
+  p.all_texts = true;
+  LTFigure fig = LTFigure::create("Fm0", {0, 0, 100, 100}, kIdentityMatrix);
+  fig.add(glyph(0, 0, 6, 10, "f"));
+  fig.add(glyph(6, 0, 12, 10, "g"));
+  std::vector<LTItem> items;
+  items.emplace_back(Owned<LTFigure>(fig));
+  put_text(items, 0, 300, "hi");
+  LTPage page = page_of(std::move(items));
+  page.analyze(p);
+  ASSERT_EQ(page.container.items.size(), 2u);
+  EXPECT_EQ(get_text(std::get<TextBoxType>(page.container.items[0])), "hi\n");
+  const auto& f = std::get<Owned<LTFigure>>(page.container.items[1]);
+  EXPECT_EQ(*f, fig);
+  EXPECT_TRUE(std::holds_alternative<LTChar>(f->container.items[0]));
+}
+
+TEST(LayoutAnalysisTest, HostileGeometryKeepsEveryCharacterOnce) {
+  const double nan = std::nan("");
+  const double inf = std::numeric_limits<double>::infinity();
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> pos(0, 600), size(1, 12);
+  std::uniform_int_distribution<int> weird(0, 40);
+  for (std::optional<double> flow : {std::optional<double>(), std::optional<double>(0.5)}) {
+    for (double margin : {0.5, -2.0, nan}) {
+      std::vector<LTItem> items;
+      for (int i = 0; i < 400; ++i) {
+        double x = pos(rng), y = pos(rng), w = size(rng), h = size(rng);
+        switch (weird(rng)) {
+          case 0: x = nan; break;
+          case 1: y = inf; break;
+          case 2: w = -w; break;
+          case 3: h = 0; break;
+          default: break;
+        }
+        items.emplace_back(glyph(x, y, x + w, y + h, "q"));
+        if (i % 3 == 0) put_text(items, x + w, y, "rs", w, h);  // keep some real lines
+      }
+      const size_t n = items.size();
+      LTPage p = page_of(std::move(items));
+      LAParams lp = params(flow, true);
+      lp.line_margin = margin;
+      p.analyze(lp);
+      EXPECT_EQ(chars_in_lines(p), n);
+      std::vector<int32_t> idx = box_indices(p);
+      for (size_t i = 0; i < idx.size(); ++i) {
+        EXPECT_EQ(idx[i], flow ? static_cast<int32_t>(i) : -1);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vostrel
