@@ -79,13 +79,55 @@ FrontierEntry FrontierEntry::new_group_other(int64_t lb, uint64_t group_id, size
   return e;
 }
 
+BestEntry::BestEntry(const FrontierEntry& f)
+    : dist(f.lb_dist),
+      id1(f.lb_id1),
+      id2(f.lb_id2),
+      a(static_cast<uint32_t>(f.node_a)),
+      b(static_cast<uint32_t>(f.node_b)),
+      flags(kFrontier) {
+  if (f.tree == TreeKind::Dynamic) flags |= kDynamic;
+  if (const auto* g = std::get_if<PairModeGroupOther>(&f.mode)) {
+    flags |= kGroupOther;
+    group_idx = static_cast<uint32_t>(g->group_idx);
+  }
+}
+
+BestEntry::BestEntry(const GroupHeapEntry& p)
+    : dist(p.dist),
+      id1(p.id1),
+      id2(p.id2),
+      a(static_cast<uint32_t>(p.elem1_idx)),
+      b(static_cast<uint32_t>(p.elem2_idx)),
+      flags(p.skip_isany ? kSkip : 0) {}
+
+FrontierEntry BestEntry::frontier() const {
+  FrontierEntry f;
+  f.lb_dist = dist;
+  f.lb_id1 = id1;
+  f.lb_id2 = id2;
+  f.node_a = a;
+  f.node_b = b;
+  f.tree = (flags & kDynamic) ? TreeKind::Dynamic : TreeKind::Initial;
+  if (flags & kGroupOther) {
+    f.mode = PairModeGroupOther{id1, group_idx};
+  } else {
+    f.mode = PairModeInitialIJ{};
+  }
+  return f;
+}
+
+GroupHeapEntry BestEntry::pair() const {
+  return GroupHeapEntry{(flags & kSkip) != 0, dist, id1, id2, a, b};
+}
+
 bool BestEntryLater::operator()(const BestEntry& a, const BestEntry& b) const {
-  const BestEntryKey& ka = a.key;
-  const BestEntryKey& kb = b.key;
-  if (ka.skip != kb.skip) return ka.skip;
-  if (ka.dist != kb.dist) return ka.dist > kb.dist;
-  if (ka.id1 != kb.id1) return ka.id1 > kb.id1;
-  if (ka.id2 != kb.id2) return ka.id2 > kb.id2;
+  const bool sa = a.flags & BestEntry::kSkip;
+  const bool sb = b.flags & BestEntry::kSkip;
+  if (sa != sb) return sa;
+  if (a.dist != b.dist) return a.dist > b.dist;
+  if (a.id1 != b.id1) return a.id1 > b.id1;
+  if (a.id2 != b.id2) return a.id2 > b.id2;
   return !a.is_frontier() && b.is_frontier();
 }
 
@@ -176,6 +218,8 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
   std::vector<LTTextGroup> result;
   const size_t n = elements.size();
   if (n == 0) return result;
+  // Heap entries hold element and node indices in 32 bits.
+  if (n > (size_t{1} << 30)) throw std::length_error("too many text boxes to group");
   const size_t reserve_extra = n - 1;
 
   std::vector<std::optional<TextGroupElement>> slots;
@@ -224,12 +268,12 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
 
   while (!heap.empty()) {
     BestEntry top = pop_entry(heap);
-    if (const auto* f = std::get_if<FrontierEntry>(&top.v)) {
+    if (top.is_frontier()) {
       FrontierBestParams params{initial_nodes, dynamic_tree, bboxes, areas, py_ids, done, heap};
-      expand_frontier_best(*f, params);
+      expand_frontier_best(top.frontier(), params);
       continue;
     }
-    GroupHeapEntry best = std::get<GroupHeapEntry>(top.v);
+    GroupHeapEntry best = top.pair();
     const size_t e1 = best.elem1_idx;
     const size_t e2 = best.elem2_idx;
     if (done[e1] || done[e2]) continue;  // stale

@@ -66,19 +66,28 @@ struct BestEntryKey {
   auto operator<=>(const BestEntryKey&) const = default;
 };
 
+// One heap entry, packed to 40 bytes: the heap grows to the order of n^2
+// entries on pages whose boxes block each other, and its memory traffic is
+// the grouping's cost. Node and element indices are held in 32 bits.
 struct BestEntry {
-  std::variant<FrontierEntry, GroupHeapEntry> v;
-  // Cached at construction: heap comparisons dominate the grouping's time.
-  BestEntryKey key{};
+  int64_t dist = 0;   // lb_dist or dist
+  uint64_t id1 = 0;   // lb_id1 or id1 (the group's id for GroupOther)
+  uint64_t id2 = 0;   // lb_id2 or id2
+  uint32_t a = 0;     // node_a or elem1_idx
+  uint32_t b = 0;     // node_b or elem2_idx
+  uint32_t group_idx = 0;
+  uint8_t flags = 0;  // kFrontier, kSkip, kDynamic, kGroupOther
+
+  static constexpr uint8_t kFrontier = 1, kSkip = 2, kDynamic = 4, kGroupOther = 8;
 
   BestEntry() = default;
-  explicit BestEntry(const FrontierEntry& f)
-      : v(f), key{false, f.lb_dist, f.lb_id1, f.lb_id2} {}
-  explicit BestEntry(const GroupHeapEntry& p)
-      : v(p), key{p.skip_isany, p.dist, p.id1, p.id2} {}
+  explicit BestEntry(const FrontierEntry& f);
+  explicit BestEntry(const GroupHeapEntry& p);
 
-  bool is_frontier() const { return v.index() == 0; }
-  const BestEntryKey& key_parts() const { return key; }
+  bool is_frontier() const { return flags & kFrontier; }
+  BestEntryKey key_parts() const { return {(flags & kSkip) != 0, dist, id1, id2}; }
+  FrontierEntry frontier() const;
+  GroupHeapEntry pair() const;
 };
 
 // Heap order: the smallest key first; at equal keys a frontier entry first.
