@@ -3,6 +3,8 @@
 // (no decryption, no cross-reference) so handlers can be checked on their own.
 #pragma once
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,7 +25,8 @@ inline const char* kQpdfLayout =
     "--object-streams=disable --compress-streams=n --decode-level=none --static-id";
 
 inline std::string tmp_path(const std::string& name) {
-  return std::string(VOSTREL_TEST_TMP_DIR) + "/security_" + name;
+  // ctest runs each test in its own process, in parallel: keep their files apart.
+  return std::string(VOSTREL_TEST_TMP_DIR) + "/security_" + std::to_string(::getpid()) + "_" + name;
 }
 
 inline std::string read_file(const std::string& path) {
