@@ -198,6 +198,17 @@ TEST(LayoutAnalysisTest, BoxMembershipIsTransitiveAndLinesReadTopDown) {
   EXPECT_EQ(box_texts(p)[0], "CCCC\nBBBBBBBBBB\nAAAAAAAAAAAAAAAAAAAA\n");
 }
 
+TEST(LayoutAnalysisTest, OnlyAlignedNeighboursBringTheirBox) {
+  // B lies within A's margin but matches none of its edges or centre: A's
+  // box must not be pulled into B's.
+  std::vector<LTItem> items;
+  put_text(items, 0, 0, "AAAAAAAAAA", 10);   // 0..100
+  put_text(items, 60, 12, "BBB", 10);        // 60..90
+  LTPage p = page_of(std::move(items));
+  p.analyze(params(std::nullopt));
+  EXPECT_EQ(box_texts(p), (std::vector<std::string>{"BBB\n", "AAAAAAAAAA\n"}));
+}
+
 TEST(LayoutAnalysisTest, HorizontalAndVerticalLinesNeverShareABox) {
   std::vector<LTItem> items;
   put_text(items, 0, 0, "abc", 10);

@@ -81,16 +81,18 @@ void order_boxes_fixed(std::vector<TextBoxType>& boxes, const LAParams& laparams
   apply_order(boxes, order);
 }
 
-void LTTextGroup::analyze(const LAParams& laparams) {
+void order_group_tree(LTTextGroup& root, const LAParams& laparams,
+                      std::optional<bool> top_vertical) {
   const double f = laparams.boxes_flow.value_or(0.5);
   // Every group of the tree, found with an explicit stack (trees can be as
   // deep as the page has boxes). Each group's sort reads only its members'
   // boxes, which sorting never changes, so the groups can go in any order.
-  std::vector<LTTextGroup*> todo{this};
+  std::vector<LTTextGroup*> todo{&root};
   std::vector<double> keys;
   while (!todo.empty()) {
     LTTextGroup* g = todo.back();
     todo.pop_back();
+    const bool vertical = (g == &root && top_vertical) ? *top_vertical : g->vertical;
     keys.resize(g->elements.size());
     for (size_t i = 0; i < g->elements.size(); ++i) {
       auto& e = g->elements[i];
@@ -100,10 +102,22 @@ void LTTextGroup::analyze(const LAParams& laparams) {
         todo.push_back(std::get<Owned<LTTextGroup>>(e).get());
       }
       const Box4 bb = box_of(e).bbox();
-      keys[i] = g->vertical ? tbrl_key(bb, f) : lrtb_key(bb, f);
+      keys[i] = vertical ? tbrl_key(bb, f) : lrtb_key(bb, f);
     }
     if (g->elements.size() > 1) apply_order(g->elements, stable_order_by_key(keys));
   }
+}
+
+void LTTextGroup::analyze(const LAParams& laparams) {
+  order_group_tree(*this, laparams, std::nullopt);
+}
+
+void LTTextGroupLRTB::analyze(const LAParams& laparams) {
+  order_group_tree(group, laparams, false);
+}
+
+void LTTextGroupTBRL::analyze(const LAParams& laparams) {
+  order_group_tree(group, laparams, true);
 }
 
 namespace {

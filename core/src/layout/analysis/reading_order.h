@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -35,6 +36,12 @@ void apply_order(std::vector<T>& v, const std::vector<size_t>& order) {
   for (size_t i : order) out.push_back(std::move(v[i]));
   v = std::move(out);
 }
+
+// Orders a group tree: every box's lines, then every group's members by the
+// TBRL key when the group is vertical, else the LRTB key. `top_vertical`,
+// when given, replaces the root's own flag.
+void order_group_tree(LTTextGroup& root, const LAParams& laparams,
+                      std::optional<bool> top_vertical);
 
 // Fixed mode: orders every box's lines, then sorts the boxes by the fixed key.
 void order_boxes_fixed(std::vector<TextBoxType>& boxes, const LAParams& laparams);

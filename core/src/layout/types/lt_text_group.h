@@ -54,6 +54,18 @@ inline bool is_vertical(const TextGroupElement& e) {
   return std::get<Owned<LTTextGroup>>(e)->vertical;
 }
 
+// A group read left to right, top to bottom, whatever its own flag.
+struct LTTextGroupLRTB {
+  LTTextGroup group;
+  void analyze(const LAParams& laparams);
+};
+
+// A group read top to bottom, right to left, whatever its own flag.
+struct LTTextGroupTBRL {
+  LTTextGroup group;
+  void analyze(const LAParams& laparams);
+};
+
 // Numbers the boxes of a tree depth first (pre-order), from `index` on.
 struct IndexAssigner {
   int32_t index = 0;

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "layout/analysis/reading_order.h"
+#include "layout/params/la_params.h"
+
+namespace vostrel {
+namespace {
+
+TextBoxType hbox(Box4 b, int32_t tag) {
+  LTTextBoxHorizontal h;
+  h.component.set_bbox(b);
+  h.index = tag;
+  return h;
+}
+
+TextBoxType vbox(Box4 b, int32_t tag) {
+  LTTextBoxVertical v;
+  v.component.set_bbox(b);
+  v.index = tag;
+  return v;
+}
+
+std::vector<int32_t> tags(const std::vector<TextBoxType>& boxes) {
+  std::vector<int32_t> out;
+  for (const auto& b : boxes) out.push_back(index_of(b));
+  return out;
+}
+
+TEST(ReadingOrderTest, SaturatingTruncation) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const int64_t max = std::numeric_limits<int64_t>::max();
+  const int64_t min = std::numeric_limits<int64_t>::min();
+  struct Case {
+    double v;
+    int64_t want;
+  } cases[] = {{-100000.2, -100000}, {-100000.7, -100000}, {0.4, 0},       {-0.4, 0},
+               {-1.5, -1},           {-1.9, -1},           {std::nan(""), 0}, {inf, max},
+               {-inf, min},          {9.3e18, max},        {-9.3e18, min}};
+  for (const auto& c : cases) EXPECT_EQ(saturating_trunc_i64(c.v), c.want) << c.v;
+}
+
+TEST(ReadingOrderTest, FixedKeyOrdersVerticalFirstAndTruncatesToThousandths) {
+  std::vector<TextBoxType> boxes = {
+      hbox({200, 100.0002, 210, 110}, 0),  // same step as the next: x0 decides
+      hbox({50, 100.0007, 60, 110}, 1),
+      hbox({0, 500, 10, 510}, 2),          // top of the page
+      vbox({0, 0, 10, 50}, 3),             // bottom left, still before any horizontal
+      vbox({300, 0, 310, 50}, 4),
+      hbox({5, 0.0004, 9, 1}, 5),          // 0.0004 and -0.0004: both terms 0,
+      hbox({5, -0.0004, 9, 1}, 6),         // equal keys keep their order
+      hbox({1, std::nan(""), 2, 1}, 7),    // NaN y0 counts as 0
+  };
+  order_boxes_fixed(boxes, LAParams{});
+  EXPECT_EQ(tags(boxes), (std::vector<int32_t>{4, 3, 2, 1, 0, 7, 5, 6}));
+}
+
+TEST(ReadingOrderTest, GroupKeys) {
+  // At the default weight, left edge 0 / centre 100 reads before left edge
+  // 300 / centre 90: keys -300 and 150 - 270 = -120.
+  EXPECT_EQ(lrtb_key({0, 95, 10, 105}, 0.5), -300);
+  EXPECT_EQ(lrtb_key({300, 85, 310, 95}, 0.5), -120);
+  EXPECT_EQ(lrtb_key({7, 1, 9, 3}, 1), -8);   // ignores x
+  EXPECT_EQ(lrtb_key({7, 1, 9, 3}, -1), 14);  // ignores y
+  EXPECT_EQ(tbrl_key({7, 1, 9, 3}, 1), -32);
+  EXPECT_EQ(tbrl_key({7, 1, 9, 3}, -1), -6);
+  // The first product is fused onto the second term: find inputs where one
+  // rounding and two differ, and check the key takes the fused value.
+  const double f = 0.3;
+  int differing = 0;
+  for (int k = 1; k < 200; ++k) {
+    const double x0 = k * 0.1, y0 = k * 0.0537, y1 = y0 + 0.01;
+    const double fused = std::fma(1.0 - f, x0, (1.0 + f) * (-(y0 + y1)));
+    const double twice = (1.0 - f) * x0 + (1.0 + f) * (-(y0 + y1));
+    EXPECT_EQ(lrtb_key({x0, y0, x0 + 1, y1}, f), fused);
+    const double vfused = std::fma(-(1.0 + f), x0 + x0 + 1, (1.0 - f) * (-y1));
+    EXPECT_EQ(tbrl_key({x0, y0, x0 + 1, y1}, f), vfused);
+    differing += fused != twice;
+  }
+  EXPECT_GT(differing, 0);
+}
+
+TEST(ReadingOrderTest, NaNKeysStayInTheirSlots) {
+  const double nan = std::nan("");
+  EXPECT_EQ(stable_order_by_key({3, nan, 1, 2, nan, 0}),
+            (std::vector<size_t>{5, 1, 2, 3, 4, 0}));
+  EXPECT_EQ(stable_order_by_key({1, 1, 0}), (std::vector<size_t>{2, 0, 1}));
+  EXPECT_TRUE(stable_order_by_key({}).empty());
+}
+
+TEST(ReadingOrderTest, LinesOfABoxReadDownOrLeft) {
+  LTTextBoxHorizontal h;
+  for (double y1 : {10.0, 30.0, 20.0, 30.0}) {
+    LTTextLineHorizontal l;
+    l.component = {0, y1 - 5, 10, y1};
+    l.word_margin = y1 + h.lines.size();  // tags the line
+    h.lines.push_back(l);
+  }
+  h.analyze(LAParams{});
+  std::vector<double> got;
+  for (const auto& l : h.lines) got.push_back(l.word_margin);
+  EXPECT_EQ(got, (std::vector<double>{31, 33, 22, 10}));
+
+  LTTextBoxVertical v;
+  for (double x1 : {5.0, 50.0, 20.0}) {
+    LTTextLineVertical l;
+    l.component = {x1 - 5, 0, x1, 10};
+    v.lines.push_back(l);
+  }
+  v.analyze(LAParams{});
+  EXPECT_EQ(v.lines[0].component.x1, 50);
+  EXPECT_EQ(v.lines[2].component.x1, 5);
+}
+
+TEST(ReadingOrderTest, TreeOrderNumberingAndWrappers) {
+  // [[b0, b1], b2] with b2 at the top left and b1 above b0.
+  std::vector<TextGroupElement> inner;
+  inner.emplace_back(hbox({0, 0, 10, 10}, 0));
+  inner.emplace_back(hbox({0, 20, 10, 30}, 1));
+  std::vector<TextGroupElement> outer;
+  outer.emplace_back(Owned<LTTextGroup>(LTTextGroup::create(std::move(inner), false)));
+  outer.emplace_back(hbox({0, 100, 10, 110}, 2));
+  LTTextGroup tree = LTTextGroup::create(std::move(outer), false);
+
+  LAParams p;
+  p.boxes_flow = 1.0;
+  LTTextGroup sorted = tree;
+  sorted.analyze(p);
+  EXPECT_EQ(tags(sorted.collect_textboxes()), (std::vector<int32_t>{2, 1, 0}));
+  IndexAssigner assigner{10};
+  assigner.run(sorted);
+  EXPECT_EQ(assigner.index, 13);
+  EXPECT_EQ(tags(sorted.collect_textboxes()), (std::vector<int32_t>{10, 11, 12}));
+
+  // The vertical wrapper reads the top level right to left by centre at f=1:
+  // all boxes share x, so the order of the top level is kept.
+  LTTextGroupTBRL tbrl{tree};
+  tbrl.analyze(p);
+  EXPECT_EQ(tags(tbrl.group.collect_textboxes()), (std::vector<int32_t>{1, 0, 2}));
+  LTTextGroupLRTB lrtb{tree};
+  lrtb.group.vertical = true;
+  lrtb.analyze(p);
+  EXPECT_EQ(tags(lrtb.group.collect_textboxes()), (std::vector<int32_t>{2, 1, 0}));
+}
+
+}  // namespace
+}  // namespace vostrel
