@@ -102,6 +102,7 @@ Result<std::vector<PageLabels::Range>> PageLabels::parse_number_tree(const PDFDo
       const int64_t key = VOSTREL_TRY((*nums)[i].as_int());
       PDFObjectPtr value = VOSTREL_TRY(doc.resolve_internal_shared((*nums)[i + 1]));
       const PDFDict* vd = value->dict_if();
+      if (out.size() >= kMaxPageLabelRanges) return PdfError::syntax_error("page label tree too large");
       out.emplace_back(key, vd ? *vd : PDFDict{});
     }
     return {};

@@ -25,6 +25,10 @@ std::string format_alpha(uint32_t n);
 
 class PageLabels {
  public:
+  // Nodes may share one /Nums array; the ranges collected from a tree are
+  // bounded so that such sharing cannot exhaust memory.
+  static constexpr size_t kMaxPageLabelRanges = size_t{1} << 20;
+
   using Range = std::pair<int64_t, PDFDict>;
 
   // `tree` is the resolved /PageLabels object; `tree_objid` its object number

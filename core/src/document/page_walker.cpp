@@ -19,7 +19,9 @@ PageWalker::PageWalker(const PDFDocument& doc) : doc_(&doc) {
   const PDFObjRef* root = pages ? pages->ref_if() : nullptr;
   if (root != nullptr) {
     // The catalog's own inheritable entries are the outermost defaults.
-    stack_.emplace_back(root->objid, InheritedNode::from_dict(nullptr, doc.catalog()));
+    auto root_kids = std::make_shared<const PDFObject>(PDFObject::make_array({PDFObject::make_ref(*root)}));
+    const PDFArray* kids = root_kids->array_if();
+    stack_.push_back(Frame{std::move(root_kids), kids, 0, InheritedNode::from_dict(nullptr, doc.catalog())});
   } else {
     fallback_mode_ = true;
   }
@@ -36,8 +38,20 @@ std::optional<PageNode> PageWalker::next() {
 
 std::optional<PageNode> PageWalker::next_in_tree() {
   while (!stack_.empty()) {
-    auto [objid, level] = std::move(stack_.back());
-    stack_.pop_back();
+    Frame& top = stack_.back();
+    if (top.next >= top.kids->size()) {
+      stack_.pop_back();
+      continue;
+    }
+    const PDFObject& kid = (*top.kids)[top.next++];
+    uint32_t objid;
+    if (const PDFObjRef* r = kid.ref_if())
+      objid = r->objid;
+    else if (const int64_t* n = kid.int_if())
+      objid = static_cast<uint32_t>(*n);  // a bare integer names an object number
+    else
+      continue;
+    InheritedNode::Ptr level = top.level;  // `top` is invalid once a frame is pushed
     if (!visited_.insert(objid).second) continue;
     auto fetched = doc_->getobj_shared(objid);
     if (!fetched.ok()) continue;
@@ -47,26 +61,19 @@ std::optional<PageNode> PageWalker::next_in_tree() {
     const std::string* type = node_type(*dict);
     if (type == nullptr) continue;
     if (*type == "Pages") {
-      InheritedNode::Ptr child_level = InheritedNode::from_dict(level, *dict);
+      InheritedNode::Ptr child_level = InheritedNode::from_dict(std::move(level), *dict);
       const PDFObject* kids_entry = dict_get(*dict, "Kids");
       if (kids_entry == nullptr) continue;
-      PDFObjectPtr kids_holder;
+      PDFObjectPtr holder = obj;
       const PDFArray* kids = kids_entry->array_if();
       if (kids_entry->is_ref()) {
         auto r = doc_->resolve_internal_shared(*kids_entry);
         if (!r.ok()) continue;
-        kids_holder = std::move(r).value();
-        kids = kids_holder->array_if();
+        holder = std::move(r).value();
+        kids = holder->array_if();
       }
-      if (kids == nullptr) continue;
-      // Last kid pushed first, so the first kid is on top.
-      for (size_t i = kids->size(); i-- > 0;) {
-        const PDFObject& kid = (*kids)[i];
-        if (const PDFObjRef* r = kid.ref_if())
-          stack_.emplace_back(r->objid, child_level);
-        else if (const int64_t* n = kid.int_if())
-          stack_.emplace_back(static_cast<uint32_t>(*n), child_level);
-      }
+      if (kids == nullptr || kids->empty()) continue;
+      stack_.push_back(Frame{std::move(holder), kids, 0, std::move(child_level)});
       continue;
     }
     if (*type == "Page") {

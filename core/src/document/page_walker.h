@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_set>
-#include <utility>
 #include <vector>
 
 #include "document/inherited_node.h"
@@ -35,8 +34,17 @@ class PageWalker {
   std::optional<PageNode> next_in_tree();
   std::optional<PageNode> next_in_fallback();
 
+  // One frame per /Kids array being walked: memory stays proportional to the
+  // tree depth even when many nodes share one large /Kids array.
+  struct Frame {
+    PDFObjectPtr holder;  // keeps `kids` alive
+    const PDFArray* kids = nullptr;
+    size_t next = 0;      // next kid, in document order
+    InheritedNode::Ptr level;
+  };
+
   const PDFDocument* doc_;
-  std::vector<std::pair<uint32_t, InheritedNode::Ptr>> stack_;
+  std::vector<Frame> stack_;
   std::unordered_set<uint32_t> visited_;
   bool fallback_mode_ = false;
   bool fallback_loaded_ = false;

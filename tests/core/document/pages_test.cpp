@@ -217,6 +217,22 @@ TEST(PageWalk, DeepTreesDoNotExhaustTheStack) {
   EXPECT_EQ(boxes->size(), 1u);
 }
 
+TEST(PageWalk, ManyNodesSharingOneKidsArray) {
+  // 3000 /Pages nodes all pointing at one /Kids array that lists them all and
+  // one page: each node is walked once and the page found once.
+  PdfBuilder b;
+  const int n = 3000;
+  b.set(1, "<< /Type /Catalog /Pages 10 0 R >>");
+  std::string kids;
+  for (int i = 0; i < n; ++i) kids += std::to_string(10 + i) + " 0 R ";
+  b.set(2, "[" + kids + "3 0 R]");
+  b.set(3, "<< /Type /Page /MediaBox [0 0 1 1] >>");
+  for (int i = 0; i < n; ++i) b.set(10 + i, "<< /Type /Pages /Kids 2 0 R >>");
+  auto doc = open_doc(b.build());
+  EXPECT_EQ(walk_ids(*doc), std::vector<int64_t>{3});
+  EXPECT_EQ(index_ids(*doc), std::vector<int64_t>{3});
+}
+
 TEST(PageIndex, AccessByIndexAndMediaBoxes) {
   PdfBuilder b;
   b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
