@@ -75,7 +75,7 @@ TEST(ReadingOrderTest, GroupKeys) {
     const double fused = std::fma(1.0 - f, x0, (1.0 + f) * (-(y0 + y1)));
     const double twice = (1.0 - f) * x0 + (1.0 + f) * (-(y0 + y1));
     EXPECT_EQ(lrtb_key({x0, y0, x0 + 1, y1}, f), fused);
-    const double vfused = std::fma(-(1.0 + f), x0 + x0 + 1, (1.0 - f) * (-y1));
+    const double vfused = std::fma(-(1.0 + f), x0 + (x0 + 1), (1.0 - f) * (-y1));
     EXPECT_EQ(tbrl_key({x0, y0, x0 + 1, y1}, f), vfused);
     differing += fused != twice;
   }
