@@ -71,7 +71,8 @@ TEST(ReadingOrderTest, GroupKeys) {
   const double f = 0.3;
   int differing = 0;
   for (int k = 1; k < 200; ++k) {
-    const double x0 = k * 0.1, y0 = k * 0.0537, y1 = y0 + 0.01;
+    // Near-cancelling terms expose the rounding of the first product.
+    const double x0 = k * 0.1, y0 = 0, y1 = 0.7 * x0 / 1.3;
     const double fused = std::fma(1.0 - f, x0, (1.0 + f) * (-(y0 + y1)));
     const double twice = (1.0 - f) * x0 + (1.0 + f) * (-(y0 + y1));
     EXPECT_EQ(lrtb_key({x0, y0, x0 + 1, y1}, f), fused);
