@@ -51,5 +51,29 @@ TEST(PDFObject, DeepNestingIsDestroyedWithoutRecursion) {
   EXPECT_TRUE(o.is_null());
 }
 
+TEST(PDFObject, TypeNamesFollowTheVariantOrder) {
+  const PDFObject objs[] = {PDFObject::null(),          PDFObject::make_bool(false),
+                            PDFObject::make_int(0),     PDFObject::make_real(0),
+                            PDFObject::make_name("n"),  PDFObject::make_string(Bytes{}),
+                            PDFObject::make_array({}),  PDFObject::make_dict({}),
+                            PDFObject::make_stream(PDFStream({}, Bytes{})),
+                            PDFObject::make_ref(1, 0)};
+  const char* names[] = {"null", "bool", "int", "real", "name",
+                         "string", "array", "dict", "stream", "ref"};
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(static_cast<int>(objs[i].type()), i);
+    EXPECT_STREQ(objs[i].type_name(), names[i]);
+  }
+}
+
+TEST(PDFObject, CopiesAreDeep) {
+  PDFObject a = PDFObject::make_dict({{"K", PDFObject::make_array({PDFObject::make_int(1)})}});
+  PDFObject b = a;
+  b.dict_if()->at("K").array_if()->push_back(PDFObject::make_int(2));
+  EXPECT_EQ(a.get("K")->array_if()->size(), 1u);
+  EXPECT_EQ(b.get("K")->array_if()->size(), 2u);
+  EXPECT_NE(a, b);
+}
+
 }  // namespace
 }  // namespace vostrel
