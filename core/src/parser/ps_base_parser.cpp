@@ -1,5 +1,6 @@
 #include "parser/ps_base_parser.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -323,24 +324,61 @@ std::string name_from_bytes(ByteView bytes) {
   return out;
 }
 
+namespace {
+
+// Byte classes of hex strings: 0..15 a digit's value, then white space, then
+// everything else (a terminator).
+constexpr uint8_t kHexSpace = 16;
+constexpr uint8_t kHexOther = 17;
+
+constexpr std::array<uint8_t, 256> build_hex_classes() {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const int v = ps_hex_value(static_cast<uint8_t>(c));
+    t[c] = v >= 0 ? static_cast<uint8_t>(v)
+                  : is_ps_whitespace(static_cast<uint8_t>(c)) ? kHexSpace : kHexOther;
+  }
+  return t;
+}
+
+constexpr auto kHexClasses = build_hex_classes();
+
+}  // namespace
+
 Result<std::pair<Bytes, size_t>> decode_hex_string(ByteView data, size_t start) {
   const uint8_t* d = data.data();
   const size_t n = data.size();
   size_t p = start + 1;
   Bytes out;
   int high = -1;
+  auto take = [&](uint8_t v) {
+    if (high < 0) {
+      high = v;
+    } else {
+      out.push_back(static_cast<uint8_t>(high << 4 | v));
+      high = -1;
+    }
+  };
   while (p < n) {
-    const uint8_t c = d[p];
-    const int v = ps_hex_value(c);
-    if (v >= 0) {
-      if (high < 0) {
-        high = v;
-      } else {
-        out.push_back(static_cast<uint8_t>(high << 4 | v));
-        high = -1;
+    // Blocks of 16 bytes holding only digits and white space go in one pass.
+    if (n - p >= 16) {
+      bool plain = true;
+      for (size_t k = 0; k < 16; ++k) plain &= kHexClasses[d[p + k]] != kHexOther;
+      if (plain) {
+        for (size_t k = 0; k < 16; ++k) {
+          const uint8_t v = kHexClasses[d[p + k]];
+          if (v < 16) take(v);
+        }
+        p += 16;
+        continue;
       }
+    }
+    const uint8_t c = d[p];
+    const uint8_t v = kHexClasses[c];
+    if (v < 16) {
+      take(v);
       ++p;
-    } else if (is_ps_whitespace(c)) {
+    } else if (v == kHexSpace) {
       ++p;
     } else {
       if (c == '>') ++p;  // any other byte ends the string unconsumed

@@ -2,6 +2,7 @@
 // (run under the sanitizer build to check the latter).
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -103,6 +104,49 @@ TEST(ParserRobustness, DeepAndLongInputs) {
   std::string refs;
   for (int i = 0; i < 20000; ++i) refs += "1 0 ";
   exercise("[" + refs + "]");
+}
+
+// The byte-by-byte definition of hex strings, to check the block decoder.
+std::optional<std::pair<Bytes, size_t>> reference_hex(const std::string& s) {
+  Bytes out;
+  int high = -1;
+  for (size_t p = 1; p < s.size(); ++p) {
+    const uint8_t c = static_cast<uint8_t>(s[p]);
+    int v = -1;
+    if (c >= '0' && c <= '9') v = c - '0';
+    if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    if (v >= 0) {
+      if (high < 0) {
+        high = v;
+      } else {
+        out.push_back(static_cast<uint8_t>(high * 16 + v));
+        high = -1;
+      }
+      continue;
+    }
+    if (c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32) continue;
+    if (high >= 0) out.push_back(static_cast<uint8_t>(high * 16));
+    return std::make_pair(out, c == '>' ? p + 1 : p);
+  }
+  return std::nullopt;
+}
+
+TEST(ParserRobustness, HexBlocksMatchTheByteDefinition) {
+  std::mt19937 rng(99);
+  const std::string alphabet = "0123456789abcdefABCDEF \n\t\r>zG";
+  for (int n = 0; n < 3000; ++n) {
+    std::string s = "<";
+    const size_t len = rng() % 80;
+    for (size_t i = 0; i < len; ++i)
+      s.push_back(rng() % 40 ? alphabet[rng() % 22] : alphabet[rng() % alphabet.size()]);
+    auto expected = reference_hex(s);
+    auto got = decode_hex_string(ByteView(reinterpret_cast<const uint8_t*>(s.data()), s.size()), 0);
+    ASSERT_EQ(got.ok(), expected.has_value()) << s;
+    if (expected) {
+      EXPECT_EQ(got.value(), *expected) << s;
+    }
+  }
 }
 
 }  // namespace
