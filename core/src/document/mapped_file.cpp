@@ -29,12 +29,16 @@ class FileDescriptor {
 
 }  // namespace
 
-Result<std::shared_ptr<const MappedFile>> MappedFile::open(const std::string& path) {
+Result<std::shared_ptr<const MappedFile>> MappedFile::open(const std::string& path, Step* failed_step) {
+  Step ignored;
+  Step& step = failed_step ? *failed_step : ignored;
+  step = Step::Open;
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return last_os_error();
+  step = Step::Map;
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return last_os_error();
-  if (!S_ISREG(st.st_mode)) return PdfError::io(std::make_error_code(std::errc::invalid_argument));
+  if (!S_ISREG(st.st_mode)) return PdfError::io(std::make_error_code(std::errc::no_such_device));
   const size_t size = static_cast<size_t>(st.st_size);
   if (size == 0) return std::shared_ptr<const MappedFile>(new MappedFile(nullptr, 0));
   void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd.get(), 0);

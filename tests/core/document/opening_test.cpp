@@ -48,6 +48,25 @@ TEST(Opening, AllThreeEntryPointsAgree) {
   EXPECT_FALSE(PDFDocument::open_file(path + ".missing", "").ok());
 }
 
+TEST(MappedFile, ReportsTheFailingStep) {
+  MappedFile::Step step;
+  auto missing = MappedFile::open(std::string(VOSTREL_TEST_TMP_DIR) + "/no_such_file.pdf", &step);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_TRUE(missing.error().is(PdfError::Kind::Io));
+  EXPECT_EQ(step, MappedFile::Step::Open);
+  auto dir = MappedFile::open(VOSTREL_TEST_TMP_DIR, &step);
+  ASSERT_FALSE(dir.ok());
+  EXPECT_EQ(step, MappedFile::Step::Map);
+  const std::string empty = std::string(VOSTREL_TEST_TMP_DIR) + "/empty.pdf";
+  PdfBuilder::write_file(empty, "");
+  auto e = MappedFile::open(empty);
+  ASSERT_TRUE(e.ok());
+  EXPECT_EQ((*e)->size(), 0u);
+  auto doc = PDFDocument::new_from_mmap_with_cache(*e, "", 0);
+  ASSERT_FALSE(doc.ok());
+  EXPECT_TRUE(doc.error().is(PdfError::Kind::NoValidXRef));
+}
+
 TEST(Opening, StreamDataIsASliceOfTheFileBuffer) {
   auto doc = open_doc(PdfBuilder::simple_page("BT ET"));
   auto obj = doc->getobj_shared(4);
