@@ -1,5 +1,6 @@
-// Files written by standard tools (qpdf in its output modes, poppler's cairo
-// writer) open with the page count and media boxes that qpdf reports.
+// Files written by standard command-line tools (rewritten with object
+// streams, in QDF form, linearized, encrypted; re-rendered; merged) open with
+// the page count and media boxes that the reference tool reports.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -25,7 +26,7 @@ std::optional<std::string> run(const std::string& cmd) {
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
   const int rc = pclose(p);
-  // qpdf exits with 3 for warnings.
+  // The reference tool exits with 3 for warnings.
   if (rc != 0 && WEXITSTATUS(rc) != 3) return std::nullopt;
   return out;
 }
@@ -37,8 +38,8 @@ struct Reference {
   std::vector<std::string> boxes;
 };
 
-std::optional<Reference> qpdf_reference(const std::string& path, const std::string& password = "") {
-  auto out = run("python3 " + std::string(VOSTREL_DOCUMENT_TEST_DIR) + "/qpdf_pages.py '" + path + "'" +
+std::optional<Reference> reference_pages(const std::string& path, const std::string& password = "") {
+  auto out = run("python3 " + std::string(VOSTREL_DOCUMENT_TEST_DIR) + "/reference_pages.py '" + path + "'" +
                  (password.empty() ? "" : " '" + password + "'"));
   if (!out) return std::nullopt;
   std::istringstream in(*out);
@@ -81,10 +82,10 @@ std::string source_pdf() {
   return b.build();
 }
 
-void check_against_qpdf(const std::string& path, const std::string& password = "") {
+void check_against_reference(const std::string& path, const std::string& password = "") {
   SCOPED_TRACE(path);
-  auto ref = qpdf_reference(path, password);
-  ASSERT_TRUE(ref.has_value()) << "qpdf reference failed";
+  auto ref = reference_pages(path, password);
+  ASSERT_TRUE(ref.has_value()) << "reference tool failed";
   auto opened = PDFDocument::open_file(path, password);
   ASSERT_TRUE(opened.ok()) << opened.error().to_string();
   const PDFDocument& doc = **opened;
@@ -107,11 +108,11 @@ void check_against_qpdf(const std::string& path, const std::string& password = "
 class RealFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!have("qpdf") || !have("python3")) GTEST_SKIP() << "qpdf or python3 missing";
+    if (!have("qpdf") || !have("python3")) GTEST_SKIP() << "reference tools missing";
     src_ = kTmp + "/real_source.pdf";
     PdfBuilder::write_file(src_, source_pdf());
   }
-  std::string qpdf_variant(const std::string& name, const std::string& args) {
+  std::string rewritten(const std::string& name, const std::string& args) {
     const std::string out = kTmp + "/real_" + name + ".pdf";
     auto r = run("qpdf " + args + " '" + src_ + "' '" + out + "' 2>&1");
     EXPECT_TRUE(r.has_value()) << name;
@@ -120,11 +121,11 @@ class RealFiles : public ::testing::Test {
   std::string src_;
 };
 
-TEST_F(RealFiles, BuilderSourceMatchesQpdf) { check_against_qpdf(src_); }
+TEST_F(RealFiles, BuilderSourceMatchesReference) { check_against_reference(src_); }
 
-TEST_F(RealFiles, QpdfObjectStreams) {
-  const std::string path = qpdf_variant("objstm", "--object-streams=generate");
-  check_against_qpdf(path);
+TEST_F(RealFiles, ObjectStreams) {
+  const std::string path = rewritten("objstm", "--object-streams=generate");
+  check_against_reference(path);
   // The file really uses object streams and a cross-reference stream.
   auto doc = PDFDocument::open_file(path, "");
   ASSERT_TRUE(doc.ok());
@@ -141,17 +142,17 @@ TEST_F(RealFiles, QpdfObjectStreams) {
   EXPECT_EQ(got, (std::vector<std::string>{"i", "ii", "1", "2", "3"}));
 }
 
-TEST_F(RealFiles, QpdfQdf) { check_against_qpdf(qpdf_variant("qdf", "--qdf --object-streams=preserve")); }
+TEST_F(RealFiles, QdfForm) { check_against_reference(rewritten("qdf", "--qdf --object-streams=preserve")); }
 
-TEST_F(RealFiles, QpdfLinearized) {
-  check_against_qpdf(qpdf_variant("linear", "--linearize"));
-  check_against_qpdf(qpdf_variant("linear_objstm", "--linearize --object-streams=generate"));
+TEST_F(RealFiles, Linearized) {
+  check_against_reference(rewritten("linear", "--linearize"));
+  check_against_reference(rewritten("linear_objstm", "--linearize --object-streams=generate"));
 }
 
-TEST_F(RealFiles, QpdfEncrypted) {
-  check_against_qpdf(qpdf_variant("aes256", "--encrypt user owner 256 --"), "user");
-  check_against_qpdf(qpdf_variant("aes128", "--encrypt user owner 128 --use-aes=y --"), "owner");
-  check_against_qpdf(qpdf_variant("rc4", "--allow-weak-crypto --encrypt user owner 128 --use-aes=n --"), "user");
+TEST_F(RealFiles, Encrypted) {
+  check_against_reference(rewritten("aes256", "--encrypt user owner 256 --"), "user");
+  check_against_reference(rewritten("aes128", "--encrypt user owner 128 --use-aes=y --"), "owner");
+  check_against_reference(rewritten("rc4", "--allow-weak-crypto --encrypt user owner 128 --use-aes=n --"), "user");
   // Decrypted content equals the clear file's.
   auto clear = PDFDocument::open_file(src_, "");
   auto enc = PDFDocument::open_file(kTmp + "/real_aes256.pdf", "user");
@@ -166,9 +167,9 @@ TEST_F(RealFiles, QpdfEncrypted) {
   // object streams come decrypted with their stream.
   for (const char* name : {"aes256", "rc4", "aes256_objstm", "aes128_objstm"}) {
     if (std::string(name) == "aes256_objstm")
-      qpdf_variant(name, "--object-streams=generate --encrypt user owner 256 --");
+      rewritten(name, "--object-streams=generate --encrypt user owner 256 --");
     if (std::string(name) == "aes128_objstm")
-      qpdf_variant(name, "--object-streams=generate --encrypt user owner 128 --use-aes=y --");
+      rewritten(name, "--object-streams=generate --encrypt user owner 128 --use-aes=y --");
     auto d = PDFDocument::open_file(kTmp + "/real_" + name + ".pdf", "user");
     ASSERT_TRUE(d.ok()) << name;
     ASSERT_FALSE((*d)->info().empty()) << name;
@@ -178,13 +179,13 @@ TEST_F(RealFiles, QpdfEncrypted) {
     auto p = PDFPage::get_page_by_index(**d, 3);
     ASSERT_TRUE(p.ok());
     EXPECT_EQ(p->get_contents(**d), a->get_contents(**clear)) << name;
-    check_against_qpdf(kTmp + "/real_" + name + ".pdf", "user");
+    check_against_reference(kTmp + "/real_" + name + ".pdf", "user");
   }
 }
 
 TEST_F(RealFiles, DamagedXrefIsRebuilt) {
-  // Break the startxref pointer of a qpdf-written file: the scan rebuilds it.
-  const std::string path = qpdf_variant("plain", "--object-streams=disable");
+  // Break the startxref pointer of a rewritten file: the scan rebuilds it.
+  const std::string path = rewritten("plain", "--object-streams=disable");
   std::string bytes;
   {
     FILE* f = fopen(path.c_str(), "rb");
@@ -204,15 +205,15 @@ TEST_F(RealFiles, DamagedXrefIsRebuilt) {
   EXPECT_TRUE(doc->page_mediaboxes().ok());
 }
 
-TEST_F(RealFiles, CairoWriter) {
+TEST_F(RealFiles, RerenderedAndMerged) {
   if (!have("pdftocairo")) GTEST_SKIP() << "pdftocairo missing";
   const std::string out = kTmp + "/real_cairo.pdf";
   ASSERT_TRUE(run("pdftocairo -pdf '" + src_ + "' '" + out + "' 2>&1").has_value());
-  check_against_qpdf(out);
+  check_against_reference(out);
   const std::string united = kTmp + "/real_united.pdf";
   if (have("pdfunite")) {
     ASSERT_TRUE(run("pdfunite '" + src_ + "' '" + out + "' '" + united + "' 2>&1").has_value());
-    check_against_qpdf(united);
+    check_against_reference(united);
   }
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Prints what qpdf sees in a PDF: the page count, then one media box per
-page ("x0 y0 x1 y1", inherited through /Parent). Used by the document tests
-as the reference for files written by standard tools."""
+"""Prints what the reference command-line tool sees in a PDF: the page count,
+then one media box per page ("x0 y0 x1 y1", inherited through /Parent). Used
+by the document tests as the reference for files written by standard tools."""
 import json
 import subprocess
 import sys
