@@ -115,7 +115,10 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
   }
   std::string out;
   out.reserve(total);
-  for (auto& t : texts) out += *t;
+  for (auto& t : texts) {
+    out += *t;
+    std::string().swap(*t);  // keep the peak near one copy of the text
+  }
 
   if (auto bad = utf8_error(out)) return PdfError::decode_error(std::move(*bad));
   return out;
