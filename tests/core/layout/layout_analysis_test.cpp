@@ -136,6 +136,13 @@ TEST(LayoutAnalysisTest, VerticalTextNeedsDetectVertical) {
     EXPECT_EQ(is_vertical(box), detect);
     EXPECT_EQ(get_text(box), detect ? "abc\n" : "a\nb\nc\n");
   }
+  // Gaps count downwards in a vertical line: 2 apart is more than 0.1 x 10.
+  std::vector<LTItem> spaced;
+  put_column(spaced, 100, 500, "abc", 10, 10, 2);
+  LTPage sp = page_of(std::move(spaced));
+  sp.analyze(params(std::nullopt, true));
+  EXPECT_EQ(box_texts(sp), (std::vector<std::string>{"a b c\n"}));
+
   // A pair aligned both ways does not open a line: two one-character lines.
   std::vector<LTItem> items;
   items.emplace_back(glyph(0, 0, 10, 10, "a"));
