@@ -21,16 +21,45 @@ int64_t pair_dist(const std::vector<Box4>& bboxes, const std::vector<double>& ar
   return f64_total_key(std::fma(w, h, -areas[p]) - areas[q]);
 }
 
+// A 4-ary heap: half the depth of a binary heap, and the four children of a
+// node share cache lines. The heap can hold millions of entries.
+constexpr size_t kArity = 4;
+
 void push_entry(std::vector<BestEntry>& heap, BestEntry e) {
-  heap.push_back(std::move(e));
-  std::push_heap(heap.begin(), heap.end(), BestEntryLater{});
+  const BestEntryLater later;
+  size_t i = heap.size();
+  heap.push_back(e);
+  while (i > 0) {
+    const size_t parent = (i - 1) / kArity;
+    if (!later(heap[parent], e)) break;
+    heap[i] = heap[parent];
+    i = parent;
+  }
+  heap[i] = e;
 }
 
 BestEntry pop_entry(std::vector<BestEntry>& heap) {
-  std::pop_heap(heap.begin(), heap.end(), BestEntryLater{});
-  BestEntry e = std::move(heap.back());
+  const BestEntryLater later;
+  const BestEntry top = heap.front();
+  const BestEntry last = heap.back();
   heap.pop_back();
-  return e;
+  const size_t n = heap.size();
+  if (n == 0) return top;
+  size_t i = 0;
+  for (;;) {
+    const size_t first = i * kArity + 1;
+    if (first >= n) break;
+    size_t best = first;
+    const size_t stop = std::min(first + kArity, n);
+    for (size_t c = first + 1; c < stop; ++c) {
+      if (later(heap[best], heap[c])) best = c;
+    }
+    if (!later(last, heap[best])) break;
+    heap[i] = heap[best];
+    i = best;
+  }
+  heap[i] = last;
+  return top;
 }
 
 }  // namespace
@@ -121,15 +150,6 @@ GroupHeapEntry BestEntry::pair() const {
   return GroupHeapEntry{(flags & kSkip) != 0, dist, id1, id2, a, b};
 }
 
-bool BestEntryLater::operator()(const BestEntry& a, const BestEntry& b) const {
-  const bool sa = a.flags & BestEntry::kSkip;
-  const bool sb = b.flags & BestEntry::kSkip;
-  if (sa != sb) return sa;
-  if (a.dist != b.dist) return a.dist > b.dist;
-  if (a.id1 != b.id1) return a.id1 > b.id1;
-  if (a.id2 != b.id2) return a.id2 > b.id2;
-  return !a.is_frontier() && b.is_frontier();
-}
 
 void expand_frontier_best(const FrontierEntry& entry, FrontierBestParams& params) {
   const std::vector<SpatialNode>& nodes =

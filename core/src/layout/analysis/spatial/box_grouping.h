@@ -92,7 +92,15 @@ struct BestEntry {
 
 // Heap order: the smallest key first; at equal keys a frontier entry first.
 struct BestEntryLater {
-  bool operator()(const BestEntry& a, const BestEntry& b) const;
+  bool operator()(const BestEntry& a, const BestEntry& b) const {
+    const bool sa = a.flags & BestEntry::kSkip;
+    const bool sb = b.flags & BestEntry::kSkip;
+    if (sa != sb) return sa;
+    if (a.dist != b.dist) return a.dist > b.dist;
+    if (a.id1 != b.id1) return a.id1 > b.id1;
+    if (a.id2 != b.id2) return a.id2 > b.id2;
+    return !a.is_frontier() && b.is_frontier();
+  }
 };
 
 struct FrontierBestParams {
@@ -102,7 +110,7 @@ struct FrontierBestParams {
   const std::vector<double>& areas;
   const std::vector<uint64_t>& py_ids;
   const std::vector<uint8_t>& done;
-  std::vector<BestEntry>& best_heap;  // a binary heap under BestEntryLater
+  std::vector<BestEntry>& best_heap;  // a 4-ary heap under BestEntryLater
 };
 
 void expand_frontier_best(const FrontierEntry& entry, FrontierBestParams& params);
