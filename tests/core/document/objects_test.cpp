@@ -142,6 +142,36 @@ TEST(ObjectStreams, UnlistedObjectsAreFoundThroughTheIndex) {
   EXPECT_EQ(missing.error().value(), 13u);
 }
 
+TEST(ObjectStreams, ConcurrentLookupsThroughTheIndex) {
+  // Many unlisted objects in two object streams, fetched from many threads
+  // while the index is built on demand.
+  std::vector<std::pair<int, std::string>> a, b;
+  for (int i = 0; i < 100; ++i) a.push_back({100 + i, "(a" + std::to_string(100 + i) + ")"});
+  for (int i = 0; i < 100; ++i) b.push_back({200 + i, "(b" + std::to_string(200 + i) + ")"});
+  RawPdf raw;
+  raw.add(1, "<< /Type /Catalog >>");
+  raw.add(5, objstm_body(a, true));
+  raw.add(6, objstm_body(b, true));
+  const size_t t = raw.add_table({1, 5, 6}, "/Size 7 /Root 1 0 R");
+  const std::string pdf = raw.finish(t);
+  for (size_t cache : {size_t{0}, size_t{16}}) {
+    auto doc = open_doc(pdf, cache);
+    std::atomic<int> bad{0};
+    std::vector<std::thread> threads;
+    for (int th = 0; th < 8; ++th)
+      threads.emplace_back([&, th] {
+        for (int k = 0; k < 200; ++k) {
+          const int id = (k + th * 25) % 2 == 0 ? 100 + (k * 7 + th) % 100 : 200 + (k * 3 + th) % 100;
+          auto r = doc->getobj_shared(static_cast<uint32_t>(id));
+          const std::string want = (id < 200 ? "a" : "b") + std::to_string(id);
+          if (!r.ok() || !(*r)->string_if() || to_string(*(*r)->string_if()) != want) ++bad;
+        }
+      });
+    for (auto& x : threads) x.join();
+    EXPECT_EQ(bad.load(), 0) << "cache " << cache;
+  }
+}
+
 TEST(ObjectStreams, ScanOnlyDocumentsDoNotUseTheIndex) {
   std::string pdf = ObjStmFile::make(false).pdf;
   pdf = pdf.substr(0, pdf.rfind("startxref")) + "startxref\n3\n%%EOF\n";
