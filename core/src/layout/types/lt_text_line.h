@@ -19,6 +19,10 @@ using TextLineElement = std::variant<Owned<LTChar>, LTAnno>;
 // The texts of the elements concatenated, then reordered for display.
 std::string collect_reordered_text(const std::vector<TextLineElement>& elements);
 
+namespace textline {
+using vostrel::collect_reordered_text;
+}  // namespace textline
+
 struct LTTextLineHorizontal : HasBBox<LTTextLineHorizontal> {
   LTComponent component = kEmptyComponent;
   double word_margin = 0.1;
