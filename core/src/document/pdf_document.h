@@ -78,7 +78,6 @@ class PDFDocument {
 
   // ---- Cross-reference data ----
   Result<size_t> find_startxref() const;
-  Status load_xrefs(size_t start);
   Result<XRef> load_xref_at(size_t offset) const;
   Result<XRef> load_traditional_xref(size_t offset) const;
   Result<XRef> load_xref_stream(size_t offset) const;
@@ -149,6 +148,8 @@ class PDFDocument {
   PDFDocument(PdfBytes data, size_t cache_capacity);
 
   Status parse(std::string_view password);
+  // Appends the chain of sections from `start`; only while opening.
+  Status load_xrefs(size_t start);
   Result<PageLabels> make_page_labels(size_t page_count) const;
   Result<std::shared_ptr<const ObjStmIndex>> build_objstm_index() const;
   // A decoded object stream with its header offsets, kept in a small cache
