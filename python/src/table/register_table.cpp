@@ -1,8 +1,4 @@
 // The table group: the one-call extraction functions and repair_pdf.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <optional>
 #include <string>
 
@@ -66,30 +62,16 @@ PDFDocument::Ptr open_from_input(PdfInput input, const std::string& password, bo
   return std::move(doc).value();
 }
 
-// The file stays open for the whole call; the document reads it through a map.
-class OpenFile {
- public:
-  explicit OpenFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-    if (fd_ < 0)
-      throw py::value_error("Failed to open PDF: " +
-                            os_error_text(std::error_code(errno, std::generic_category())));
-  }
-  ~OpenFile() { ::close(fd_); }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-
- private:
-  int fd_;
-};
-
 PDFDocument::Ptr open_from_path(const std::string& path, const std::string& password,
                                 bool caching) {
-  auto map = MappedFile::open(path);
+  MappedFile::Step failed = MappedFile::Step::Open;
+  auto map = MappedFile::open(path, &failed);
   if (!map.ok()) {
     const PdfError& e = map.error();
-    if (e.kind() == PdfError::Kind::Io)
-      throw py::value_error("Failed to mmap PDF: " + os_error_text(e.io_code()));
-    raise_value_error("Failed to mmap PDF: ", e);
+    const char* prefix =
+        failed == MappedFile::Step::Open ? "Failed to open PDF: " : "Failed to mmap PDF: ";
+    if (e.kind() == PdfError::Kind::Io) throw py::value_error(prefix + os_error_text(e.io_code()));
+    raise_value_error(prefix, e);
   }
   auto doc = PDFDocument::new_from_mmap_with_cache(std::move(map).value(), password,
                                                    cache_capacity(caching));
@@ -123,7 +105,6 @@ py::str extract_text_from_path(py::object path, py::object password, py::object 
                                py::object maxpages, py::object caching, py::object laparams) {
   std::string p = to_str(path, "path");
   CallOptions o = convert_options(password, page_numbers, maxpages, caching, laparams);
-  OpenFile file(p);
   PDFDocument::Ptr doc = open_from_path(p, o.password, o.caching);
   ExtractOptions options = core_options(o);
   Result<std::string> r = PdfError::not_initialized();
