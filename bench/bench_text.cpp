@@ -1,15 +1,16 @@
-// vostrel_bench_text FILE [--threads 1] [--repeat N] [--print]
+// vostrel_bench_text FILE [--threads T] [--repeat N] [--print]
 //
 // Opens FILE (memory-mapped) and extracts its whole text N times; prints one
 // JSON line: pages, best and median seconds per run (open + extract), output
-// bytes. --threads 1 pins the process to one processor first, so the driver's
-// pool has one thread, as it would under `taskset`. --print writes the text of
+// bytes. --threads T restricts the process to T processors first, so the
+// driver's pool has T threads, as it would under `taskset`. --print writes the text of
 // the last run to standard output instead.
 #include <sched.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,26 +21,29 @@
 
 namespace {
 
-bool pin_to_one_cpu() {
+// Restricts the process to the first `n` processors it may use, so the
+// driver's pool (one thread per available processor) has `n` threads.
+bool pin_to_cpus(int n) {
   cpu_set_t set;
   CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return false;
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+  if (n < 1 || sched_getaffinity(0, sizeof set, &set) != 0) return false;
+  cpu_set_t chosen;
+  CPU_ZERO(&chosen);
+  int taken = 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE && taken < n; ++cpu) {
     if (CPU_ISSET(cpu, &set)) {
-      cpu_set_t one;
-      CPU_ZERO(&one);
-      CPU_SET(cpu, &one);
-      return sched_setaffinity(0, sizeof one, &one) == 0;
+      CPU_SET(cpu, &chosen);
+      ++taken;
     }
   }
-  return false;
+  return taken == n && sched_setaffinity(0, sizeof chosen, &chosen) == 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s FILE [--threads 1] [--repeat N] [--print]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s FILE [--threads T] [--repeat N] [--print]\n", argv[0]);
     return 2;
   }
   const std::string path = argv[1];
@@ -47,8 +51,8 @@ int main(int argc, char** argv) {
   bool print = false;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
-      if (std::strcmp(argv[++i], "1") == 0 && !pin_to_one_cpu()) {
-        std::fprintf(stderr, "cannot pin to one processor\n");
+      if (!pin_to_cpus(std::atoi(argv[++i]))) {
+        std::fprintf(stderr, "cannot restrict the process to %s processors\n", argv[i]);
         return 2;
       }
     } else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {

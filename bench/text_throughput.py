@@ -206,20 +206,14 @@ def measure_pdftotext(path, repeat):
     return {"seconds": best, "rss_kib": rss}
 
 
-def pdf_pages(path):
-    r = subprocess.run(["qpdf", "--show-npages", path], capture_output=True, text=True)
-    try:
-        return int(r.stdout.strip())
-    except ValueError:
-        return 0
-
-
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--exe", required=True, help="path of vostrel_bench_text")
     ap.add_argument("--workdir", default="/tmp/vostrel-bench")
     ap.add_argument("--scale", type=int, default=1, help="multiplies the generated page counts")
     ap.add_argument("--repeat", type=int, default=3)
+    ap.add_argument("--scaling", action="store_true",
+                    help="also print pages/s for 1, 2, 4, ... threads up to the processor count")
     ap.add_argument("files", nargs="*", help="extra PDFs to measure")
     args = ap.parse_args()
 
@@ -260,6 +254,20 @@ def main():
             name, pages, r1, rn, rn / r1, p2t_s, ratio, one["rss_kib"] / 1024,
             alln["rss_kib"] / 1024, p2t_m))
     print("-" * len(hdr))
+    if args.scaling:
+        counts = [1]
+        while counts[-1] * 2 < ncpu:
+            counts.append(counts[-1] * 2)
+        if counts[-1] != ncpu:
+            counts.append(ncpu)
+        print("scaling, pages/s by thread count: " + " ".join("%7d" % c for c in counts))
+        for path in corpus:
+            rates = []
+            for c in counts:
+                info = measure_ours(args.exe, path, c, args.repeat)
+                rates.append(info["pages"] / info["seconds"] if info and info["pages"] else 0.0)
+            print("%-34s " % os.path.basename(path)[:34] +
+                  " ".join("%7.1f" % r for r in rates))
     if tot["pages"]:
         o1 = tot["pages"] / tot["t1"]
         on = tot["pages"] / tot["tn"]
