@@ -197,3 +197,33 @@ def test_repair_pdf_from_bytes_path_and_file(tmp_path):
         _vostrel.repair_pdf(str(tmp_path))
     with pytest.raises(TypeError):
         _vostrel.repair_pdf(12)
+
+
+@pytest.mark.parametrize("scheme", [
+    ["40"],
+    ["128", "--use-aes=n"],
+    ["128", "--use-aes=y"],
+    ["256"],
+])
+def test_encrypted_documents(tmp_path, scheme):
+    import shutil
+    import subprocess
+    if shutil.which("qpdf") is None:
+        pytest.skip("qpdf is not installed")
+    src = tmp_path / "plain.pdf"
+    src.write_bytes(DOC)
+    out = tmp_path / "enc.pdf"
+    subprocess.run(["qpdf", "--allow-weak-crypto", "--encrypt", "user", "owner", scheme[0], *scheme[1:], "--",
+                    str(src), str(out)], check=True)
+    data = out.read_bytes()
+    expected = "Page 1\n\n\x0c"
+    assert _vostrel.extract_text(data, password="user", page_numbers=[1]) == expected
+    assert _vostrel.extract_text(data, password="owner", page_numbers=[1]) == expected
+    assert _vostrel.extract_text_from_path(str(out), "user", [1]) == expected
+    with pytest.raises(ValueError, match="^Failed to parse PDF: "):
+        _vostrel.extract_text(data, password="wrong")
+
+    empty = tmp_path / "empty.pdf"
+    subprocess.run(["qpdf", "--allow-weak-crypto", "--encrypt", "", "owner", scheme[0], *scheme[1:], "--",
+                    str(src), str(empty)], check=True)
+    assert _vostrel.extract_text(empty.read_bytes(), page_numbers=[1]) == expected
