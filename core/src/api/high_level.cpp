@@ -30,8 +30,10 @@ std::vector<size_t> build_page_order(const PDFDocument& doc, const ExtractOption
 }
 
 Result<LTPage> process_page(const PDFPage& page, PDFPageAggregator& aggregator,
-                            PDFResourceManager& rsrcmgr, const PDFDocument& doc) {
+                            PDFResourceManager& rsrcmgr, const PDFDocument& doc,
+                            std::optional<bool> debug_xobj) {
   PDFPageInterpreter<PDFPageAggregator> interpreter(rsrcmgr, aggregator);
+  if (debug_xobj) interpreter.set_debug_xobj(*debug_xobj);
   interpreter.process_page(page, &doc);
   // The interpreter always opens and closes the page, so a missing page is a
   // broken invariant, not an input error. The device is dropped after this
@@ -42,8 +44,10 @@ Result<LTPage> process_page(const PDFPage& page, PDFPageAggregator& aggregator,
 }
 
 Result<ArenaPage> process_page_arena(const PDFPage& page, PDFTableCollector& collector,
-                                     PDFResourceManager& rsrcmgr, const PDFDocument& doc) {
+                                     PDFResourceManager& rsrcmgr, const PDFDocument& doc,
+                                     std::optional<bool> debug_xobj) {
   PDFPageInterpreter<PDFTableCollector> interpreter(rsrcmgr, collector);
+  if (debug_xobj) interpreter.set_debug_xobj(*debug_xobj);
   interpreter.process_page(page, &doc);
   std::optional<ArenaPage> result = collector.take_result();
   if (!result) return PdfError::decode_error("table collector produced no result");
@@ -57,14 +61,15 @@ namespace {
 // and no laid-out page outlives its job. The bytes are exactly what the
 // converter writes for this page in the document-wide run.
 Result<std::string> page_text(const PDFPage& page, size_t position, const LAParams& laparams,
-                              bool caching, PageArena& arena, const PDFDocument& doc) {
+                              bool caching, bool debug_xobj, PageArena& arena,
+                              const PDFDocument& doc) {
   arena.reset();
   PDFResourceManager rsrcmgr = PDFResourceManager::with_caching(caching);
   // Page numbers beyond the 32-bit range saturate.
   const int32_t pageno =
       position < static_cast<size_t>(INT32_MAX) ? static_cast<int32_t>(position) + 1 : INT32_MAX;
   PDFPageAggregator aggregator(laparams, pageno, arena);
-  LTPage laid_out = VOSTREL_TRY(process_page(page, aggregator, rsrcmgr, doc));
+  LTPage laid_out = VOSTREL_TRY(process_page(page, aggregator, rsrcmgr, doc, debug_xobj));
   std::string text;
   TextConverter<BufferSink> converter(BufferSink(text), "utf-8", 1, laparams, false);
   converter.receive_layout(std::move(laid_out));
@@ -75,6 +80,8 @@ Result<std::string> page_text(const PDFPage& page, size_t position, const LAPara
 
 Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOptions options) {
   const LAParams laparams = options.filled_laparams();
+  // Read once here: workers must not read the environment while Python may change it.
+  const bool debug_xobj = read_debug_xobj_env();
 
   auto pool_result = WorkerPool::create(default_thread_count());
   if (!pool_result.ok()) return std::move(pool_result).error();
@@ -103,7 +110,8 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
       pool->map<std::string>(selected.size(), [&](size_t i, size_t slot) {
         if (!arenas[slot]) arenas[slot] = std::make_unique<PageArena>();
         const auto& [position, page] = selected[i];
-        return page_text(page, position, laparams, options.caching, *arenas[slot], doc);
+        return page_text(page, position, laparams, options.caching, debug_xobj, *arenas[slot],
+                         doc);
       });
   pool.reset();
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,14 +33,18 @@ std::vector<size_t> build_page_order(const PDFDocument& doc, const ExtractOption
 // Runs the interpreter over `page` with `aggregator` and hands back the laid
 // out page. The interpreter absorbs content problems, so this returns a page;
 // a device left without a page throws std::runtime_error "No result available".
+// `debug_xobj` is the diagnostics switch read by the thread that started the
+// job; absent, the interpreter reads the environment itself.
 Result<LTPage> process_page(const PDFPage& page, PDFPageAggregator& aggregator,
-                            PDFResourceManager& rsrcmgr, const PDFDocument& doc);
+                            PDFResourceManager& rsrcmgr, const PDFDocument& doc,
+                            std::optional<bool> debug_xobj = std::nullopt);
 
 // The same with the table-collecting device: the page as collected in the
 // arena, unanalysed. DecodeError "table collector produced no result" when
 // the device holds no page.
 Result<ArenaPage> process_page_arena(const PDFPage& page, PDFTableCollector& collector,
-                                     PDFResourceManager& rsrcmgr, const PDFDocument& doc);
+                                     PDFResourceManager& rsrcmgr, const PDFDocument& doc,
+                                     std::optional<bool> debug_xobj = std::nullopt);
 
 // The plain text of the selected pages, in page order, each followed by a
 // form feed. Pages are laid out on a pool of default_thread_count() threads.

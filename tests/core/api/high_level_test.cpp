@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,35 @@ TEST(ExtractText, ManyPagesComeBackInPageOrder) {
     pos = ff + 1;
   }
   EXPECT_EQ(pos, text->size());
+}
+
+
+// The diagnostics switch is read once by the calling thread and handed to every
+// page job, so workers never read the environment themselves.
+TEST(ExtractText, DiagnosticsFollowTheSwitchReadAtTheStart) {
+  PdfBuilder b;
+  b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.set(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+           "/Resources << /XObject << /X1 5 0 R >> >> >>");
+  b.set(4, PdfBuilder::stream("", "/X1 Do"));
+  b.set(5, PdfBuilder::stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 m 5 5 l S"));
+  const std::string pdf = b.build();
+  auto doc = PDFDocument::new_with_cache(Bytes(pdf.begin(), pdf.end()), "", 1024);
+  ASSERT_TRUE(doc.ok());
+
+  ::setenv("VOSTREL_DEBUG_XOBJ", "1", 1);
+  testing::internal::CaptureStderr();
+  auto on = high_level::extract_text_with_document(**doc, ExtractOptions{});
+  std::string printed = testing::internal::GetCapturedStderr();
+  ::unsetenv("VOSTREL_DEBUG_XOBJ");
+  ASSERT_TRUE(on.ok());
+  EXPECT_NE(printed.find("Do XObject: X1\n"), std::string::npos) << printed;
+
+  testing::internal::CaptureStderr();
+  auto off = high_level::extract_text_with_document(**doc, ExtractOptions{});
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_TRUE(off.ok());
 }
 
 }  // namespace
