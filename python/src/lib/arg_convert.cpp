@@ -130,4 +130,10 @@ void def_rw_property(py::handle cls, const char* name, py::cpp_function getter,
   py::setattr(cls, name, prop);
 }
 
+void def_classmethod(py::handle cls, const char* name, py::cpp_function fn) {
+  py::object method = py::reinterpret_steal<py::object>(PyClassMethod_New(fn.ptr()));
+  if (!method) throw py::error_already_set();
+  py::setattr(cls, name, method);
+}
+
 }  // namespace vostrel::py_bind

@@ -37,4 +37,7 @@ std::optional<std::vector<size_t>> to_optional_usize_list(const pybind11::handle
 void def_rw_property(pybind11::handle cls, const char* name, pybind11::cpp_function getter,
                      pybind11::cpp_function setter, const char* doc = nullptr);
 
+// A class method whose first argument is the class (PyClassMethod_New).
+void def_classmethod(pybind11::handle cls, const char* name, pybind11::cpp_function fn);
+
 }  // namespace vostrel::py_bind
