@@ -34,9 +34,7 @@ Result<std::unique_ptr<PDFStandardSecurityHandlerV2>> PDFStandardSecurityHandler
   std::unique_ptr<PDFStandardSecurityHandlerV2> handler(new PDFStandardSecurityHandlerV2(
       r, length,
       StandardKeyDerivation(r, n, std::move(o), std::move(u), p, std::move(docid), true)));
-  const ByteView pw(reinterpret_cast<const uint8_t*>(password.data()), password.size());
-  auto key = handler->authenticate_user_password(pw);
-  if (!key) key = handler->authenticate_owner_password(pw);
+  auto key = handler->derivation.authenticate(password);
   if (!key) return PdfError::encryption_error("Incorrect password");
   handler->key = std::move(*key);
   return handler;

@@ -140,4 +140,11 @@ Bytes decrypt_aes128_object(ByteView file_key, uint32_t objid, uint16_t genno, B
   return decrypt_aes_data(h.view(), data);
 }
 
+std::optional<SecretBytes> StandardKeyDerivation::authenticate(std::string_view password) const {
+  const ByteView pw(reinterpret_cast<const uint8_t*>(password.data()), password.size());
+  auto key = authenticate_user_password(pw);
+  if (!key) key = authenticate_owner_password(pw);
+  return key;
+}
+
 }  // namespace vostrel

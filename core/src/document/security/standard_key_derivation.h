@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "document/security/secret_bytes.h"
 #include "model/shared_bytes.h"
@@ -29,6 +30,8 @@ class StandardKeyDerivation {
   bool verify_encryption_key(ByteView key) const;
   std::optional<SecretBytes> authenticate_user_password(ByteView password) const;
   std::optional<SecretBytes> authenticate_owner_password(ByteView password) const;
+  // The file key from `password` as the user password, else as the owner's.
+  std::optional<SecretBytes> authenticate(std::string_view password) const;
 
   int64_t revision() const { return r_; }
   size_t key_length() const { return n_; }
