@@ -45,6 +45,13 @@ class PageArena final : public ArenaLookup {
   std::size_t color_capacity() const { return colors_.capacity(); }
   const BumpAllocator& bump() const { return bump_; }
 
+  // Top-level items of the last page collected here (capped): pages of one
+  // document tend to be alike, so the next page's list starts that large
+  // instead of growing item by item. Only a capacity hint.
+  std::size_t item_hint() const { return item_hint_; }
+  void note_item_count(std::size_t n) { item_hint_ = n < kMaxItemHint ? n : kMaxItemHint; }
+  static constexpr std::size_t kMaxItemHint = std::size_t{1} << 15;
+
  private:
   friend class ArenaContext;
 
@@ -55,6 +62,7 @@ class PageArena final : public ArenaLookup {
   std::vector<std::vector<double>> colors_;
   std::unordered_map<ColorKey, ColorId, ColorKeyHash, ColorKeyEqual> color_index_;
   uint64_t generation_ = 0;
+  std::size_t item_hint_ = 0;
 };
 
 // A device's view of a PageArena. It borrows the arena: nothing else may use

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -7,6 +10,7 @@
 
 #include "arena/page_arena.h"
 #include "converter/base/pdf_layout_analyzer.h"
+#include "converter/base/mapped_box.h"
 #include "converter/base/render_text_sequence.h"
 #include "font/pdf_cid_font.h"
 
@@ -334,6 +338,141 @@ TEST_F(TextShowTest, RenderCharThroughTheFontInterface) {
   EXPECT_DOUBLE_EQ(cs[0].bbox[1], 20 - 2.4 + 2);
   EXPECT_DOUBLE_EQ(cs[0].bbox[3], 20 - 2.4 + 2 + 12);
   EXPECT_DOUBLE_EQ(cs[0].bbox[2], 10 + 3.6);
+}
+
+// Code 65 shows "B" here: the same codes as horizontal_font, other texts.
+std::shared_ptr<const PDFCIDFont> remapped_font() {
+  PDFArray diffs{PDFObject::make_int(65), PDFObject::make_name("B"), PDFObject::make_name("A")};
+  PDFDict spec = dict({{"Type", PDFObject::make_name("Font")},
+                       {"Subtype", PDFObject::make_name("Type1")},
+                       {"BaseFont", PDFObject::make_name("OtherSans")},
+                       {"Encoding", PDFObject::make_dict(dict({
+                                        {"BaseEncoding", PDFObject::make_name("WinAnsiEncoding")},
+                                        {"Differences", PDFObject::make_array(diffs)},
+                                    }))}});
+  return std::make_shared<const PDFCIDFont>(PDFCIDFont::create(spec, std::nullopt));
+}
+
+TEST_F(TextShowTest, GlyphTextsFollowTheFontAndTheArenaGeneration) {
+  auto plain = horizontal_font();
+  auto remapped = remapped_font();
+  ts.font = plain;
+  show({str("AB")});
+  ts.font = remapped;
+  show({str("AB")});
+  ts.font = plain;
+  show({str("BA")});
+  std::vector<std::string> texts;
+  for (const Shown& c : chars()) texts.push_back(c.text + "/" + c.fontname);
+  EXPECT_EQ(texts, (std::vector<std::string>{"A/TestSans", "B/TestSans", "B/OtherSans", "A/OtherSans",
+                                             "B/TestSans", "A/TestSans"}));
+
+  // A new generation hands out other keys for the same texts.
+  arena.reset();
+  arena.intern("Z");
+  arena.intern("shifts every key");
+  an.begin_page(Rect{0, 0, 10, 10}, Matrix::identity());
+  show({str("BA")});
+  ts.font = remapped;
+  show({str("A")});
+  texts.clear();
+  for (const Shown& c : chars()) texts.push_back(c.text + "/" + c.fontname);
+  EXPECT_EQ(texts, (std::vector<std::string>{"B/TestSans", "A/TestSans", "B/OtherSans"}));
+}
+
+// Showing a sequence gives bit for bit the characters that placing each one
+// through the font interface gives, for any matrix and either direction.
+TEST(TextShowEquivalence, SequenceMatchesCharacterByCharacter) {
+  struct Case {
+    const char* what;
+    std::shared_ptr<const PDFCIDFont> font;
+    std::array<double, 6> tm;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"horizontal", horizontal_font(), {1, 0, 0, 1, 72, 700}, "AB A!B"},
+      {"rotated", horizontal_font(), {0.6, 0.8, -0.8, 0.6, 100.25, 50.5}, "BAAB"},
+      {"mirrored", horizontal_font(), {-1, 0, 0, 1, 300, 300}, "AB"},
+      {"vertical", vertical_font(), {1, 0, 0, 1, 10, 500}, std::string("\x00\x41\x00\x42", 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PageArena seq_arena, one_arena;
+    PDFLayoutAnalyzer seq(std::nullopt, 1, seq_arena.context());
+    PDFLayoutAnalyzer one(std::nullopt, 1, one_arena.context());
+    seq.begin_page(Rect{0, 0, 612, 792}, Matrix::identity());
+    one.begin_page(Rect{0, 0, 612, 792}, Matrix::identity());
+    PDFGraphicState gs;
+    PDFTextState ts;
+    ts.font = c.font;
+    ts.fontsize = 9.5;
+    ts.scaling = 90;
+    ts.rise = 1.5;
+    ts.matrix = c.tm;
+    render_text_sequence(seq, ts, std::vector<PDFTextSeqItem>{str(c.text)}, gs);
+
+    // The same pen walk, one character at a time (no spacing is set).
+    const Matrix base = to_matrix(ArenaMatrix{c.tm[0], c.tm[1], c.tm[2], c.tm[3], c.tm[4], c.tm[5]});
+    double pen = 0;
+    for (uint32_t cid : c.font->decode(ByteView(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size()))) {
+      const double x = c.font->is_vertical() ? 0 : pen;
+      const double y = c.font->is_vertical() ? pen : 0;
+      const Matrix m{base.a, base.b, base.c, base.d, std::fma(base.a, x, base.c * y) + base.e,
+                     std::fma(base.b, x, base.d * y) + base.f};
+      pen += render_char(one, m, *c.font, 9.5, 0.9, 1.5, cid, gs);
+    }
+    std::optional<ArenaPage> a = seq.end_page_arena();
+    std::optional<ArenaPage> b = one.end_page_arena();
+    ASSERT_EQ(a->items.size(), b->items.size());
+    ASSERT_FALSE(a->items.empty());
+    for (size_t i = 0; i < a->items.size(); ++i) {
+      const ArenaChar* x = a->items[i].get_if<ArenaChar>();
+      const ArenaChar* y = b->items[i].get_if<ArenaChar>();
+      ASSERT_TRUE(x && y);
+      EXPECT_EQ(seq_arena.resolve(x->text), one_arena.resolve(y->text));
+      EXPECT_EQ(seq_arena.resolve(x->fontname), one_arena.resolve(y->fontname));
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(std::bit_cast<uint64_t>(x->bbox[k]), std::bit_cast<uint64_t>(y->bbox[k]));
+      for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(std::bit_cast<uint64_t>(x->matrix[k]), std::bit_cast<uint64_t>(y->matrix[k]));
+      EXPECT_EQ(std::bit_cast<uint64_t>(x->size), std::bit_cast<uint64_t>(y->size));
+      EXPECT_EQ(std::bit_cast<uint64_t>(x->adv), std::bit_cast<uint64_t>(y->adv));
+      EXPECT_EQ(x->upright, y->upright);
+    }
+    EXPECT_EQ(std::bit_cast<uint64_t>(c.font->is_vertical() ? ts.linematrix[1] : ts.linematrix[0]),
+              std::bit_cast<uint64_t>(pen));
+  }
+}
+
+// The inline box of mapped corners agrees with apply_matrix_rect bit for bit,
+// signed zeros, infinities and NaNs included.
+TEST(MappedBox, SameBitsAsApplyMatrixRect) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<Matrix> matrices = {
+      {1, 0, 0, 1, 0, 0}, {-1, 0, 0, -1, 0, 0}, {0, 1, -1, 0, 5, 5}, {0.5, 0.25, -0.3, 2, -0.0, 0.0},
+      {-0.0, 0, 0, -0.0, 0, 0}, {1, nan, 0, 1, 0, 0}, {inf, 0, 0, 1, 0, 0}, {1, 0, 0, 1, nan, -inf},
+  };
+  const std::vector<Rect> rects = {
+      {0, 0, 1, 1}, {-0.0, 0.0, 0.0, -0.0}, {3, 4, -2, -7}, {nan, 0, 1, 1}, {0, nan, nan, 2},
+      {-inf, 0, inf, 1}, {1e308, -1e308, 1e-320, 0}, {nan, nan, nan, nan},
+  };
+  for (const Matrix& m : matrices) {
+    for (const Rect& r : rects) {
+      const Rect want = apply_matrix_rect(m, r);
+      const Rect got = mapped_box(m, r);
+      const double w[4] = {want.x0, want.y0, want.x1, want.y1};
+      const double g[4] = {got.x0, got.y0, got.x1, got.y1};
+      for (int k = 0; k < 4; ++k) {
+        if (std::isnan(w[k])) {
+          EXPECT_TRUE(std::isnan(g[k]));
+        } else {
+          EXPECT_EQ(std::bit_cast<uint64_t>(w[k]), std::bit_cast<uint64_t>(g[k]))
+              << "matrix " << m.a << " " << m.b << " " << m.c << " " << m.d << " rect " << r.x0
+              << " " << r.y0 << " " << r.x1 << " " << r.y1 << " side " << k;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

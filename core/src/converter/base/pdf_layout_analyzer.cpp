@@ -57,6 +57,7 @@ void PDFLayoutAnalyzer::begin_page(const Rect& mediabox, const Matrix& ctm) {
   double h = std::fabs(r.y0 - r.y1);
   marked_content_stack_.clear();
   cur_item_.emplace(new_container(ArenaBox{0, 0, w, h}));
+  cur_item_->items.reserve(arena_.arena().item_hint());
 }
 
 std::optional<ArenaPage> PDFLayoutAnalyzer::end_page_arena() {
@@ -64,6 +65,7 @@ std::optional<ArenaPage> PDFLayoutAnalyzer::end_page_arena() {
   if (!cur_item_) return std::nullopt;
   ArenaContainer page = std::move(*cur_item_);
   cur_item_.reset();
+  arena_.arena().note_item_count(page.items.size());
   ArenaPage out{pageno_, page.bbox, 0.0, std::move(page.items)};
   pageno_ = static_cast<int32_t>(static_cast<uint32_t>(pageno_) + 1u);
   return out;
@@ -96,10 +98,6 @@ void PDFLayoutAnalyzer::end_figure(std::string_view /*name*/) {
   stack_.pop_back();
   parent.add(ArenaFigure{state.name, state.bbox, state.matrix, std::move(figure.items)});
   cur_item_.emplace(std::move(parent));
-}
-
-void PDFLayoutAnalyzer::add_item(ArenaItem item) {
-  if (cur_item_) cur_item_->add(std::move(item));
 }
 
 void PDFLayoutAnalyzer::paint_path(const PathStyle& style, bool stroke, bool fill, bool evenodd,
@@ -224,21 +222,39 @@ ColorId PDFLayoutAnalyzer::intern_color_cached(std::span<const double> component
 }
 
 double PDFLayoutAnalyzer::add_char(const PlacedChar& ch, const CharStyle& style) {
-  ArenaChar c;
+  const StringKey text = arena_.intern(ch.text);
+  return add_char_keyed(ch, text, char_keys(ch.fontname, style));
+}
+
+CharKeys PDFLayoutAnalyzer::char_keys(std::string_view fontname, const CharStyle& style) {
+  CharKeys k;
+  k.fontname = intern_cached(fontname, fontname_cache_);
+  k.ncolor = intern_color_cached(style.non_stroking_color, ncolor_cache_);
+  k.scolor = intern_color_cached(style.stroking_color, scolor_cache_);
+  k.mcid = current_mcid();
+  k.tag = current_tag_key();
+  k.ncs_name = intern_cached(style.ncs_name, ncs_cache_);
+  k.scs_name = intern_cached(style.scs_name, scs_cache_);
+  return k;
+}
+
+double PDFLayoutAnalyzer::add_char_keyed(const PlacedChar& ch, StringKey text,
+                                         const CharKeys& keys) {
+  if (!cur_item_) return ch.adv;
+  ArenaChar& c = std::get<ArenaChar>(cur_item_->items.emplace_back(ArenaChar{}).value);
   c.bbox = ch.bbox;
-  c.text = arena_.intern(ch.text);
-  c.fontname = intern_cached(ch.fontname, fontname_cache_);
+  c.text = text;
+  c.fontname = keys.fontname;
   c.size = ch.size;
   c.upright = ch.upright;
   c.adv = ch.adv;
   c.matrix = ch.matrix;
-  c.ncolor = intern_color_cached(style.non_stroking_color, ncolor_cache_);
-  c.scolor = intern_color_cached(style.stroking_color, scolor_cache_);
-  c.mcid = current_mcid();
-  c.tag = current_tag_key();
-  c.ncs_name = intern_cached(style.ncs_name, ncs_cache_);
-  c.scs_name = intern_cached(style.scs_name, scs_cache_);
-  add_item(c);
+  c.ncolor = keys.ncolor;
+  c.scolor = keys.scolor;
+  c.mcid = keys.mcid;
+  c.tag = keys.tag;
+  c.ncs_name = keys.ncs_name;
+  c.scs_name = keys.scs_name;
   return ch.adv;
 }
 

@@ -17,6 +17,7 @@
 #include "arena/arena_item.h"
 #include "arena/arena_page.h"
 #include "arena/page_arena.h"
+#include "converter/base/glyph_cache.h"
 #include "converter/base/image_export_sink.h"
 #include "converter/base/path_op.h"
 #include "interp/device/pdf_stack_value.h"
@@ -57,6 +58,17 @@ struct CharStyle {
   std::string_view scs_name;
 };
 
+// The interned font name and style of a character.
+struct CharKeys {
+  StringKey fontname = 0;
+  ColorId ncolor = 0;
+  ColorId scolor = 0;
+  std::optional<int32_t> mcid;
+  std::optional<StringKey> tag;
+  StringKey ncs_name = 0;
+  StringKey scs_name = 0;
+};
+
 // A character as placed, before it is interned into the arena.
 struct PlacedChar {
   ArenaBox bbox{};
@@ -88,6 +100,14 @@ class PDFLayoutAnalyzer {
 
   // Adds one character placed by the caller and returns its advance.
   double add_char(const PlacedChar& ch, const CharStyle& style);
+  // The keys of a character's font name and style, interned in the order
+  // add_char interns them.
+  CharKeys char_keys(std::string_view fontname, const CharStyle& style);
+  // add_char with the text and the keys already interned in this arena
+  // generation (`ch.text` and `ch.fontname` are not read). A sequence of
+  // characters in one font and style takes its keys once, after interning
+  // the first character's text.
+  double add_char_keyed(const PlacedChar& ch, StringKey text, const CharKeys& keys);
 
   void render_image(std::string_view name, const PDFStream& stream);
 
@@ -106,11 +126,15 @@ class PDFLayoutAnalyzer {
   const std::shared_ptr<ImageExportSink>& image_writer() const { return image_writer_; }
   // Scratch space for the CIDs of one shown string, reused between shows.
   std::vector<uint32_t>& cid_buffer() { return cid_buffer_; }
+  GlyphCache& glyph_cache() { return glyph_cache_; }
 
  private:
   void paint_subpath(const PathStyle& style, bool stroke, bool fill, bool evenodd,
                      std::span<const PathOp> ops);
-  void add_item(ArenaItem item);
+  template <class T>
+  void add_item(T&& item) {
+    if (cur_item_) cur_item_->items.emplace_back(std::forward<T>(item));
+  }
 
   // The last text and colour interned for a character field. Characters in a
   // run share font, colours and colour spaces, so most lookups stop here.
@@ -144,6 +168,7 @@ class PDFLayoutAnalyzer {
   std::string shape_;
   std::vector<ArenaPoint> pts_;
   std::vector<uint32_t> cid_buffer_;
+  GlyphCache glyph_cache_;
   TextCache fontname_cache_;
   TextCache ncs_cache_;
   TextCache scs_cache_;

@@ -72,6 +72,11 @@ void render_text_sequence(PDFLayoutAnalyzer& analyzer, PDFTextState& textstate,
   std::optional<std::string_view> fallback_fontname;
   if (textstate.fontname) fallback_fontname = *textstate.fontname;
 
+  GlyphCache::FontGlyphs* glyphs =
+      font ? &analyzer.glyph_cache().for_font(font, analyzer.arena().generation()) : nullptr;
+  const std::string_view fontname =
+      font ? font->fontname().value_or(std::string_view("unknown")) : std::string_view();
+  std::optional<CharKeys> keys;  // taken at the first character drawn
   std::vector<uint32_t>& cids = analyzer.cid_buffer();
   bool charspace_due = false;
   for (const PDFTextSeqItem& item : seq) {
@@ -105,8 +110,18 @@ void render_text_sequence(PDFLayoutAnalyzer& analyzer, PDFTextState& textstate,
                                std::fma(base.b, x, base.d * y) + base.f};
       double adv;
       if (font) {
-        adv = render_char_with_style(analyzer, char_matrix, *font, fontsize, scale, rise, cid,
-                                     style);
+        // Text and width come from the glyph cache; the first sighting
+        // interns the text exactly where the uncached path would.
+        GlyphCache::Glyph& g = glyphs->get(cid);
+        if (g.text == 0) {
+          std::optional<std::string> unichr = font->to_unichr(cid);
+          CidText fallback(cid);
+          g.text = analyzer.arena().intern(unichr ? std::string_view(*unichr) : fallback.view());
+          g.width = font->char_width(cid);
+        }
+        if (!keys) keys = analyzer.char_keys(fontname, style);
+        const PlacedChar ch = place_char(char_matrix, *font, fontsize, scale, rise, cid, g.width);
+        adv = analyzer.add_char_keyed(ch, g.text, *keys);
       } else {
         FallbackCharRender args{char_matrix, fontsize, scale, rise, cid, fallback_fontname};
         adv = render_char_without_font(analyzer, args, fallback_upright, style);

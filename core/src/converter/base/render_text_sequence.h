@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "converter/base/color_components.h"
+#include "converter/base/mapped_box.h"
 #include "converter/base/pdf_layout_analyzer.h"
 #include "font/pdf_font.h"
 #include "interp/device/pdf_text_seq_item.h"
@@ -47,18 +48,13 @@ class CidText {
   std::size_t len_ = 0;
 };
 
-// Places one character of `font` and adds it through the analyzer; returns
-// the advance. A template so that the per-character font calls bind to the
-// concrete font type.
+// Places one character of `font` whose width (char_width) is `width`: all
+// of the character but its text. A template so that the per-character font
+// calls bind to the concrete font type.
 template <class Font>
-double render_char_with_style(PDFLayoutAnalyzer& analyzer, const Matrix& m, const Font& font,
-                              double fontsize, double scaling, double rise, uint32_t cid,
-                              const CharStyle& style) {
-  std::optional<std::string> unichr = font.to_unichr(cid);
-  CidText fallback(cid);
-  std::string_view text = unichr ? std::string_view(*unichr) : fallback.view();
-
-  const double adv = font.char_width(cid) * fontsize * scaling;
+PlacedChar place_char(const Matrix& m, const Font& font, double fontsize, double scaling,
+                      double rise, uint32_t cid, double width) {
+  const double adv = width * fontsize * scaling;
   const bool vertical = font.is_vertical();
   // Only vertical writing reads the displacement.
   const CharDisp disp = vertical ? font.char_disp(cid) : CharDisp{};
@@ -72,16 +68,28 @@ double render_char_with_style(PDFLayoutAnalyzer& analyzer, const Matrix& m, cons
     const double descent = font.get_descent() * fontsize;
     box = Rect{0, descent + rise, adv, descent + rise + fontsize};
   }
-  const Rect b = apply_matrix_rect(m, box);
+  const Rect b = mapped_box(m, box);
 
   PlacedChar ch;
   ch.bbox = {b.x0, b.y0, b.x1, b.y1};
-  ch.text = text;
   ch.fontname = font.fontname().value_or(std::string_view("unknown"));
   ch.size = vertical ? b.x1 - b.x0 : b.y1 - b.y0;
   ch.upright = (m.a * m.d * scaling > 0) && (m.b * m.c <= 0);
   ch.adv = adv;
   ch.matrix = to_arena_matrix(m);
+  return ch;
+}
+
+// Places one character of `font` and adds it through the analyzer; returns
+// the advance.
+template <class Font>
+double render_char_with_style(PDFLayoutAnalyzer& analyzer, const Matrix& m, const Font& font,
+                              double fontsize, double scaling, double rise, uint32_t cid,
+                              const CharStyle& style) {
+  std::optional<std::string> unichr = font.to_unichr(cid);
+  CidText fallback(cid);
+  PlacedChar ch = place_char(m, font, fontsize, scaling, rise, cid, font.char_width(cid));
+  ch.text = unichr ? std::string_view(*unichr) : fallback.view();
   return analyzer.add_char(ch, style);
 }
 

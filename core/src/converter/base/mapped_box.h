@@ -1,0 +1,46 @@
+// The box of a rectangle's four corners mapped through a matrix, computed
+// inline for the per-character path. Bit for bit what apply_matrix_rect
+// gives: the same products and sums, and minimum/maximum that pass over a
+// NaN beside a number and keep the earlier value on a tie, as the C
+// library's fmin/fmax do here (which also decides the sign of a zero).
+#pragma once
+
+#include <cmath>
+
+#include "utils/matrix.h"
+
+namespace vostrel {
+
+namespace mapped_box_detail {
+inline double min_keep_first(double a, double b) {
+  if (std::isnan(a)) return b;
+  if (std::isnan(b)) return a;
+  return b < a ? b : a;
+}
+inline double max_keep_first(double a, double b) {
+  if (std::isnan(a)) return b;
+  if (std::isnan(b)) return a;
+  return b > a ? b : a;
+}
+}  // namespace mapped_box_detail
+
+inline Rect mapped_box(const Matrix& m, const Rect& r) {
+  using mapped_box_detail::max_keep_first;
+  using mapped_box_detail::min_keep_first;
+  const Point p[4] = {
+      apply_matrix_pt(m, {r.x0, r.y0}),
+      apply_matrix_pt(m, {r.x0, r.y1}),
+      apply_matrix_pt(m, {r.x1, r.y0}),
+      apply_matrix_pt(m, {r.x1, r.y1}),
+  };
+  Rect out{p[0].x, p[0].y, p[0].x, p[0].y};
+  for (int i = 1; i < 4; ++i) {
+    out.x0 = min_keep_first(out.x0, p[i].x);
+    out.y0 = min_keep_first(out.y0, p[i].y);
+    out.x1 = max_keep_first(out.x1, p[i].x);
+    out.y1 = max_keep_first(out.y1, p[i].y);
+  }
+  return out;
+}
+
+}  // namespace vostrel
