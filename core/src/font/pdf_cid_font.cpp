@@ -138,6 +138,18 @@ PDFCIDFont PDFCIDFont::new_with_ttf_and_cid2unicode(const PDFDict& spec, std::op
                                                     std::optional<ByteView> ttf_data, bool is_type0,
                                                     std::optional<std::string> fallback_fontname,
                                                     SharedByteCodeMap cid2unicode_override) {
+  auto load = [&ttf_data]() -> std::optional<Bytes> {
+    if (!ttf_data) return std::nullopt;
+    return Bytes(ttf_data->begin(), ttf_data->end());
+  };
+  return new_with_ttf_loader(spec, tounicode_data, load, is_type0, std::move(fallback_fontname),
+                             std::move(cid2unicode_override));
+}
+
+PDFCIDFont PDFCIDFont::new_with_ttf_loader(const PDFDict& spec, std::optional<ByteView> tounicode_data,
+                                           const TtfLoader& load_ttf, bool is_type0,
+                                           std::optional<std::string> fallback_fontname,
+                                           SharedByteCodeMap cid2unicode_override) {
   PDFCIDFont font;
   font.cmap_ = get_cmap_from_spec(spec);
   font.vertical_ = dyn_is_vertical(font.cmap_);
@@ -153,7 +165,7 @@ PDFCIDFont PDFCIDFont::new_with_ttf_and_cid2unicode(const PDFDict& spec, std::op
     if (tu_name && tu_name->find("Identity") != std::string::npos) {
       font.unicode_map_ = IdentityUnicodeMap(false);
     } else if (cidcoding && (*cidcoding == "Adobe-Identity" || *cidcoding == "Adobe-UCS")) {
-      if (ttf_data) {
+      if (std::optional<Bytes> ttf_data = load_ttf ? load_ttf() : std::nullopt) {
         auto map = create_unicode_map_from_ttf(*ttf_data);
         if (auto* m = std::get_if<UnicodeMap>(&map)) font.unicode_map_ = std::move(*m);
       }

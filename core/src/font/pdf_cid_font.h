@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,14 @@ class PDFCIDFont final : public PDFFont {
                                                  std::optional<ByteView> ttf_data, bool is_type0,
                                                  std::optional<std::string> fallback_fontname,
                                                  SharedByteCodeMap cid2unicode_override);
+  // The same, reading the TrueType data through `load_ttf` only when the
+  // font uses it (a font of the Identity or UCS collections left without a
+  // text map by its ToUnicode entry); most fonts never decode their font file.
+  using TtfLoader = std::function<std::optional<Bytes>()>;
+  static PDFCIDFont new_with_ttf_loader(const PDFDict& spec, std::optional<ByteView> tounicode_data,
+                                        const TtfLoader& load_ttf, bool is_type0,
+                                        std::optional<std::string> fallback_fontname,
+                                        SharedByteCodeMap cid2unicode_override);
   // No TrueType data, not Type0, no fallback name, no byte-code map given.
   static PDFCIDFont create(const PDFDict& spec, std::optional<ByteView> tounicode_data);
 

@@ -132,6 +132,43 @@ TEST(PDFCIDFontTest, UnicodeMapChoice) {
   EXPECT_EQ(make(identity_spec, std::nullopt, true, ByteView(junk)).unicode_map(), nullptr);
 }
 
+// The font file is read only by a font of the Identity or UCS collections
+// that its ToUnicode entry leaves without a text map.
+TEST(PDFCIDFontTest, FontFileLoadedOnlyWhenItGivesTheText) {
+  struct Case {
+    const char* what;
+    const char* spec;
+    std::optional<std::string_view> tounicode;
+    bool loaded;
+  };
+  const char* ident = "<< /Encoding /Identity-H /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) >> >>";
+  const char* ucs = "<< /Encoding /Identity-H /CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) >> >>";
+  const char* japan = "<< /Encoding /Identity-H /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) >> >>";
+  const char* ident_name =
+      "<< /Encoding /Identity-H /ToUnicode /Identity-H /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) >> >>";
+  const std::vector<Case> cases = {
+      {"identity, no ToUnicode", ident, std::nullopt, true},
+      {"ucs, no ToUnicode", ucs, std::nullopt, true},
+      {"identity, empty ToUnicode map", ident, "junk", true},
+      {"identity, usable ToUnicode", ident, "1 beginbfchar\n<0041> <0058>\nendbfchar\n", false},
+      {"identity ToUnicode name", ident_name, std::nullopt, false},
+      {"other collection", japan, std::nullopt, false},
+      {"simple font", "<< /Subtype /TrueType >>", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int calls = 0;
+    auto loader = [&calls]() -> std::optional<Bytes> {
+      ++calls;
+      return std::nullopt;
+    };
+    std::optional<ByteView> tu;
+    if (c.tounicode) tu = bytes(*c.tounicode);
+    PDFCIDFont f = PDFCIDFont::new_with_ttf_loader(dict(c.spec), tu, loader, true, std::string("F1"), nullptr);
+    EXPECT_EQ(calls, c.loaded ? 1 : 0);
+  }
+}
+
 TEST(PDFCIDFontTest, ToUnichrFallsBackToByteCodeMap) {
   const char* tounicode = "beginbfchar\n<20> <0041>\n<21> <>\nendbfchar\n";
   PDFCIDFont f = make("<< /Encoding /WinAnsiEncoding >>", tounicode);

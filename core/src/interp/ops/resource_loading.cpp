@@ -188,12 +188,13 @@ void PDFPageInterpreterBase::init_resources(const PDFDict& resources, const PDFD
         }
       }
 
-      std::optional<Bytes> ttf = extract_fontfile2(working, doc);
       auto view = [](const std::optional<Bytes>& b) {
         return b ? std::optional<ByteView>(ByteView(*b)) : std::nullopt;
       };
-      FontPtr font = std::make_shared<const PDFCIDFont>(PDFCIDFont::new_with_ttf_and_cid2unicode(
-          working, view(tounicode), view(ttf), is_type0, name, std::move(override_map)));
+      // The font file is decoded only for the few fonts that read it.
+      auto load_ttf = [&working, doc]() { return extract_fontfile2(working, doc); };
+      FontPtr font = std::make_shared<const PDFCIDFont>(PDFCIDFont::new_with_ttf_loader(
+          working, view(tounicode), load_ttf, is_type0, name, std::move(override_map)));
       if (key) page_fonts_.emplace(*key, font);
       fontmap_[name] = std::move(font);
     }
