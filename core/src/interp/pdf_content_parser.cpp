@@ -66,6 +66,8 @@ void PDFContentParser::open_context(ContextKind kind, size_t pos) {
   }
   bool dead = !context_stack_.empty() && context_stack_.back().dead;
   context_stack_.push_back(Context{kind, pos, dead, {}});
+  // One allocation for a typical array instead of growing element by element.
+  if (!dead) context_stack_.back().items.reserve(kContextItemsReserve);
 }
 
 void PDFContentParser::close_context(ContextKind kind) {

@@ -28,6 +28,10 @@ constexpr size_t kMaxOperandNesting = 32;
 constexpr size_t kEofRetryBudgetFactor = 4;
 constexpr size_t kEofRetryBudgetFloor = size_t{1} << 20;
 
+// Items reserved for a newly opened array or dictionary (TJ arrays of text
+// usually hold a few dozen strings and numbers).
+constexpr size_t kContextItemsReserve = 32;
+
 class PDFContentParser {
  public:
   using Entry = std::pair<size_t, ContentToken>;

@@ -16,7 +16,14 @@ PSToken PSToken::make_dict(PSTokenDict dict) {
 }
 
 PSToken& PSToken::operator=(PSToken&& o) noexcept {
-  if (this != &o) {
+  if (this == &o) return *this;
+  if (!is_container(*this)) {
+    // Only a container can own `o`: assign in place.
+    v_ = std::move(o.v_);
+    o.v_.emplace<0>(0);
+    return *this;
+  }
+  {
     // The old value may own `o`; keep it until the move is done.
     Storage old = std::move(v_);
     v_ = std::move(o.v_);
