@@ -37,12 +37,12 @@ size_t initial_capacity(size_t input_size) {
 
 }  // namespace
 
-std::optional<Bytes> inflate_zlib(ByteView input) {
+std::optional<Bytes> inflate_zlib(ByteView input, size_t max_output) {
   Inflater inf;
   if (!inf.ok()) return std::nullopt;
   z_stream& zs = inf.stream();
   Bytes out;
-  out.reserve(initial_capacity(input.size()));
+  out.reserve(std::min(initial_capacity(input.size()), max_output));
   uint8_t block[kInflateBlock];
   size_t pos = 0;
   for (;;) {
@@ -56,6 +56,10 @@ std::optional<Bytes> inflate_zlib(ByteView input) {
     zs.avail_out = sizeof block;
     int rc = inflate(&zs, Z_NO_FLUSH);
     size_t produced = sizeof block - zs.avail_out;
+    if (produced >= max_output - out.size()) {
+      out.insert(out.end(), block, block + (max_output - out.size()));
+      return out;
+    }
     out.insert(out.end(), block, block + produced);
     if (rc == Z_STREAM_END) return out;
     if (rc == Z_BUF_ERROR) {
@@ -70,12 +74,12 @@ std::optional<Bytes> inflate_zlib(ByteView input) {
   }
 }
 
-Bytes inflate_tolerant(ByteView input) {
+Bytes inflate_tolerant(ByteView input, size_t max_output) {
   Bytes out;
   Inflater inf;
   if (!inf.ok()) return out;
   z_stream& zs = inf.stream();
-  out.reserve(initial_capacity(input.size()));
+  out.reserve(std::min(initial_capacity(input.size()), max_output));
   uint8_t block[kTolerantBlock];
   size_t pos = 0;
   while (pos < input.size()) {
@@ -86,7 +90,12 @@ Bytes inflate_tolerant(ByteView input) {
       zs.next_out = block;
       zs.avail_out = sizeof block;
       rc = inflate(&zs, Z_NO_FLUSH);
-      out.insert(out.end(), block, block + (sizeof block - zs.avail_out));
+      const size_t produced = sizeof block - zs.avail_out;
+      if (produced >= max_output - out.size()) {
+        out.insert(out.end(), block, block + (max_output - out.size()));
+        return out;
+      }
+      out.insert(out.end(), block, block + produced);
       // A full block may leave output pending inside the decoder: drain it.
     } while ((rc == Z_OK) && zs.avail_out == 0);
     size_t consumed = 1 - zs.avail_in;
@@ -97,9 +106,9 @@ Bytes inflate_tolerant(ByteView input) {
   return out;
 }
 
-Bytes flate_decode(ByteView input) {
-  if (auto whole = inflate_zlib(input)) return std::move(*whole);
-  return inflate_tolerant(input);
+Bytes flate_decode(ByteView input, size_t max_output) {
+  if (auto whole = inflate_zlib(input, max_output)) return std::move(*whole);
+  return inflate_tolerant(input, max_output);
 }
 
 }  // namespace vostrel

@@ -2,24 +2,31 @@
 // tolerant inflater returns what decodes before the damage.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 #include "model/shared_bytes.h"
 
 namespace vostrel {
 
+// Deflate expands up to about 1000 times, so a small file could otherwise ask
+// for gigabytes. Output stops at this many bytes: the data beyond is treated
+// like damage, and what came before is kept.
+inline constexpr size_t kMaxInflatedBytes = size_t{256} << 20;
+
 // Inflates one whole zlib stream (RFC 1950 around RFC 1951). None when the
 // decoder reports an error or the stream does not end (truncated input).
-// Bytes after the end of the compressed stream are ignored.
-std::optional<Bytes> inflate_zlib(ByteView input);
+// Bytes after the end of the compressed stream are ignored. Output reaching
+// `max_output` ends the decoding there: the first `max_output` bytes.
+std::optional<Bytes> inflate_zlib(ByteView input, size_t max_output = kMaxInflatedBytes);
 
 // Feeds the decoder one input byte at a time and keeps everything it produced
-// until it reports an error or the end of the stream. Input without a valid
-// zlib header yields nothing.
-Bytes inflate_tolerant(ByteView input);
+// until it reports an error or the end of the stream, or has produced
+// `max_output` bytes. Input without a valid zlib header yields nothing.
+Bytes inflate_tolerant(ByteView input, size_t max_output = kMaxInflatedBytes);
 
 // The FlateDecode filter: the strict inflater, and the tolerant one when the
 // strict one fails.
-Bytes flate_decode(ByteView input);
+Bytes flate_decode(ByteView input, size_t max_output = kMaxInflatedBytes);
 
 }  // namespace vostrel

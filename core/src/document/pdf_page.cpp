@@ -1,5 +1,9 @@
 #include "document/pdf_page.h"
 
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
 #include "document/page_index.h"
 #include "document/page_iterator.h"
 #include "document/pdf_document.h"
@@ -7,12 +11,46 @@
 namespace vostrel {
 namespace {
 
-void append_decoded(const PDFObject& obj, const PDFDocument& doc, std::vector<Bytes>& out) {
-  const PDFStream* s = obj.stream_if();
-  if (s == nullptr) return;
-  auto r = doc.decode_stream_with_objid(*s, s->objid.value_or(0), static_cast<uint16_t>(s->genno.value_or(0)));
-  if (r.ok()) out.push_back(std::move(r).value());
-}
+// Collects the decoded streams of one page's /Contents within the page's
+// byte budget; a stream named again by reference is decoded only once.
+class ContentCollector {
+ public:
+  explicit ContentCollector(const PDFDocument& doc) : doc_(doc) {}
+
+  // False once the budget is spent: nothing more is taken.
+  bool add(const PDFObject& obj) {
+    if (remaining_ == 0) return false;
+    const PDFStream* s = obj.stream_if();
+    if (s == nullptr) return true;
+    if (s->objid)
+      if (auto it = seen_.find(*s->objid); it != seen_.end()) {
+        const Bytes& first = out_[it->second];
+        take(Bytes(first.begin(), first.begin() + static_cast<ptrdiff_t>(std::min(first.size(), remaining_))));
+        return remaining_ != 0;
+      }
+    auto r = doc_.decode_stream_with_objid(*s, s->objid.value_or(0), static_cast<uint16_t>(s->genno.value_or(0)));
+    if (!r.ok()) return true;
+    Bytes data = std::move(r).value();
+    if (data.size() > remaining_) data.resize(remaining_);
+    if (s->objid) seen_.emplace(*s->objid, out_.size());
+    take(std::move(data));
+    return remaining_ != 0;
+  }
+
+  std::vector<Bytes> finish() { return std::move(out_); }
+
+ private:
+  void take(Bytes data) {
+    remaining_ -= data.size();
+    out_.push_back(std::move(data));
+  }
+
+  const PDFDocument& doc_;
+  std::vector<Bytes> out_;
+  // Object number -> index in out_ of the streams decoded so far.
+  std::unordered_map<uint32_t, size_t> seen_;
+  size_t remaining_ = PDFPage::kMaxContentBytesPerPage;
+};
 
 }  // namespace
 
@@ -77,25 +115,25 @@ Result<PDFPage> PDFPage::from_attrs(uint32_t pageid, PDFDict attrs, std::optiona
 }
 
 std::vector<Bytes> PDFPage::parse_contents(const PDFDict& attrs, const PDFDocument& doc) {
-  std::vector<Bytes> out;
+  ContentCollector out(doc);
   const PDFObject* entry = dict_get(attrs, "Contents");
-  if (entry == nullptr) return out;
+  if (entry == nullptr) return out.finish();
   auto resolved = doc.resolve_internal_shared(*entry);
-  if (!resolved.ok()) return out;
+  if (!resolved.ok()) return out.finish();
   const PDFObject& obj = **resolved;
   if (obj.is_stream()) {
-    append_decoded(obj, doc, out);
+    out.add(obj);
   } else if (const PDFArray* arr = obj.array_if()) {
     for (const PDFObject& e : *arr) {
       if (e.is_ref()) {
         auto r = doc.resolve_internal_shared(e);
-        if (r.ok()) append_decoded(**r, doc, out);
-      } else {
-        append_decoded(e, doc, out);
+        if (r.ok() && !out.add(**r)) break;
+      } else if (!out.add(e)) {
+        break;
       }
     }
   }
-  return out;
+  return out.finish();
 }
 
 std::vector<Bytes> PDFPage::get_contents(const PDFDocument& doc) const {

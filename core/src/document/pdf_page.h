@@ -3,6 +3,7 @@
 // built; shared read-only between threads.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,8 +28,15 @@ class PDFPage {
   // The box under `key`; none when missing or not four direct numbers.
   static std::optional<PageBox> parse_box(const PDFDict& attrs, std::string_view key, const PDFDocument& doc);
   static std::optional<PageBox> parse_box_obj(const PDFObject& obj, const PDFDocument& doc);
+  // A page's decoded content, all streams together, stops at this many bytes,
+  // so that a small file naming one compressed stream many times cannot ask
+  // for gigabytes.
+  static constexpr size_t kMaxContentBytesPerPage = size_t{256} << 20;
+
   // The decoded content streams named by /Contents, one entry per stream.
-  // Never fails; broken streams are left out.
+  // Never fails; broken streams are left out. A stream named again is decoded
+  // once. The stream that reaches kMaxContentBytesPerPage is cut there and
+  // the streams after it are left out.
   static std::vector<Bytes> parse_contents(const PDFDict& attrs, const PDFDocument& doc);
   std::vector<Bytes> get_contents(const PDFDocument& doc) const;
 
