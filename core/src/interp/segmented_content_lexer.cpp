@@ -252,23 +252,64 @@ Result<PSToken> SegmentedContentLexer::parse_string() {
   }
 }
 
-Result<PSToken> SegmentedContentLexer::parse_hex_string() {
+namespace {
+
+// Byte sources for the scanners below: the cursor itself, or the current
+// segment's bytes when the token is known to end inside that segment (no
+// per-byte segment bookkeeping then). Both read the same bytes.
+class CursorSource {
+ public:
+  explicit CursorSource(SegmentedCursor& c) : c_(c) {}
+  int peek() const { return c_.peek(); }
+  int advance_one() { return c_.advance_one(); }
+  void finish() {}
+
+ private:
+  SegmentedCursor& c_;
+};
+
+class SliceSource {
+ public:
+  SliceSource(SegmentedCursor& c, ByteView s) : c_(c), p_(s.data()), begin_(s.data()), end_(s.data() + s.size()) {}
+  int peek() const { return p_ < end_ ? *p_ : -1; }
+  int advance_one() { return p_ < end_ ? *p_++ : -1; }
+  // Moves the cursor past what was read.
+  void finish() { c_.advance(static_cast<size_t>(p_ - begin_)); }
+
+ private:
+  SegmentedCursor& c_;
+  const uint8_t* p_;
+  const uint8_t* begin_;
+  const uint8_t* end_;
+};
+
+// The length of the run of hex digits and white space at the start of `s`:
+// where a hex string's scan stops (at '>' or any other byte).
+size_t hex_run(ByteView s) {
+  size_t i = 0;
+  while (i < s.size() && (is_content_whitespace(s[i]) || hex_value(s[i]) >= 0)) ++i;
+  return i;
+}
+
+template <class Source>
+Result<PSToken> scan_hex_string(Source src, size_t size_hint) {
   Bytes out;
+  out.reserve(size_hint / 2 + 1);
   int high = -1;
   while (true) {
-    int c = cursor.peek();
+    int c = src.peek();
     if (c < 0) return PdfError::unexpected_eof();
     if (is_content_whitespace(c)) {
-      cursor.advance_one();
+      src.advance_one();
       continue;
     }
     if (c == '>') {
-      cursor.advance_one();
+      src.advance_one();
       break;
     }
     int v = hex_value(c);
     if (v < 0) break;  // ends early, not consumed
-    cursor.advance_one();
+    src.advance_one();
     if (high < 0) {
       high = v;
     } else {
@@ -277,21 +318,50 @@ Result<PSToken> SegmentedContentLexer::parse_hex_string() {
     }
   }
   if (high >= 0) out.push_back(static_cast<uint8_t>(high * 16));
+  src.finish();
   return PSToken::make_string(std::move(out));
 }
 
-SegmentedContentLexer::LexStatus SegmentedContentLexer::parse_number(size_t token_pos, PSToken& out) {
+}  // namespace
+
+Result<PSToken> SegmentedContentLexer::parse_hex_string() {
+  // When the scan stops inside this segment (or the content ends with it),
+  // the segment's bytes are read directly.
+  const ByteView s = cursor.current_slice();
+  const size_t run = hex_run(s);
+  if (run < s.size() || !cursor.has_next_segment()) return scan_hex_string(SliceSource(cursor, s), run);
+  return scan_hex_string(CursorSource(cursor), 0);
+}
+
+namespace {
+
+// The length of the number at the start of `s` as scan_number reads it:
+// sign, digits, point, digits.
+size_t number_run(ByteView s) {
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  while (i < s.size() && is_digit(s[i])) ++i;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && is_digit(s[i])) ++i;
+  }
+  return i;
+}
+
+// Reads a number at the source; false when it has no digit at all.
+template <class Source>
+bool scan_number(Source src, PSToken& out) {
   bool negative = false;
-  int c = cursor.peek();
+  int c = src.peek();
   if (c == '+' || c == '-') {
     negative = c == '-';
-    cursor.advance_one();
+    src.advance_one();
   }
   uint64_t value = 0;
   double value_real = 0.0;  // tracks the integer part once it overflows
   bool overflow = false;
   bool any_digit = false;
-  while (is_digit(c = cursor.peek())) {
+  while (is_digit(c = src.peek())) {
     int d = c - '0';
     if (!overflow && value > (static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) - d) / 10) {
       overflow = true;
@@ -302,31 +372,33 @@ SegmentedContentLexer::LexStatus SegmentedContentLexer::parse_number(size_t toke
     else
       value = value * 10 + static_cast<uint64_t>(d);
     any_digit = true;
-    cursor.advance_one();
+    src.advance_one();
   }
-  if (cursor.peek() != '.') {
-    if (!any_digit) return fail(PdfError::token_error(token_pos, "invalid number"));
+  if (src.peek() != '.') {
+    src.finish();
+    if (!any_digit) return false;
     if (overflow) {
       out = PSToken::make_real(negative ? -value_real : value_real);
     } else {
       int64_t v = static_cast<int64_t>(value);
       out = PSToken::make_int(negative ? -v : v);
     }
-    return LexStatus::Token;
+    return true;
   }
-  cursor.advance_one();
+  src.advance_one();
   uint64_t fraction = 0;
   int n = 0;
   bool any_fraction = false;
-  while (is_digit(c = cursor.peek())) {
+  while (is_digit(c = src.peek())) {
     if (n < kMaxFractionDigits) {
       fraction = fraction * 10 + static_cast<uint64_t>(c - '0');
       ++n;
     }
     any_fraction = true;
-    cursor.advance_one();
+    src.advance_one();
   }
-  if (!any_digit && !any_fraction) return fail(PdfError::token_error(token_pos, "invalid number"));
+  src.finish();
+  if (!any_digit && !any_fraction) return false;
   double result = overflow ? value_real : static_cast<double>(value);
   if (n > 0) {
     double p = 1.0;
@@ -334,6 +406,19 @@ SegmentedContentLexer::LexStatus SegmentedContentLexer::parse_number(size_t toke
     result += static_cast<double>(fraction) / p;
   }
   out = PSToken::make_real(negative ? -result : result);
+  return true;
+}
+
+}  // namespace
+
+SegmentedContentLexer::LexStatus SegmentedContentLexer::parse_number(size_t token_pos, PSToken& out) {
+  // A number that ends inside this segment (or with the content) is read
+  // from the segment's bytes directly.
+  const ByteView s = cursor.current_slice();
+  const bool ok = number_run(s) < s.size() || !cursor.has_next_segment()
+                      ? scan_number(SliceSource(cursor, s), out)
+                      : scan_number(CursorSource(cursor), out);
+  if (!ok) return fail(PdfError::token_error(token_pos, "invalid number"));
   return LexStatus::Token;
 }
 

@@ -114,6 +114,26 @@ TEST(ContentParser, CursorMapsPositionsAcrossSegments) {
   EXPECT_EQ(c.tell(), 5u);
 }
 
+// Numbers and hex strings read the same wherever the content is cut into
+// streams: a token that reaches the end of one stream continues in the next.
+TEST(ContentParser, EveryCutGivesTheSameTokens) {
+  const std::vector<std::string> contents = {
+      "12.5 -3 +.25 -.5 1234567890123456789012 0.1234567890123456789 7 w",
+      "[<48 65\n6c6C 6f> -250 <414> 5 <00410042>] TJ <41 x> 1.5.5 -7",
+      "<< /A 12 /B <ff> >> BDC 3 4 m -1.e Tf 99"};
+  for (const std::string& c : contents) {
+    const std::string whole = tokens_of({c});
+    for (size_t cut = 1; cut < c.size(); ++cut) {
+      EXPECT_EQ(tokens_of({c.substr(0, cut), c.substr(cut)}), whole) << "cut at " << cut << " of " << c;
+      const size_t second = cut + (c.size() - cut) / 2;
+      if (second > cut && second < c.size()) {
+        EXPECT_EQ(tokens_of({c.substr(0, cut), c.substr(cut, second - cut), c.substr(second)}), whole)
+            << "cuts at " << cut << " and " << second << " of " << c;
+      }
+    }
+  }
+}
+
 // Hostile content must finish quickly: each case would be quadratic or
 // recurse per level without the limits.
 TEST(ContentParser, HostileContentStaysLinearAndShallow) {
@@ -143,6 +163,19 @@ TEST(ContentParser, HostileContentStaysLinearAndShallow) {
   {
     std::string hex = "<" + std::string(n, 'a');
     EXPECT_EQ(tokens_of({hex}).substr(0, 4), "?aaa");
+  }
+  {
+    // Many short numbers and hex strings, each looked at only up to its end.
+    std::string numbers;
+    std::string hexes;
+    for (size_t i = 0; i < n / 4; ++i) {
+      numbers += "1+";
+      hexes += "<a";
+    }
+    PDFContentParser p(test::to_streams({numbers, hexes}));
+    size_t count = 0;
+    while (p.next()) ++count;
+    EXPECT_GT(count, n / 4);
   }
 }
 
