@@ -43,7 +43,7 @@ void analyze_line(std::vector<LTAnno>& annos, std::vector<ArenaTextLine>& lines,
 namespace {
 
 void add_char(LayoutArena& arena, LineId line, size_t char_idx, double word_margin) {
-  const LTChar& ch = arena.chars[char_idx];
+  const LTChar& ch = arena.char_at(char_idx);
   if (auto* h = std::get_if<ArenaTextLineHorizontal>(&arena.lines[line.v])) {
     add_char_to_horizontal_line_arena(arena.annos, *h, ch, CharId{char_idx}, word_margin);
   } else {
@@ -77,8 +77,8 @@ std::vector<LineId> group_objects_arena(const LAParams& laparams, LayoutArena& a
   size_t current = kNoLine;
 
   for (size_t i = 0; i + 1 < n; ++i) {
-    const LTComponent& a = arena.chars[i].component;
-    const LTComponent& b = arena.chars[i + 1].component;
+    const LTComponent& a = arena.char_at(i).component;
+    const LTComponent& b = arena.char_at(i + 1).component;
     const bool halign =
         a.is_voverlap(b) &&
         laparams.line_overlap * std::min(a.height(), b.height()) < a.voverlap(b) &&

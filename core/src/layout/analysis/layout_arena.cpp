@@ -60,7 +60,7 @@ bool LayoutArena::line_is_empty(LineId id) const {
         bool any_text = false;
         for (const auto& e : l.elements) {
           const std::string& t = std::holds_alternative<CharId>(e)
-                                     ? chars[std::get<CharId>(e).v].text
+                                     ? char_at(std::get<CharId>(e).v).text
                                      : annos[std::get<AnnoId>(e).v].text;
           if (t.empty()) continue;
           any_text = true;
@@ -76,7 +76,7 @@ std::vector<TextLineElement> LayoutArena::materialize_elements(const std::vector
   out.reserve(elems.size());
   for (const auto& e : elems) {
     if (const auto* c = std::get_if<CharId>(&e)) {
-      out.emplace_back(Owned<LTChar>(std::move(chars[c->v])));
+      out.emplace_back(std::move(chars[c->v]));
     } else {
       out.emplace_back(annos[std::get<AnnoId>(e).v]);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -42,15 +43,17 @@ struct ArenaTextBox {
 
 class LayoutArena {
  public:
-  std::vector<LTChar> chars;
+  // Each character is boxed once, on entry; lines then take the boxes over.
+  std::vector<Owned<LTChar>> chars;
   std::vector<LTAnno> annos;
   std::vector<ArenaTextLine> lines;
   std::vector<ArenaTextBox> boxes;
 
   CharId push_char(LTChar ch) {
-    chars.push_back(std::move(ch));
+    chars.emplace_back(std::move(ch));
     return CharId{chars.size() - 1};
   }
+  const LTChar& char_at(size_t i) const { return *std::as_const(chars[i]); }
   BoxId push_box(ArenaTextBox box) {
     boxes.push_back(std::move(box));
     return BoxId{boxes.size() - 1};

@@ -16,6 +16,7 @@ void LTLayoutContainer::analyze(const LAParams& laparams) {
   LayoutArena arena;
   std::vector<LTItem> others;
   others.reserve(taken.size());
+  arena.chars.reserve(taken.size());
   for (auto& item : taken) {
     if (auto* c = std::get_if<LTChar>(&item)) {
       arena.push_char(std::move(*c));

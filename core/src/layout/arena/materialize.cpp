@@ -48,8 +48,8 @@ Shape make_path_shape(ArenaPathAttrs& attrs, const ArenaLookup& arena, MakePlain
 LTItem materialize_char(ArenaChar& c, const ArenaLookup& arena) {
   LTChar ch = LTChar::with_colors_matrix(c.bbox, arena.resolve(c.text), arena.resolve(c.fontname),
                                          c.size, c.upright, c.adv, c.matrix, c.mcid,
-                                         text_of(arena, c.tag), color_of(arena, c.ncolor),
-                                         color_of(arena, c.scolor));
+                                         text_of(arena, c.tag), LTColor(arena.color(c.ncolor)),
+                                         LTColor(arena.color(c.scolor)));
   if (c.ncs_name) ch.set_ncs(text_of(arena, *c.ncs_name));
   if (c.scs_name) ch.set_scs(text_of(arena, *c.scs_name));
   return ch;

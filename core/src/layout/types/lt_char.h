@@ -5,8 +5,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "layout/types/lt_color.h"
 #include "layout/types/lt_component.h"
 
 namespace vostrel {
@@ -25,8 +27,8 @@ struct LTChar : HasBBox<LTChar> {
   std::optional<std::string> tag;
   std::optional<std::string> ncs;
   std::optional<std::string> scs;
-  std::optional<std::vector<double>> non_stroking_color;
-  std::optional<std::vector<double>> stroking_color;
+  LTColor non_stroking_color;
+  LTColor stroking_color;
 
   const LTComponent& box() const { return component; }
   const std::string& get_text() const { return text; }
@@ -39,14 +41,16 @@ struct LTChar : HasBBox<LTChar> {
                                    std::string_view fontname, double size, bool upright,
                                    double adv, const LTMatrix& matrix,
                                    std::optional<int32_t> mcid, std::optional<std::string> tag,
-                                   std::optional<std::vector<double>> non_stroking_color,
-                                   std::optional<std::vector<double>> stroking_color);
+                                   LTColor non_stroking_color, LTColor stroking_color);
 
   void set_ncs(std::optional<std::string> v) { ncs = std::move(v); }
   void set_scs(std::optional<std::string> v) { scs = std::move(v); }
 
   bool operator==(const LTChar&) const = default;
 };
+
+// Lists of characters grow by moving them.
+static_assert(std::is_nothrow_move_constructible_v<LTChar>);
 
 class LTCharBuilder {
  public:
@@ -59,11 +63,11 @@ class LTCharBuilder {
   LTCharBuilder& tag(std::optional<std::string> v) { c_.tag = std::move(v); return *this; }
   LTCharBuilder& ncs(std::optional<std::string> v) { c_.ncs = std::move(v); return *this; }
   LTCharBuilder& scs(std::optional<std::string> v) { c_.scs = std::move(v); return *this; }
-  LTCharBuilder& non_stroking_color(std::optional<std::vector<double>> v) {
+  LTCharBuilder& non_stroking_color(LTColor v) {
     c_.non_stroking_color = std::move(v);
     return *this;
   }
-  LTCharBuilder& stroking_color(std::optional<std::vector<double>> v) {
+  LTCharBuilder& stroking_color(LTColor v) {
     c_.stroking_color = std::move(v);
     return *this;
   }
@@ -92,16 +96,16 @@ inline LTChar LTChar::with_colors_matrix(const Box4& bbox, std::string_view text
                                          double adv, const LTMatrix& matrix,
                                          std::optional<int32_t> mcid,
                                          std::optional<std::string> tag,
-                                         std::optional<std::vector<double>> non_stroking_color,
-                                         std::optional<std::vector<double>> stroking_color) {
-  return builder(bbox, text, fontname, size)
+                                         LTColor non_stroking_color, LTColor stroking_color) {
+  // The chain yields an lvalue builder: move its character out, never copy.
+  return std::move(builder(bbox, text, fontname, size)
       .upright(upright)
       .adv(adv)
       .matrix(matrix)
       .mcid(mcid)
       .tag(std::move(tag))
       .non_stroking_color(std::move(non_stroking_color))
-      .stroking_color(std::move(stroking_color))
+      .stroking_color(std::move(stroking_color)))
       .build();
 }
 

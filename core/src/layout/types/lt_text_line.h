@@ -10,6 +10,7 @@
 #include "layout/types/lt_anno.h"
 #include "layout/types/lt_char.h"
 #include "layout/types/owned.h"
+#include "layout/types/owned_char.h"
 
 namespace vostrel {
 
