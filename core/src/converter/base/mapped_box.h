@@ -24,15 +24,14 @@ inline double max_keep_first(double a, double b) {
 }
 }  // namespace mapped_box_detail
 
-inline Rect mapped_box(const Matrix& m, const Rect& r) {
+template <class Fma>
+inline Rect mapped_box_with(const Matrix& m, const Rect& r, Fma fma) {
   using mapped_box_detail::max_keep_first;
   using mapped_box_detail::min_keep_first;
-  const Point p[4] = {
-      apply_matrix_pt(m, {r.x0, r.y0}),
-      apply_matrix_pt(m, {r.x0, r.y1}),
-      apply_matrix_pt(m, {r.x1, r.y0}),
-      apply_matrix_pt(m, {r.x1, r.y1}),
+  auto map = [&](double x, double y) {
+    return Point{fma(m.a, x, m.c * y) + m.e, fma(m.b, x, m.d * y) + m.f};
   };
+  const Point p[4] = {map(r.x0, r.y0), map(r.x0, r.y1), map(r.x1, r.y0), map(r.x1, r.y1)};
   Rect out{p[0].x, p[0].y, p[0].x, p[0].y};
   for (int i = 1; i < 4; ++i) {
     out.x0 = min_keep_first(out.x0, p[i].x);
@@ -42,5 +41,9 @@ inline Rect mapped_box(const Matrix& m, const Rect& r) {
   }
   return out;
 }
+
+// Uses the processor's fused multiply-add when it has one (the same
+// correctly rounded result as the library call, without the call).
+Rect mapped_box(const Matrix& m, const Rect& r);
 
 }  // namespace vostrel

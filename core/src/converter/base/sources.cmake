@@ -1,6 +1,7 @@
 # Files of this folder, as list(APPEND AREA_SOURCES ${CMAKE_CURRENT_LIST_DIR}/name.cpp)
 list(APPEND AREA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/glyph_cache.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mapped_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/paint_path_with_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/path_op.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pdf_layout_analyzer.cpp
