@@ -1,5 +1,7 @@
 #include "document/page_walker.h"
 
+#include <utility>
+
 #include "document/pdf_document.h"
 
 namespace vostrel {
@@ -98,9 +100,37 @@ std::optional<PageNode> PageWalker::next_in_fallback() {
     const PDFObject* t = dict_get(*dict, "Type");
     const std::string* name = t ? t->name_if() : nullptr;
     if (name == nullptr || *name != "Page") continue;
-    return PageNode{objid, nullptr, std::move(fetched).value()};
+    InheritedNode::Ptr level = level_from_parents(*dict);
+    return PageNode{objid, std::move(level), std::move(fetched).value()};
   }
   return std::nullopt;
+}
+
+InheritedNode::Ptr PageWalker::level_from_parents(const PDFDict& page) {
+  // Collect the chain upwards until a known level, a non-dictionary, a
+  // repeated object or the depth limit; then build it downwards.
+  std::vector<std::pair<uint32_t, PDFObjectPtr>> chain;
+  std::unordered_set<uint32_t> seen;
+  InheritedNode::Ptr level;
+  const PDFDict* node = &page;
+  while (chain.size() < kMaxParentDepth) {
+    const PDFObject* parent = dict_get(*node, "Parent");
+    const PDFObjRef* ref = parent ? parent->ref_if() : nullptr;
+    if (ref == nullptr || !seen.insert(ref->objid).second) break;
+    if (auto known = parent_levels_.find(ref->objid); known != parent_levels_.end()) {
+      level = known->second;
+      break;
+    }
+    auto fetched = doc_->getobj_shared(ref->objid);
+    if (!fetched.ok() || (*fetched)->dict_if() == nullptr) break;
+    chain.emplace_back(ref->objid, std::move(fetched).value());
+    node = chain.back().second->dict_if();
+  }
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    level = InheritedNode::from_dict(std::move(level), *it->second->dict_if());
+    parent_levels_.emplace(it->first, level);
+  }
+  return level;
 }
 
 }  // namespace vostrel

@@ -187,16 +187,28 @@ TEST(FontTableLimit, DISABLED_SharedToUnicodeRangeStaysCheap) {
 // One 7 KiB file: a stream of 500 line segments named 1000 times gives half
 // a million page items, and every item costs about 1.4 KiB (characters about
 // 1.6 KiB), so the page takes some 700 MiB; 20000 names (a 120 KiB file)
-// exhaust memory well inside the content byte budget. Items need to be
-// leaner, or the page devices need a cap on the items of one page.
+// exhaust memory well inside the content byte budget. A form of 100 segments
+// drawn 5000 times does the same from 750 bytes. Items need to be leaner, or
+// the page devices need a cap on the items of one page.
 TEST(PageItemLimit, DISABLED_ManySmallItemsStayCheap) {
   std::string contents = "[";
   for (int i = 0; i < 1000; ++i) contents += "4 0 R ";
   contents += "]";
   std::string lines;
   for (int i = 0; i < 500; ++i) lines += "0 0 m 1 1 l S ";
-  const size_t growth = peak_growth_mib(contents_pdf(contents, lines));
-  EXPECT_LT(growth, 250u);
+  EXPECT_LT(peak_growth_mib(contents_pdf(contents, lines)), 250u);
+
+  std::string draws;
+  for (int i = 0; i < 5000; ++i) draws += "/Fm1 Do ";
+  PdfBuilder b;
+  b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.set(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+           "/Resources << /XObject << /Fm1 5 0 R >> >> >>");
+  b.set(4, PdfBuilder::stream("/Filter /FlateDecode", deflate(draws)));
+  b.set(5, PdfBuilder::stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Filter /FlateDecode",
+                              deflate(lines.substr(0, lines.size() / 5))));
+  EXPECT_LT(peak_growth_mib(b.build()), 250u);
 }
 
 }  // namespace

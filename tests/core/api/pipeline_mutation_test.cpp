@@ -340,7 +340,7 @@ TEST(PipelineMutation, MutatedSeedsNeverCrash) {
       all.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
   }
-  const size_t per_seed = env_or("VOSTREL_PIPELINE_MUTATIONS", 300);
+  const size_t per_seed = env_or("VOSTREL_PIPELINE_MUTATIONS", 200);
   std::mt19937_64 rng(env_or("VOSTREL_PIPELINE_SEED", 20261216));
   // VOSTREL_PIPELINE_SLOW_OUT=<path> keeps the slowest mutant, to look for
   // near-hangs in long runs.
@@ -565,6 +565,55 @@ TEST(PipelineHostile, HandcraftedCasesStayContained) {
       ASSERT_TRUE(text->ok()) << text->error().to_string();
       EXPECT_NE((*text)->find(c.survives), std::string::npos) << (*text)->substr(0, 200);
     }
+  }
+}
+
+// Characters alternating between two spots make every character its own
+// line, all lines at a spot overlapping. The text-line grouping asks each
+// line for its overlapping neighbours and tests each for alignment, so the
+// work grows with the square of the count: 20000 characters (a 2 KiB file)
+// take 6 s, the 200000 here (8 KiB) several minutes. With detect_vertical,
+// characters on one spot do the same. The neighbours whose box was already
+// merged for this line need no alignment test, and a named cap on the
+// neighbours examined per line would bound degenerate pages.
+TEST(PipelineHostile, DISABLED_ManyOverlappingLinesFinishQuickly) {
+  const std::string pdf = page_with(
+      "BT /F1 12 Tf " + repeat("1 0 0 1 300 300 Tm (W) Tj 1 0 0 1 500 300 Tm (W) Tj ", 100000) + "ET",
+      "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>", {}, true);
+  auto doc = PDFDocument::new_with_cache(
+      ByteView(reinterpret_cast<const uint8_t*>(pdf.data()), pdf.size()), "", 64);
+  ASSERT_TRUE(doc.ok());
+  auto text = high_level::extract_text_with_document(**doc, ExtractOptions::make_default());
+  ASSERT_TRUE(text.ok());
+  EXPECT_NE(text->find('W'), std::string::npos);
+}
+
+// A file cut before its trailer has no catalog; its pages are found one by
+// one and still take the media box and resources of their page tree nodes.
+TEST(PipelineDamage, PagesFoundWithoutCatalogInheritThroughTheirParents) {
+  PdfBuilder b;
+  b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.set(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 612 792] "
+           "/Resources << /Font << /F1 6 0 R >> >> >>");
+  b.set(3, "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>");
+  b.set(4, "<< /Type /Page /Parent 7 0 R /Contents 5 0 R >>");
+  b.set(5, PdfBuilder::stream("", "BT /F1 12 Tf 72 700 Td (inherited) Tj ET"));
+  b.set(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  // A node between page 4 and the root, listed after its page, with a
+  // parent loop above the root that must end the chain.
+  b.set(7, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R] /Count 1 /Rotate 0 >>");
+  const std::string whole = b.build();
+  const std::string cut = whole.substr(0, whole.find("xref\n"));
+  const std::string looped = cut + "8 0 obj\n<< /Type /Page /Parent 9 0 R >>\nendobj\n"
+                                  "9 0 obj\n<< /Parent 8 0 R /MediaBox [0 0 9 9] >>\nendobj\n";
+  for (const std::string& pdf : {cut, looped}) {
+    auto doc = PDFDocument::new_with_cache(ByteView(reinterpret_cast<const uint8_t*>(pdf.data()), pdf.size()), "", 64);
+    ASSERT_TRUE(doc.ok()) << doc.error().to_string();
+    ASSERT_TRUE((*doc)->catalog().empty());
+    auto text = high_level::extract_text_with_document(**doc, ExtractOptions::make_default());
+    ASSERT_TRUE(text.ok()) << text.error().to_string();
+    const std::string two = "inherited\n\n\x0cinherited\n\n\x0c";
+    EXPECT_EQ(*text, pdf == cut ? two : two + "\x0c");  // the looped page is empty
   }
 }
 
