@@ -617,6 +617,36 @@ TEST(PipelineDamage, PagesFoundWithoutCatalogInheritThroughTheirParents) {
   }
 }
 
+// Most current writers keep the page tree in object streams and the trailer
+// in a cross-reference stream at the end; a file cut anywhere before its end
+// loses that stream. The recovery scan then indexes only the top-level
+// objects and never the objects inside object streams, so not one page is
+// found and extraction "succeeds" with no text (every truncated TeX document
+// on this machine gives ""). The scan should index the members of the object
+// streams it finds, as it does the top-level objects, when no section of the
+// file's own survives.
+TEST(PipelineDamage, DISABLED_PagesInsideObjectStreamsSurviveTruncation) {
+  // Offsets are relative to /First: object 2 at 0, object 3 after it.
+  const std::string first_obj =
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] "
+      "/Resources << /Font << /F1 5 0 R >> >> >> ";
+  const std::string second_obj = "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>";
+  const std::string index = "2 0 3 " + std::to_string(first_obj.size()) + " ";
+  std::string pdf = "%PDF-1.5\n";
+  pdf += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+  pdf += "10 0 obj\n" +
+         PdfBuilder::stream("/Type /ObjStm /N 2 /First " + std::to_string(index.size()), index + first_obj + second_obj) +
+         "\nendobj\n";
+  pdf += "4 0 obj\n" + PdfBuilder::stream("", "BT /F1 12 Tf 72 700 Td (compressed) Tj ET") + "\nendobj\n";
+  pdf += "5 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\nendobj\n";
+  // Cut here: the cross-reference stream with /Root would follow.
+  auto doc = PDFDocument::new_with_cache(ByteView(reinterpret_cast<const uint8_t*>(pdf.data()), pdf.size()), "", 64);
+  ASSERT_TRUE(doc.ok()) << doc.error().to_string();
+  auto text = high_level::extract_text_with_document(**doc, ExtractOptions::make_default());
+  ASSERT_TRUE(text.ok()) << text.error().to_string();
+  EXPECT_EQ(*text, "compressed\n\n\x0c");
+}
+
 // By hand over real files: VOSTREL_PIPELINE_FILES names a list of paths, one
 // a line; the text of file i goes to VOSTREL_PIPELINE_OUT/i.txt (or only
 // the error, to i.err) for comparison with other tools. Skipped otherwise.
