@@ -45,14 +45,28 @@ Shape make_path_shape(ArenaPathAttrs& attrs, const ArenaLookup& arena, MakePlain
   return shape;
 }
 
+// Fills a character where it will live: a character is large, and every move
+// of it costs as much as building it.
+void fill_char(LTChar& ch, const ArenaChar& c, const ArenaLookup& arena) {
+  ch.component = LTComponent::from_box(c.bbox);
+  ch.text.assign(arena.resolve(c.text));
+  ch.fontname.assign(arena.resolve(c.fontname));
+  ch.size = c.size;
+  ch.upright = c.upright;
+  ch.adv = c.adv;
+  ch.matrix = c.matrix;
+  ch.mcid = c.mcid;
+  if (c.tag) ch.tag.emplace(arena.resolve(*c.tag));
+  if (c.ncs_name) ch.ncs.emplace(arena.resolve(*c.ncs_name));
+  if (c.scs_name) ch.scs.emplace(arena.resolve(*c.scs_name));
+  ch.non_stroking_color = LTColor(arena.color(c.ncolor));
+  ch.stroking_color = LTColor(arena.color(c.scolor));
+}
+
 LTItem materialize_char(ArenaChar& c, const ArenaLookup& arena) {
-  LTChar ch = LTChar::with_colors_matrix(c.bbox, arena.resolve(c.text), arena.resolve(c.fontname),
-                                         c.size, c.upright, c.adv, c.matrix, c.mcid,
-                                         text_of(arena, c.tag), LTColor(arena.color(c.ncolor)),
-                                         LTColor(arena.color(c.scolor)));
-  if (c.ncs_name) ch.set_ncs(text_of(arena, *c.ncs_name));
-  if (c.scs_name) ch.set_scs(text_of(arena, *c.scs_name));
-  return ch;
+  LTItem item(std::in_place_type<LTChar>);
+  fill_char(std::get<LTChar>(item), c, arena);
+  return item;
 }
 
 LTItem materialize_image(ArenaImage& im, const ArenaLookup& arena) {
@@ -61,6 +75,19 @@ LTItem materialize_image(ArenaImage& im, const ArenaLookup& arena) {
   for (StringKey k : im.colorspace) names.push_back(text_of(arena, k));
   return LTImage::create(arena.resolve(im.name), im.bbox, im.srcsize, im.imagemask, im.bits,
                          std::move(names));
+}
+
+// Every item of `items` appended to `out`, in order.
+template <class List>
+void materialize_items(List& items, const ArenaLookup& arena, std::vector<LTItem>& out) {
+  out.reserve(out.size() + items.size());
+  for (ArenaItem& item : items) {
+    if (const auto* c = item.get_if<ArenaChar>()) {
+      fill_char(std::get<LTChar>(out.emplace_back(std::in_place_type<LTChar>)), *c, arena);
+    } else {
+      out.push_back(materialize_item(std::move(item), arena));
+    }
+  }
 }
 
 }  // namespace
@@ -112,8 +139,7 @@ LTItem materialize_item(ArenaItem&& item, const ArenaLookup& arena) {
   if (auto* im = item.get_if<ArenaImage>()) return materialize_image(*im, arena);
   ArenaFigure& fig = std::get<ArenaFigure>(item.value);
   LTFigure figure = LTFigure::create(arena.resolve(fig.name), fig.bbox, fig.matrix);
-  figure.container.items.reserve(fig.items.size());
-  for (ArenaItem& child : fig.items) figure.add(materialize_item(std::move(child), arena));
+  materialize_items(fig.items, arena, figure.container.items);
   return Owned<LTFigure>(std::move(figure));
 }
 
@@ -121,8 +147,7 @@ LTPage materialize(ArenaPage&& arena_page, const ArenaLookup& arena) {
   // Take the page over so its arena lists are gone when this returns.
   ArenaPage page = std::move(arena_page);
   LTPage out = LTPage::create(page.pageid, page.bbox, page.rotate);
-  out.container.items.reserve(page.items.size());
-  for (ArenaItem& item : page.items) out.add(materialize_item(std::move(item), arena));
+  materialize_items(page.items, arena, out.container.items);
   return out;
 }
 
