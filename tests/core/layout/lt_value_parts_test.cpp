@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "layout/params/la_params.h"
 #include "layout/types/lt_item.h"
 
 namespace vostrel {
@@ -69,6 +70,39 @@ TEST(OwnedCharTest, CopiedBoxesAreIndependentValues) {
   std::get<Owned<LTChar>>(copy.lines[0].elements[0])->text = "w";
   EXPECT_EQ(box.get_text(), "q");
   EXPECT_EQ(copy.get_text(), "w");
+}
+
+// Analysis puts the page's characters in one shared block; each box is held
+// both in the items and in the groups. Changing a character through either
+// must leave the other, and a copy of the page, as they were.
+TEST(OwnedCharTest, AnalysedCharactersChangeIndependently) {
+  auto page = LTPage::create(1, {0, 0, 200, 200}, 0);
+  page.add(LTChar::builder({10, 10, 20, 20}, "a", "F1", 10).build());
+  page.add(LTChar::builder({20, 10, 30, 20}, "b", "F1", 10).build());
+  page.add(LTChar::builder({10, 100, 20, 110}, "c", "F1", 10).build());
+  LAParams lp;
+  lp.boxes_flow = 0.5;
+  page.analyze(lp);
+  ASSERT_TRUE(page.container.groups.has_value());
+  const LTPage before = page;
+
+  auto& box = std::get<LTTextBoxHorizontal>(std::get<TextBoxType>(page.container.items[0]));
+  auto& first = std::get<Owned<LTChar>>(box.lines[0].elements[0]);
+  const std::string old_text = std::as_const(first)->text;
+  first->text = "X";
+  EXPECT_EQ(std::as_const(first)->text, "X");
+  EXPECT_EQ(box.get_text().front(), 'X');
+
+  // The same box in the group tree and in the earlier copy is unchanged.
+  const auto& before_box =
+      std::get<LTTextBoxHorizontal>(std::get<TextBoxType>(before.container.items[0]));
+  EXPECT_EQ(before_box.get_text().substr(0, old_text.size()), old_text);
+  std::string grouped;
+  for (const auto& tree : *page.container.groups) {
+    for (const auto& b : tree.collect_textboxes()) grouped += get_text(b);
+  }
+  EXPECT_NE(grouped.find(old_text), std::string::npos);
+  EXPECT_EQ(grouped.find('X'), std::string::npos);
 }
 
 }  // namespace

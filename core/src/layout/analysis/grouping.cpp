@@ -69,7 +69,7 @@ LineId new_line(LayoutArena& arena, bool vertical, double word_margin) {
 
 std::vector<LineId> group_objects_arena(const LAParams& laparams, LayoutArena& arena) {
   std::vector<LineId> result;
-  const size_t n = arena.chars.size();
+  const size_t n = arena.char_count();
   if (n == 0) return result;
   const double word_margin = laparams.word_margin;
   // The open line, if any (at most one is open at a time).

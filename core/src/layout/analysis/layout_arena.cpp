@@ -76,7 +76,7 @@ std::vector<TextLineElement> LayoutArena::materialize_elements(const std::vector
   out.reserve(elems.size());
   for (const auto& e : elems) {
     if (const auto* c = std::get_if<CharId>(&e)) {
-      out.emplace_back(std::move(chars[c->v]));
+      out.emplace_back(Owned<LTChar>(std::shared_ptr<LTChar>(chars_, &(*chars_)[c->v])));
     } else {
       out.emplace_back(annos[std::get<AnnoId>(e).v]);
     }

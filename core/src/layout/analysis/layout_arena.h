@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -43,17 +44,17 @@ struct ArenaTextBox {
 
 class LayoutArena {
  public:
-  // Each character is boxed once, on entry; lines then take the boxes over.
-  std::vector<Owned<LTChar>> chars;
   std::vector<LTAnno> annos;
   std::vector<ArenaTextLine> lines;
   std::vector<ArenaTextBox> boxes;
 
   CharId push_char(LTChar ch) {
-    chars.emplace_back(std::move(ch));
-    return CharId{chars.size() - 1};
+    chars_->push_back(std::move(ch));
+    return CharId{chars_->size() - 1};
   }
-  const LTChar& char_at(size_t i) const { return *std::as_const(chars[i]); }
+  void reserve_chars(size_t n) { chars_->reserve(n); }
+  size_t char_count() const { return chars_->size(); }
+  const LTChar& char_at(size_t i) const { return (*chars_)[i]; }
   BoxId push_box(ArenaTextBox box) {
     boxes.push_back(std::move(box));
     return BoxId{boxes.size() - 1};
@@ -66,8 +67,9 @@ class LayoutArena {
     return std::holds_alternative<ArenaTextLineVertical>(lines[id.v]);
   }
 
-  // Characters are moved out of the arena: each one sits in exactly one line,
-  // so each line is materialised once.
+  // Lines refer to their characters in the arena's block, which outlives the
+  // arena as long as any line holds it. Each character sits in exactly one
+  // line, so each line is materialised once.
   TextLineType materialize_line(LineId id);
   std::vector<TextLineType> materialize_lines(const std::vector<LineId>& ids);
   TextBoxType materialize_box(BoxId id);
@@ -75,6 +77,10 @@ class LayoutArena {
 
  private:
   std::vector<TextLineElement> materialize_elements(const std::vector<ArenaElem>& elems);
+
+  // Every character in one block; the lines' handles share it, so the
+  // characters stay where they are once pushed.
+  std::shared_ptr<std::vector<LTChar>> chars_ = std::make_shared<std::vector<LTChar>>();
 };
 
 // Whether a code point is in the Unicode White_Space set.

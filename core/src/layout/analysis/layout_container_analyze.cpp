@@ -16,7 +16,7 @@ void LTLayoutContainer::analyze(const LAParams& laparams) {
   LayoutArena arena;
   std::vector<LTItem> others;
   others.reserve(taken.size());
-  arena.chars.reserve(taken.size());
+  arena.reserve_chars(taken.size());
   for (auto& item : taken) {
     if (auto* c = std::get_if<LTChar>(&item)) {
       arena.push_char(std::move(*c));
@@ -25,7 +25,7 @@ void LTLayoutContainer::analyze(const LAParams& laparams) {
     }
   }
   taken.clear();
-  if (arena.chars.empty()) {
+  if (arena.char_count() == 0) {
     items = std::move(others);
     return;
   }

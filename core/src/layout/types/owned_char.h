@@ -2,6 +2,8 @@
 // twice (in the page's items and in the reading-order groups), so copies of a
 // line share their characters; a character is cloned only when it is about
 // to be changed while shared. Copies still behave as independent values.
+// The characters of one analysis live in one block that their handles share
+// (one allocation per page rather than per character).
 #pragma once
 
 #include <memory>
@@ -17,6 +19,8 @@ class Owned<LTChar> {
  public:
   explicit Owned(LTChar value) : p_(std::make_shared<LTChar>(std::move(value))) {}
   explicit Owned(std::unique_ptr<LTChar> p) : p_(std::move(p)) {}
+  // A character inside a block that `p` keeps alive.
+  explicit Owned(std::shared_ptr<LTChar> p) : p_(std::move(p)) {}
   Owned(const Owned&) = default;
   Owned(Owned&&) noexcept = default;
   Owned& operator=(const Owned&) = default;
@@ -46,7 +50,8 @@ class Owned<LTChar> {
 
  private:
   // A writer gets a character of its own. A count of one cannot rise behind
-  // our back: only this owner can hand the character out.
+  // our back: only this owner can hand the character out. A character in a
+  // block counts every handle of the block, so it is cloned unless alone.
   LTChar* unshare() {
     if (p_ && p_.use_count() > 1) p_ = std::make_shared<LTChar>(*p_);
     return p_.get();
