@@ -84,6 +84,10 @@ bool is_valid_utf8(std::string_view text) {
 }
 
 std::string utf8_lossy(std::string_view bytes) {
+  // Plain ASCII (CMaps nearly always are) is valid as it stands.
+  size_t first_high = 0;
+  while (first_high < bytes.size() && static_cast<uint8_t>(bytes[first_high]) < 0x80) ++first_high;
+  if (first_high == bytes.size()) return std::string(bytes);
   std::string out;
   out.reserve(bytes.size());
   size_t bad = 0;

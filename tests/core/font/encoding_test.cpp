@@ -180,3 +180,26 @@ TEST(EncodingDBTest, FromEncodingObject) {
 
 }  // namespace
 }  // namespace vostrel
+
+namespace vostrel {
+namespace {
+
+// Lossy UTF-8: ASCII (NUL included) passes as it stands; invalid sequences,
+// also after an ASCII prefix, become U+FFFD each.
+TEST(Utf8LossyTest, AsciiPassesAndInvalidBytesAreReplaced) {
+  std::string all_ascii;
+  for (int c = 0; c < 0x80; ++c) all_ascii.push_back(static_cast<char>(c));
+  EXPECT_EQ(font_text::utf8_lossy(all_ascii), all_ascii);
+  EXPECT_EQ(font_text::utf8_lossy(""), "");
+  const std::pair<std::string, std::string> cases[] = {
+      {"abc\xC3\xA9", "abc\xC3\xA9"},
+      {"abc\xFF" "d", "abc\xEF\xBF\xBD" "d"},
+      {std::string("<00>\0\x80", 6), std::string("<00>\0\xEF\xBF\xBD", 8)},
+      {"\xE2\x82", "\xEF\xBF\xBD"},
+      {"x\xED\xA0\x80y", "x\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDy"},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(font_text::utf8_lossy(in), want) << in;
+}
+
+}  // namespace
+}  // namespace vostrel
