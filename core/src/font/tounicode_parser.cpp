@@ -55,12 +55,45 @@ bool ends_with(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
-void parse_bfchar_line(std::string_view line, UnicodeMap& map) {
-  const auto tokens = extract_hex_sequences(line);
-  for (size_t i = 0; i + 1 < tokens.size(); i += 2) {
-    auto cid = parse_hex_value(tokens[i]);
-    auto dst = parse_hex_bytes(tokens[i + 1]);
-    if (cid && dst) map.add_cid2unichr_bytes(*cid, *dst);
+// The next "<...>" of `line` from `pos` on, as extract_hex_sequences finds
+// them; advances `pos` past it.
+bool next_hex_sequence(std::string_view line, size_t& pos, std::string_view& token) {
+  const size_t lt = line.find('<', pos);
+  if (lt == std::string_view::npos) return false;
+  const size_t gt = line.find('>', lt + 1);
+  if (gt == std::string_view::npos) return false;
+  token = line.substr(lt, gt - lt + 1);
+  pos = gt + 1;
+  return true;
+}
+
+// parse_hex_bytes into a reused buffer; false where it gives none.
+bool parse_hex_bytes_into(std::string_view token, Bytes& out) {
+  const std::string_view s = strip_brackets(token);
+  if (s.size() % 2 != 0) return false;
+  out.clear();
+  for (size_t i = 0; i < s.size(); i += 2) {
+    int v;
+    if (s[i] == '+') {
+      v = hex_digit(s[i + 1]);
+    } else {
+      const int hi = hex_digit(s[i]), lo = hex_digit(s[i + 1]);
+      v = (hi < 0 || lo < 0) ? -1 : hi * 16 + lo;
+    }
+    if (v < 0) return false;
+    out.push_back(static_cast<uint8_t>(v));
+  }
+  return true;
+}
+
+// Pairs of sequences (code, text), read without building the token list:
+// these lines make up most of a ToUnicode map.
+void parse_bfchar_line(std::string_view line, UnicodeMap& map, Bytes& scratch) {
+  size_t pos = 0;
+  std::string_view code, text;
+  while (next_hex_sequence(line, pos, code) && next_hex_sequence(line, pos, text)) {
+    auto cid = parse_hex_value(code);
+    if (parse_hex_bytes_into(text, scratch) && cid) map.add_cid2unichr_bytes(*cid, scratch);
   }
 }
 
@@ -166,21 +199,8 @@ std::optional<uint32_t> parse_hex_value(std::string_view token) {
 }
 
 std::optional<Bytes> parse_hex_bytes(std::string_view token) {
-  const std::string_view s = strip_brackets(token);
-  if (s.size() % 2 != 0) return std::nullopt;
   Bytes out;
-  out.reserve(s.size() / 2);
-  for (size_t i = 0; i < s.size(); i += 2) {
-    int v;
-    if (s[i] == '+') {
-      v = hex_digit(s[i + 1]);
-    } else {
-      const int hi = hex_digit(s[i]), lo = hex_digit(s[i + 1]);
-      v = (hi < 0 || lo < 0) ? -1 : hi * 16 + lo;
-    }
-    if (v < 0) return std::nullopt;
-    out.push_back(static_cast<uint8_t>(v));
-  }
+  if (!parse_hex_bytes_into(token, out)) return std::nullopt;
   return out;
 }
 
@@ -190,8 +210,9 @@ UnicodeMap parse_tounicode_cmap(ByteView data) {
   const auto lines = split_lines(text);
   UnicodeMap map;
   size_t budget = kMaxCidRangeEntries;
+  Bytes scratch;
   scan_blocks(lines, "beginbfchar", "endbfchar", BlockKind::Char,
-              [&](std::string_view l) { parse_bfchar_line(l, map); });
+              [&](std::string_view l) { parse_bfchar_line(l, map, scratch); });
   scan_blocks(lines, "beginbfrange", "endbfrange", BlockKind::Range,
               [&](std::string_view l) { parse_bfrange_line(l, map); });
   scan_blocks(lines, "begincidchar", "endcidchar", BlockKind::Char,
