@@ -43,6 +43,31 @@ TEST(LTColorTest, AbsentEmptyInlineAndSpilledComponents) {
   EXPECT_THROW((void)LTColor().value(), std::bad_optional_access);
 }
 
+TEST(LTNameTest, BehavesAsAnOptionalText) {
+  const LTName absent;
+  const LTName from_nullopt = std::nullopt;
+  const LTName name = "DeviceRGB";
+  const LTName other(std::string_view("DeviceRGB"));
+  EXPECT_FALSE(absent.has_value());
+  EXPECT_EQ(absent, from_nullopt);
+  EXPECT_TRUE(absent == std::nullopt);
+  EXPECT_FALSE(absent == "");  // absent is not the empty text
+  EXPECT_EQ(name, "DeviceRGB");
+  EXPECT_EQ(name, std::string("DeviceRGB"));
+  EXPECT_EQ(name, other);  // equal texts, separate handles
+  EXPECT_NE(name, absent);
+  EXPECT_EQ(*name, "DeviceRGB");
+  EXPECT_EQ(name->size(), 9u);
+  EXPECT_EQ(name.to_optional(), std::optional<std::string>("DeviceRGB"));
+  EXPECT_EQ(LTName(std::optional<std::string>()), absent);
+  EXPECT_EQ(absent.value_or("none"), "none");
+  EXPECT_THROW((void)absent.value(), std::bad_optional_access);
+  LTName moved = name;
+  LTName taken = std::move(moved);
+  EXPECT_EQ(taken, "DeviceRGB");
+  EXPECT_EQ(name, "DeviceRGB");
+}
+
 TEST(OwnedCharTest, CopiesShareUntilOneIsChanged) {
   Owned<LTChar> a(glyph("a"));
   const Owned<LTChar> b = a;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -45,9 +46,26 @@ Shape make_path_shape(ArenaPathAttrs& attrs, const ArenaLookup& arena, MakePlain
   return shape;
 }
 
+// One shared name per key, for all the characters of a page.
+class NameCache {
+ public:
+  explicit NameCache(const ArenaLookup& arena) : arena_(arena) {}
+
+  LTName get(std::optional<StringKey> key) {
+    if (!key) return {};
+    auto [it, fresh] = names_.try_emplace(*key);
+    if (fresh) it->second = LTName(arena_.resolve(*key));
+    return it->second;
+  }
+
+ private:
+  const ArenaLookup& arena_;
+  std::unordered_map<StringKey, LTName> names_;
+};
+
 // Fills a character where it will live: a character is large, and every move
 // of it costs as much as building it.
-void fill_char(LTChar& ch, const ArenaChar& c, const ArenaLookup& arena) {
+void fill_char(LTChar& ch, const ArenaChar& c, const ArenaLookup& arena, NameCache& names) {
   ch.component = LTComponent::from_box(c.bbox);
   ch.text.assign(arena.resolve(c.text));
   ch.fontname.assign(arena.resolve(c.fontname));
@@ -56,16 +74,16 @@ void fill_char(LTChar& ch, const ArenaChar& c, const ArenaLookup& arena) {
   ch.adv = c.adv;
   ch.matrix = c.matrix;
   ch.mcid = c.mcid;
-  if (c.tag) ch.tag.emplace(arena.resolve(*c.tag));
-  if (c.ncs_name) ch.ncs.emplace(arena.resolve(*c.ncs_name));
-  if (c.scs_name) ch.scs.emplace(arena.resolve(*c.scs_name));
+  ch.tag = names.get(c.tag);
+  ch.ncs = names.get(c.ncs_name);
+  ch.scs = names.get(c.scs_name);
   ch.non_stroking_color = LTColor(arena.color(c.ncolor));
   ch.stroking_color = LTColor(arena.color(c.scolor));
 }
 
-LTItem materialize_char(ArenaChar& c, const ArenaLookup& arena) {
+LTItem materialize_char(ArenaChar& c, const ArenaLookup& arena, NameCache& names) {
   LTItem item(std::in_place_type<LTChar>);
-  fill_char(std::get<LTChar>(item), c, arena);
+  fill_char(std::get<LTChar>(item), c, arena, names);
   return item;
 }
 
@@ -78,22 +96,23 @@ LTItem materialize_image(ArenaImage& im, const ArenaLookup& arena) {
 }
 
 // Every item of `items` appended to `out`, in order.
+LTItem materialize_one(ArenaItem&& item, const ArenaLookup& arena, NameCache& names);
+
 template <class List>
-void materialize_items(List& items, const ArenaLookup& arena, std::vector<LTItem>& out) {
+void materialize_items(List& items, const ArenaLookup& arena, NameCache& names,
+                       std::vector<LTItem>& out) {
   out.reserve(out.size() + items.size());
   for (ArenaItem& item : items) {
     if (const auto* c = item.get_if<ArenaChar>()) {
-      fill_char(std::get<LTChar>(out.emplace_back(std::in_place_type<LTChar>)), *c, arena);
+      fill_char(std::get<LTChar>(out.emplace_back(std::in_place_type<LTChar>)), *c, arena, names);
     } else {
-      out.push_back(materialize_item(std::move(item), arena));
+      out.push_back(materialize_one(std::move(item), arena, names));
     }
   }
 }
 
-}  // namespace
-
-LTItem materialize_item(ArenaItem&& item, const ArenaLookup& arena) {
-  if (auto* c = item.get_if<ArenaChar>()) return materialize_char(*c, arena);
+LTItem materialize_one(ArenaItem&& item, const ArenaLookup& arena, NameCache& names) {
+  if (auto* c = item.get_if<ArenaChar>()) return materialize_char(*c, arena, names);
   if (auto* l = item.get_if<ArenaLine>()) {
     ArenaLine& line = *l;
     return make_path_shape<LTLine>(
@@ -139,15 +158,23 @@ LTItem materialize_item(ArenaItem&& item, const ArenaLookup& arena) {
   if (auto* im = item.get_if<ArenaImage>()) return materialize_image(*im, arena);
   ArenaFigure& fig = std::get<ArenaFigure>(item.value);
   LTFigure figure = LTFigure::create(arena.resolve(fig.name), fig.bbox, fig.matrix);
-  materialize_items(fig.items, arena, figure.container.items);
+  materialize_items(fig.items, arena, names, figure.container.items);
   return Owned<LTFigure>(std::move(figure));
+}
+
+}  // namespace
+
+LTItem materialize_item(ArenaItem&& item, const ArenaLookup& arena) {
+  NameCache names(arena);
+  return materialize_one(std::move(item), arena, names);
 }
 
 LTPage materialize(ArenaPage&& arena_page, const ArenaLookup& arena) {
   // Take the page over so its arena lists are gone when this returns.
   ArenaPage page = std::move(arena_page);
   LTPage out = LTPage::create(page.pageid, page.bbox, page.rotate);
-  materialize_items(page.items, arena, out.container.items);
+  NameCache names(arena);
+  materialize_items(page.items, arena, names, out.container.items);
   return out;
 }
 

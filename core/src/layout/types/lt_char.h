@@ -10,6 +10,7 @@
 
 #include "layout/types/lt_color.h"
 #include "layout/types/lt_component.h"
+#include "layout/types/lt_name.h"
 
 namespace vostrel {
 
@@ -24,9 +25,9 @@ struct LTChar : HasBBox<LTChar> {
   double adv = 0;
   LTMatrix matrix = kIdentityMatrix;
   std::optional<int32_t> mcid;
-  std::optional<std::string> tag;
-  std::optional<std::string> ncs;
-  std::optional<std::string> scs;
+  LTName tag;
+  LTName ncs;
+  LTName scs;
   LTColor non_stroking_color;
   LTColor stroking_color;
 
@@ -40,11 +41,11 @@ struct LTChar : HasBBox<LTChar> {
   static LTChar with_colors_matrix(const Box4& bbox, std::string_view text,
                                    std::string_view fontname, double size, bool upright,
                                    double adv, const LTMatrix& matrix,
-                                   std::optional<int32_t> mcid, std::optional<std::string> tag,
+                                   std::optional<int32_t> mcid, LTName tag,
                                    LTColor non_stroking_color, LTColor stroking_color);
 
-  void set_ncs(std::optional<std::string> v) { ncs = std::move(v); }
-  void set_scs(std::optional<std::string> v) { scs = std::move(v); }
+  void set_ncs(LTName v) { ncs = std::move(v); }
+  void set_scs(LTName v) { scs = std::move(v); }
 
   bool operator==(const LTChar&) const = default;
 };
@@ -60,9 +61,9 @@ class LTCharBuilder {
   LTCharBuilder& adv(double v) { c_.adv = v; return *this; }
   LTCharBuilder& matrix(const LTMatrix& v) { c_.matrix = v; return *this; }
   LTCharBuilder& mcid(std::optional<int32_t> v) { c_.mcid = v; return *this; }
-  LTCharBuilder& tag(std::optional<std::string> v) { c_.tag = std::move(v); return *this; }
-  LTCharBuilder& ncs(std::optional<std::string> v) { c_.ncs = std::move(v); return *this; }
-  LTCharBuilder& scs(std::optional<std::string> v) { c_.scs = std::move(v); return *this; }
+  LTCharBuilder& tag(LTName v) { c_.tag = std::move(v); return *this; }
+  LTCharBuilder& ncs(LTName v) { c_.ncs = std::move(v); return *this; }
+  LTCharBuilder& scs(LTName v) { c_.scs = std::move(v); return *this; }
   LTCharBuilder& non_stroking_color(LTColor v) {
     c_.non_stroking_color = std::move(v);
     return *this;
@@ -95,7 +96,7 @@ inline LTChar LTChar::with_colors_matrix(const Box4& bbox, std::string_view text
                                          std::string_view fontname, double size, bool upright,
                                          double adv, const LTMatrix& matrix,
                                          std::optional<int32_t> mcid,
-                                         std::optional<std::string> tag,
+                                         LTName tag,
                                          LTColor non_stroking_color, LTColor stroking_color) {
   // The chain yields an lvalue builder: move its character out, never copy.
   return std::move(builder(bbox, text, fontname, size)
