@@ -245,5 +245,58 @@ TEST_F(MaterializeTest, ResultOutlivesTheArenaGeneration) {
   EXPECT_EQ(c.fontname, "Courier");
 }
 
+// Materialising straight into the analysis gives the page that
+// materialising and then analysing gives: same boxes, groups, others and
+// order, with and without grouping, and for a page without characters.
+TEST_F(MaterializeTest, AnalysedDirectlyEqualsMaterialisedThenAnalysed) {
+  auto build = [&](bool with_chars) {
+    ArenaPage p = page();
+    ArenaImage im;
+    im.name = ctx.intern("Im0");
+    im.bbox = {300, 300, 400, 400};
+    im.colorspace = std::pmr::vector<StringKey>(ctx.bump());
+    p.items.push_back(im);
+    if (!with_chars) return p;
+    const char* words[] = {"ab cd", "ef", "gh ij", "  "};
+    for (int col = 0; col < 2; ++col) {
+      for (int row = 0; row < 4; ++row) {
+        double x = 50 + 250 * col;
+        for (const char* t = words[row]; *t; ++t, x += 6) {
+          ArenaChar c = make_char(std::string(1, *t), col ? "Times" : "Helvetica");
+          c.bbox = {x, 700.0 - 14 * row, x + 6, 710.0 - 14 * row};
+          if (row == 2) c.ncs_name = ctx.intern("DeviceGray");
+          p.items.push_back(c);
+        }
+      }
+    }
+    ArenaFigure fig;
+    fig.name = ctx.intern("Fm0");
+    fig.bbox = {0, 0, 10, 10};
+    fig.matrix = {1, 0, 0, 1, 0, 0};
+    fig.items = ArenaItemList(ctx.bump());
+    fig.items.push_back(make_char("f", "F"));
+    p.items.push_back(std::move(fig));
+    p.items.push_back(make_char("z", "F"));
+    return p;
+  };
+  for (bool with_chars : {true, false}) {
+    for (std::optional<double> flow : {std::optional<double>(0.5), std::optional<double>()}) {
+      SCOPED_TRACE(with_chars);
+      SCOPED_TRACE(flow.has_value());
+      LAParams lp;
+      lp.boxes_flow = flow;
+      LTPage expected = materialize(build(with_chars), ctx);
+      expected.analyze(lp);
+      const LTPage direct = materialize_analyzed(build(with_chars), ctx, lp);
+      EXPECT_EQ(direct, expected);
+      EXPECT_EQ(direct.container.items.size(), expected.container.items.size());
+      if (with_chars) {
+        EXPECT_GE(expected.container.items.size(), 4u);  // boxes and others
+      }
+      EXPECT_EQ(direct.container.groups.has_value(), expected.container.groups.has_value());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vostrel

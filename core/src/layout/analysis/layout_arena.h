@@ -52,6 +52,8 @@ class LayoutArena {
     chars_->push_back(std::move(ch));
     return CharId{chars_->size() - 1};
   }
+  // A default character at the end, to be filled in place.
+  LTChar& emplace_char() { return chars_->emplace_back(); }
   void reserve_chars(size_t n) { chars_->reserve(n); }
   size_t char_count() const { return chars_->size(); }
   const LTChar& char_at(size_t i) const { return (*chars_)[i]; }

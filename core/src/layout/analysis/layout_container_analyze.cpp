@@ -1,6 +1,7 @@
 // LTLayoutContainer::analyze: characters into lines and boxes in reading order.
 #include <algorithm>
 
+#include "layout/analysis/container_analysis.h"
 #include "layout/analysis/grouping.h"
 #include "layout/analysis/reading_order.h"
 #include "layout/analysis/spatial/box_grouping.h"
@@ -25,6 +26,13 @@ void LTLayoutContainer::analyze(const LAParams& laparams) {
     }
   }
   taken.clear();
+  analyze_with_arena(*this, arena, std::move(others), laparams);
+}
+
+void analyze_with_arena(LTLayoutContainer& container, LayoutArena& arena,
+                        std::vector<LTItem> others, const LAParams& laparams) {
+  std::vector<LTItem>& items = container.items;
+  items.clear();
   if (arena.char_count() == 0) {
     items = std::move(others);
     return;
@@ -57,7 +65,7 @@ void LTLayoutContainer::analyze(const LAParams& laparams) {
     std::stable_sort(boxes.begin(), boxes.end(), [](const TextBoxType& a, const TextBoxType& b) {
       return index_of(a) < index_of(b);
     });
-    groups = std::move(trees);
+    container.groups = std::move(trees);
   }
 
   items.reserve(boxes.size() + others.size() + empties.size());

@@ -1,5 +1,8 @@
 #include "layout/arena/materialize.h"
 
+#include "layout/analysis/container_analysis.h"
+#include "layout/analysis/layout_arena.h"
+
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -175,6 +178,27 @@ LTPage materialize(ArenaPage&& arena_page, const ArenaLookup& arena) {
   LTPage out = LTPage::create(page.pageid, page.bbox, page.rotate);
   NameCache names(arena);
   materialize_items(page.items, arena, names, out.container.items);
+  return out;
+}
+
+LTPage materialize_analyzed(ArenaPage&& arena_page, const ArenaLookup& arena,
+                           const LAParams& laparams) {
+  ArenaPage page = std::move(arena_page);
+  LTPage out = LTPage::create(page.pageid, page.bbox, page.rotate);
+  NameCache names(arena);
+  // Top-level characters go straight into the analysis' block; everything
+  // else keeps its drawing order, as analyze would find it.
+  LayoutArena layout;
+  layout.reserve_chars(page.items.size());
+  std::vector<LTItem> others;
+  for (ArenaItem& item : page.items) {
+    if (const auto* c = item.get_if<ArenaChar>()) {
+      fill_char(layout.emplace_char(), *c, arena, names);
+    } else {
+      others.push_back(materialize_one(std::move(item), arena, names));
+    }
+  }
+  analyze_with_arena(out.container, layout, std::move(others), laparams);
   return out;
 }
 

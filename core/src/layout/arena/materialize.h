@@ -5,6 +5,7 @@
 
 #include "arena/arena_lookup.h"
 #include "arena/arena_page.h"
+#include "layout/params/la_params.h"
 #include "layout/types/lt_item.h"
 
 namespace vostrel {
@@ -12,6 +13,10 @@ namespace vostrel {
 // The page is consumed. `arena` must be the arena whose current generation
 // issued every key and id of the page. Never fails.
 LTPage materialize(ArenaPage&& page, const ArenaLookup& arena);
+
+// materialize followed by LTPage::analyze, with the same result, without
+// first building each top-level character as a page item. Never fails.
+LTPage materialize_analyzed(ArenaPage&& page, const ArenaLookup& arena, const LAParams& laparams);
 
 // One item of the matching kind; figures recurse into their children.
 LTItem materialize_item(ArenaItem&& item, const ArenaLookup& arena);
