@@ -1,14 +1,14 @@
 #include "layout/arena/materialize.h"
 
-#include "layout/analysis/container_analysis.h"
-#include "layout/analysis/layout_arena.h"
-
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "layout/analysis/container_analysis.h"
+#include "layout/analysis/layout_arena.h"
 
 namespace vostrel {
 namespace {
@@ -98,9 +98,9 @@ LTItem materialize_image(ArenaImage& im, const ArenaLookup& arena) {
                          std::move(names));
 }
 
-// Every item of `items` appended to `out`, in order.
 LTItem materialize_one(ArenaItem&& item, const ArenaLookup& arena, NameCache& names);
 
+// Every item of `items` appended to `out`, in order.
 template <class List>
 void materialize_items(List& items, const ArenaLookup& arena, NameCache& names,
                        std::vector<LTItem>& out) {
