@@ -21,8 +21,11 @@ PDFPageAggregator::PDFPageAggregator(std::optional<LAParams> laparams, int32_t p
 void PDFPageAggregator::end_page(uint32_t /*pageid*/) {
   std::optional<ArenaPage> page = analyzer.end_page_arena();
   if (!page) return;
-  LTPage lt = materialize(std::move(*page), analyzer.arena());
-  if (analyzer.laparams()) lt.analyze(*analyzer.laparams());
+  // With parameters, characters go straight into the analysis; the page is
+  // the same as materialising first and analysing after.
+  LTPage lt = analyzer.laparams()
+                  ? materialize_analyzed(std::move(*page), analyzer.arena(), *analyzer.laparams())
+                  : materialize(std::move(*page), analyzer.arena());
   result = std::move(lt);
 }
 
