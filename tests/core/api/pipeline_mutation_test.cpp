@@ -572,7 +572,7 @@ TEST(PipelineHostile, HandcraftedCasesStayContained) {
 // line, all lines at a spot overlapping. The text-line grouping asks each
 // line for its overlapping neighbours and tests each for alignment, so the
 // work grows with the square of the count: 20000 characters (a 2 KiB file)
-// take 6 s, the 200000 here (8 KiB) several minutes. With detect_vertical,
+// take 6 s, the 200000 here (15 KiB) about nine minutes. With detect_vertical,
 // characters on one spot do the same. The neighbours whose box was already
 // merged for this line need no alignment test, and a named cap on the
 // neighbours examined per line would bound degenerate pages.
