@@ -4,39 +4,13 @@
 #include <unordered_set>
 
 #include "document/pdf_document.h"
+#include "utils/utf8.h"
 
 namespace vostrel {
 namespace {
 
 bool valid_utf8(const Bytes& b) {
-  size_t i = 0;
-  const size_t n = b.size();
-  while (i < n) {
-    const uint8_t c = b[i];
-    size_t len;
-    uint8_t lo = 0x80, hi = 0xBF;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (n - i < len || b[i + 1] < lo || b[i + 1] > hi) return false;
-    for (size_t k = 2; k < len; ++k)
-      if ((b[i + k] & 0xC0) != 0x80) return false;
-    i += len;
-  }
-  return true;
+  return is_valid_utf8(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
 }
 
 std::string upper(std::string s) {

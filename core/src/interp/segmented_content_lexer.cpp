@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "parser/keyword.h"
+#include "utils/utf8.h"
 
 namespace vostrel {
 
@@ -18,49 +19,7 @@ constexpr int kMaxFractionDigits = 18;
 }  // namespace
 
 void append_utf8_lossy(std::string& out, ByteView b) {
-  static constexpr char kReplacement[] = "\xEF\xBF\xBD";
-  size_t i = 0;
-  const size_t n = b.size();
-  while (i < n) {
-    uint8_t c = b[i];
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    size_t len = 0;
-    uint8_t lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    }
-    if (len == 0) {
-      out.append(kReplacement, 3);
-      ++i;
-      continue;
-    }
-    // Longest valid prefix; an incomplete sequence becomes one replacement.
-    size_t k = 1;
-    while (k < len && i + k < n) {
-      uint8_t cc = b[i + k];
-      uint8_t l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
-      if (cc < l || cc > h) break;
-      ++k;
-    }
-    if (k == len) {
-      out.append(reinterpret_cast<const char*>(b.data() + i), len);
-    } else {
-      out.append(kReplacement, 3);
-    }
-    i += k;
-  }
+  vostrel::append_utf8_lossy(out, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
 }
 
 void SegmentedContentLexer::skip_comment() {

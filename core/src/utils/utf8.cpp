@@ -63,15 +63,81 @@ char32_t next_utf8(std::string_view text, size_t& pos) {
 }
 
 bool is_valid_utf8(std::string_view text) {
-  size_t pos = 0;
-  while (pos < text.size()) {
-    const size_t before = pos;
-    if (next_utf8(text, pos) == 0xFFFD) {
-      // A genuine U+FFFD is three bytes long; a replacement advanced one byte.
-      if (pos - before != 3) return false;
-    }
+  size_t bad = 0;
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = utf8_sequence(text, i, &bad);
+    if (n == 0) return false;
+    i += n;
   }
   return true;
+}
+
+size_t utf8_sequence(std::string_view s, size_t i, size_t* bad, char32_t* cp_out) {
+  const auto b = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
+  const uint8_t c = b(i);
+  *bad = 1;
+  if (c < 0x80) {
+    if (cp_out) *cp_out = c;
+    return 1;
+  }
+  size_t len;
+  uint8_t lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  char32_t cp = c & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+  for (size_t k = 1; k < len; ++k) {
+    if (i + k >= s.size()) {
+      *bad = k;
+      return 0;
+    }
+    const uint8_t t = b(i + k);
+    const uint8_t l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
+    if (t < l || t > h) {
+      *bad = k;
+      return 0;
+    }
+    cp = (cp << 6) | (t & 0x3F);
+  }
+  if (cp_out) *cp_out = cp;
+  return len;
+}
+
+void append_utf8_lossy(std::string& out, std::string_view bytes) {
+  size_t bad = 0;
+  for (size_t i = 0; i < bytes.size();) {
+    // Runs of ASCII go in whole.
+    size_t j = i;
+    while (j < bytes.size() && static_cast<uint8_t>(bytes[j]) < 0x80) ++j;
+    out.append(bytes.substr(i, j - i));
+    i = j;
+    if (i == bytes.size()) break;
+    const size_t n = utf8_sequence(bytes, i, &bad);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      i += bad;
+    } else {
+      out.append(bytes.substr(i, n));
+      i += n;
+    }
+  }
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  append_utf8_lossy(out, bytes);
+  return out;
 }
 
 size_t utf8_length(std::string_view text) {

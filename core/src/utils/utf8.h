@@ -24,4 +24,13 @@ size_t utf8_offset(std::string_view text, size_t n);
 
 bool is_valid_utf8(std::string_view text);
 
+// Length of the well-formed sequence at `pos` (its code point in `*cp`), or 0
+// when ill-formed, with `*bad` the length of the maximal ill-formed subpart
+// (at least 1). `pos` must be inside `text`.
+size_t utf8_sequence(std::string_view text, size_t pos, size_t* bad, char32_t* cp = nullptr);
+
+// Appends `bytes` with each maximal ill-formed subpart replaced by U+FFFD.
+void append_utf8_lossy(std::string& out, std::string_view bytes);
+std::string utf8_lossy(std::string_view bytes);
+
 }  // namespace vostrel
