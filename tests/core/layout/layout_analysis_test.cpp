@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <string>
 
 #include "layout/analysis/grouping.h"
+#include "layout/analysis/rect_soa.h"
 #include "layout/params/la_params.h"
 #include "layout/types/lt_item.h"
 
@@ -375,6 +378,107 @@ TEST(LayoutAnalysisTest, HostileGeometryKeepsEveryCharacterOnce) {
         EXPECT_EQ(idx[i], flow ? static_cast<int32_t>(i) : -1);
       }
     }
+  }
+}
+
+// Box building written out plainly: every line rescans all candidates and
+// rebuilds its box member by member. The grouping must give the same boxes,
+// with the same members in the same order.
+std::vector<std::vector<size_t>> boxes_by_rescan(const LAParams& lp, const LayoutArena& arena,
+                                                 const std::vector<LineId>& ids) {
+  const size_t n = ids.size();
+  std::vector<Box4> bb(n);
+  for (size_t i = 0; i < n; ++i) bb[i] = arena.line_bbox(ids[i]);
+  const RectSoA soa = RectSoA::from_bboxes(bb);
+  constexpr size_t kNone = static_cast<size_t>(-1);
+  std::vector<size_t> line_to_box(n, kNone);
+  std::vector<std::optional<std::vector<size_t>>> contents;
+  for (size_t i = 0; i < n; ++i) {
+    const bool vertical = arena.line_is_vertical(ids[i]);
+    const double d = lp.line_margin * (vertical ? bb[i][2] - bb[i][0] : bb[i][3] - bb[i][1]);
+    const Box4 q = vertical ? Box4{bb[i][0] - d, bb[i][1], bb[i][2] + d, bb[i][3]}
+                            : Box4{bb[i][0], bb[i][1] - d, bb[i][2], bb[i][3] + d};
+    std::vector<size_t> members{i};
+    auto take = [&](size_t p) {
+      if (line_to_box[p] == kNone || !contents[line_to_box[p]]) return;
+      auto& c = *contents[line_to_box[p]];
+      members.insert(members.end(), c.begin(), c.end());
+      contents[line_to_box[p]].reset();
+    };
+    bool own = false;
+    for (size_t j : soa.overlap_simd(q)) {
+      if (j != i && !grouping::arena_lines_aligned(arena, ids[i], ids[j], d)) continue;
+      members.push_back(j);
+      take(j);
+      own = own || j == i;
+    }
+    if (!own) take(i);
+    std::vector<size_t> unique;
+    for (size_t m : members) {
+      if (std::find(unique.begin(), unique.end(), m) == unique.end()) unique.push_back(m);
+    }
+    for (size_t m : unique) line_to_box[m] = contents.size();
+    contents.emplace_back(std::move(unique));
+  }
+  std::vector<std::vector<size_t>> out;
+  std::vector<bool> done(contents.size(), false);
+  for (size_t p = 0; p < n; ++p) {
+    const size_t b = line_to_box[p];
+    if (done[b] || !contents[b]) continue;
+    done[b] = true;
+    out.push_back(*contents[b]);
+  }
+  return out;
+}
+
+TEST(LayoutAnalysisTest, BoxMembersMatchAFullRescan) {
+  // Crowded random pages: stacked copies, near-aligned edges, both
+  // orientations, all overlapping within a small area.
+  std::mt19937 rng(7);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    const bool vertical = round % 2 == 1;
+    LayoutArena arena;
+    const int count = 2 + static_cast<int>(rng() % 60);
+    for (int k = 0; k < count; ++k) {
+      const double x = static_cast<double>(rng() % 8) * 5, y = static_cast<double>(rng() % 8) * 6;
+      const double w = 4 + static_cast<double>(rng() % 3) * 3, h = 8 + static_cast<double>(rng() % 2);
+      arena.push_char(glyph(x, y, x + w, y + h));
+    }
+    LAParams lp = params(std::nullopt, vertical);
+    const std::vector<LineId> ids = grouping::group_objects_arena(lp, arena);
+    const auto expected = boxes_by_rescan(lp, arena, ids);
+    const std::vector<BoxId> boxes = grouping::group_textlines_arena(lp, arena, ids);
+    ASSERT_EQ(boxes.size(), expected.size());
+    for (size_t b = 0; b < boxes.size(); ++b) {
+      std::vector<LineId> want;
+      for (size_t m : expected[b]) want.push_back(ids[m]);
+      const auto& got = arena.boxes[boxes[b].v].lines;
+      ASSERT_EQ(got.size(), want.size()) << b;
+      for (size_t m = 0; m < want.size(); ++m) EXPECT_EQ(got[m].v, want[m].v) << b << " " << m;
+    }
+  }
+}
+
+TEST(LayoutAnalysisTest, ThousandsOfStackedLinesStillFormOneBoxPerSpot) {
+  // Characters alternating between two spots: each is a line of its own and
+  // every line at a spot overlaps all the others there.
+  for (bool vertical : {false, true}) {
+    SCOPED_TRACE(vertical);
+    LayoutArena arena;
+    constexpr size_t kLines = 20000;
+    for (size_t k = 0; k < kLines; ++k) {
+      if (vertical) arena.push_char(glyph(300, 300, 310, 310));  // aligned both ways
+      else arena.push_char(k % 2 ? glyph(500, 300, 507, 312) : glyph(300, 300, 307, 312));
+    }
+    LAParams lp = params(std::nullopt, vertical);
+    const std::vector<LineId> ids = grouping::group_objects_arena(lp, arena);
+    ASSERT_EQ(ids.size(), kLines);
+    const std::vector<BoxId> boxes = grouping::group_textlines_arena(lp, arena, ids);
+    ASSERT_EQ(boxes.size(), vertical ? 1u : 2u);
+    size_t total = 0;
+    for (BoxId b : boxes) total += arena.boxes[b.v].lines.size();
+    EXPECT_EQ(total, kLines);
   }
 }
 

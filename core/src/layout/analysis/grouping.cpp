@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 #include "layout/analysis/rect_soa.h"
 
@@ -154,6 +153,92 @@ bool arena_lines_aligned(const LayoutArena& arena, LineId lid, LineId nlid, doub
                      std::fabs((b[1] + b[3]) * 0.5 - (a[1] + a[3]) * 0.5), tolerance);
 }
 
+namespace {
+
+// Neighbours examined per line when building boxes. Ordinary pages have a
+// handful per line; only pages stacking thousands of lines on one spot reach
+// it, and there the lowest-positioned neighbours stand for the rest.
+constexpr size_t kMaxNeighborsPerLine = 1024;
+
+constexpr size_t kNone = static_cast<size_t>(-1);
+
+// Boxes under construction: a union-find over line positions, each set
+// carrying its members as a linked list in member order, so that merging a
+// box into the next one costs the same whatever its size.
+class BoxSets {
+ public:
+  explicit BoxSets(size_t n)
+      : parent_(n, kNone), size_(n, 1), head_(n, kNone), tail_(n, kNone), next_(n, kNone),
+        prev_(n, kNone), taken_(n, kNone) {}
+
+  bool assigned(size_t p) const { return parent_[p] != kNone; }
+
+  size_t find(size_t p) {
+    size_t r = p;
+    while (parent_[r] != r) r = parent_[r];
+    while (parent_[p] != r) {
+      const size_t up = parent_[p];
+      parent_[p] = r;
+      p = up;
+    }
+    return r;
+  }
+
+  // Whether the box with root r was already taken while building box `stamp`.
+  bool taken_by(size_t r, size_t stamp) const { return taken_[r] == stamp; }
+  void mark_taken(size_t r, size_t stamp) { taken_[r] = stamp; }
+
+  // Removes position p from the member list of the box with root r.
+  void unlink(size_t r, size_t p) {
+    if (prev_[p] != kNone) next_[prev_[p]] = next_[p]; else head_[r] = next_[p];
+    if (next_[p] != kNone) prev_[next_[p]] = prev_[p]; else tail_[r] = prev_[p];
+    next_[p] = prev_[p] = kNone;
+  }
+
+  // The list being built for the new box.
+  void append(size_t p) {
+    prev_[p] = new_tail_;
+    next_[p] = kNone;
+    if (new_tail_ != kNone) next_[new_tail_] = p; else new_head_ = p;
+    new_tail_ = p;
+  }
+  void splice_list_of(size_t r) {
+    const size_t h = head_[r];
+    if (h == kNone) return;
+    prev_[h] = new_tail_;
+    if (new_tail_ != kNone) next_[new_tail_] = h; else new_head_ = h;
+    new_tail_ = tail_[r];
+    head_[r] = tail_[r] = kNone;
+  }
+  void start_new() { new_head_ = new_tail_ = kNone; }
+
+  // Joins the positions and roots into one box holding the list just built.
+  void finish_new(const std::vector<size_t>& parts) {
+    size_t root = parts.front();
+    for (size_t p : parts) {
+      if (parent_[p] == kNone) parent_[p] = p;
+      if (size_[p] > size_[root]) root = p;
+    }
+    for (size_t p : parts) {
+      if (p != root) {
+        parent_[p] = root;
+        size_[root] += size_[p];
+      }
+    }
+    head_[root] = new_head_;
+    tail_[root] = new_tail_;
+  }
+
+  size_t head(size_t r) const { return head_[r]; }
+  size_t next(size_t p) const { return next_[p]; }
+
+ private:
+  std::vector<size_t> parent_, size_, head_, tail_, next_, prev_, taken_;
+  size_t new_head_ = kNone, new_tail_ = kNone;
+};
+
+}  // namespace
+
 std::vector<BoxId> group_textlines_arena(const LAParams& laparams, LayoutArena& arena,
                                          const std::vector<LineId>& line_ids) {
   std::vector<BoxId> result;
@@ -164,23 +249,14 @@ std::vector<BoxId> group_textlines_arena(const LAParams& laparams, LayoutArena& 
   for (size_t i = 0; i < n; ++i) bboxes[i] = arena.line_bbox(line_ids[i]);
   const RectSoA soa = RectSoA::from_bboxes(bboxes);
 
-  constexpr size_t kNone = static_cast<size_t>(-1);
-  std::vector<size_t> line_to_box(n, kNone);
-  std::vector<std::optional<std::vector<size_t>>> box_contents;
-  box_contents.reserve(n);
+  BoxSets sets(n);
   std::vector<size_t> neighbors;
-  std::vector<size_t> members;
-  std::vector<uint8_t> seen(n, 0);
+  std::vector<size_t> parts;  // positions and box roots making up the new box
 
-  // Moves the whole of position p's current box into `members`.
-  auto take_box_of = [&](size_t p) {
-    const size_t b = line_to_box[p];
-    if (b == kNone || !box_contents[b]) return;
-    auto& content = *box_contents[b];
-    members.insert(members.end(), content.begin(), content.end());
-    box_contents[b].reset();
-  };
-
+  // Each line's box takes in the line, its aligned neighbours and the boxes
+  // they (and the line) belonged to, in that member order. Boxes are disjoint
+  // and a line always brings its own box, so a neighbour whose box was
+  // already taken for this line is a member already and needs no test.
   for (size_t i = 0; i < n; ++i) {
     const LineId L = line_ids[i];
     const Box4& bb = bboxes[i];
@@ -194,59 +270,58 @@ std::vector<BoxId> group_textlines_arena(const LAParams& laparams, LayoutArena& 
       d = laparams.line_margin * (bb[2] - bb[0]);
       search = {bb[0] - d, bb[1], bb[2] + d, bb[3]};
     }
-    soa.overlap_into(search, neighbors);
+    soa.overlap_into(search, neighbors, kMaxNeighborsPerLine);
 
-    members.clear();
-    members.push_back(i);
-    bool own_box_taken = false;
+    parts.clear();
+    sets.start_new();
+    // A line already in a box joins through that box's root.
+    if (sets.assigned(i)) sets.unlink(sets.find(i), i); else parts.push_back(i);
+    sets.append(i);
+
+    auto take_box = [&](size_t r) {
+      sets.mark_taken(r, i);
+      sets.splice_list_of(r);
+      parts.push_back(r);
+    };
+
     for (size_t j : neighbors) {
+      if (sets.assigned(j) && sets.taken_by(sets.find(j), i)) continue;
       // Only an aligned neighbour brings its box along: merging every
       // overlapping box would mix orientations and lose lines. The line
       // itself always brings its own box, even when a NaN or negative
       // tolerance makes it fail the test against itself; otherwise it
       // would end up in two boxes.
-      const bool aligned = j == i || arena_lines_aligned(arena, L, line_ids[j], d);
-      if (!aligned) continue;
-      members.push_back(j);
-      take_box_of(j);
-      if (j == i) own_box_taken = true;
-    }
-    if (!own_box_taken) take_box_of(i);
-
-    std::vector<size_t> unique;
-    unique.reserve(members.size());
-    for (size_t m : members) {
-      if (!seen[m]) {
-        seen[m] = 1;
-        unique.push_back(m);
+      if (j == i) {
+        if (sets.assigned(i)) take_box(sets.find(i));
+        continue;
+      }
+      if (!arena_lines_aligned(arena, L, line_ids[j], d)) continue;
+      if (sets.assigned(j)) {
+        const size_t r = sets.find(j);
+        sets.unlink(r, j);
+        sets.append(j);
+        take_box(r);
+      } else {
+        sets.append(j);
+        parts.push_back(j);
       }
     }
-    for (size_t m : unique) seen[m] = 0;
-
-    const size_t box = box_contents.size();
-    for (size_t m : unique) line_to_box[m] = box;
-    box_contents.emplace_back(std::move(unique));
+    if (sets.assigned(i)) {
+      const size_t r = sets.find(i);
+      if (!sets.taken_by(r, i)) take_box(r);
+    }
+    sets.finish_new(parts);
   }
 
-  std::vector<uint8_t> box_done(box_contents.size(), 0);
+  // Boxes in the order of their lowest-positioned member line.
+  std::vector<uint8_t> box_done(n, 0);
   for (size_t p = 0; p < n; ++p) {
-    const size_t b = line_to_box[p];
-    if (b == kNone || box_done[b]) continue;
-    box_done[b] = 1;
-    if (!box_contents[b]) continue;
-    std::vector<size_t> unique;
-    for (size_t m : *box_contents[b]) {
-      if (!seen[m]) {
-        seen[m] = 1;
-        unique.push_back(m);
-      }
-    }
-    for (size_t m : unique) seen[m] = 0;
-    if (unique.empty()) continue;
+    const size_t r = sets.find(p);
+    if (box_done[r]) continue;
+    box_done[r] = 1;
     ArenaTextBox tb;
-    tb.vertical = arena.line_is_vertical(line_ids[unique.front()]);
-    tb.lines.reserve(unique.size());
-    for (size_t m : unique) tb.lines.push_back(line_ids[m]);
+    tb.vertical = arena.line_is_vertical(line_ids[sets.head(r)]);
+    for (size_t m = sets.head(r); m != kNone; m = sets.next(m)) tb.lines.push_back(line_ids[m]);
     result.push_back(arena.push_box(std::move(tb)));
   }
   return result;

@@ -20,7 +20,7 @@ RectSoA RectSoA::from_bboxes(const std::vector<Box4>& boxes) {
   return s;
 }
 
-void RectSoA::overlap_into(const Box4& q, std::vector<size_t>& out) const {
+void RectSoA::overlap_into(const Box4& q, std::vector<size_t>& out, size_t limit) const {
   out.clear();
   // b.x0 < q.x1  <=>  q.x1 > b.x0;  b.x1 > q.x0  <=>  -q.x0 > -b.x1; likewise on y.
   const double qx1 = q[2], qy1 = q[3], nqx0 = -q[0], nqy0 = -q[1];
@@ -30,7 +30,10 @@ void RectSoA::overlap_into(const Box4& q, std::vector<size_t>& out) const {
       const bool hit = qx1 > x0[k][lane] && nqx0 > x1[k][lane] && qy1 > y0[k][lane] &&
                        nqy0 > y1[k][lane];
       const size_t pos = 2 * k + lane;
-      if (hit && pos < len) out.push_back(pos);
+      if (hit && pos < len) {
+        out.push_back(pos);
+        if (out.size() >= limit) return;
+      }
     }
   }
 }

@@ -24,8 +24,10 @@ struct RectSoA {
   // Positions, ascending, of the boxes that strictly overlap q:
   // b.x0 < q.x1, b.x1 > q.x0, b.y0 < q.y1 and b.y1 > q.y0.
   std::vector<size_t> overlap_simd(const Box4& q) const;
-  // Same, into a caller's buffer (cleared first).
-  void overlap_into(const Box4& q, std::vector<size_t>& out) const;
+  // Same, into a caller's buffer (cleared first). With `limit`, the scan stops
+  // once that many positions (the lowest ones) are found.
+  void overlap_into(const Box4& q, std::vector<size_t>& out,
+                    size_t limit = static_cast<size_t>(-1)) const;
 };
 
 }  // namespace vostrel
