@@ -300,6 +300,42 @@ TEST_F(AnalyzerTest, UnbalancedFiguresAndPagesAreSafe) {
   EXPECT_FALSE(an.end_page_arena().has_value());
 }
 
+// Past the page's item budget every item is dropped: paths, characters and
+// figures opened late. A figure opened in time keeps what fitted.
+TEST_F(AnalyzerTest, ItemsPastThePageBudgetAreDropped) {
+  constexpr std::size_t kMax = PDFLayoutAnalyzer::kMaxItemsPerPage;
+  const std::vector<PathOp> line{m(0, 0), l(1, 1)};
+  const PlacedChar ch{ArenaBox{0, 0, 5, 10}, "x", "F1", 10, true, 5, ArenaMatrix{1, 0, 0, 1, 0, 0}};
+  const CharStyle cs{kBlack, kBlack, "DeviceGray", "DeviceGray"};
+  open_page();
+  for (std::size_t i = 0; i + 2 < kMax; ++i) an.paint_path(style(), true, false, false, line);
+  an.begin_figure("Kept", Rect{0, 0, 1, 1}, Matrix::identity());
+  for (int i = 0; i < 3; ++i) an.paint_path(style(), true, false, false, line);
+  EXPECT_EQ(an.item_count(), kMax);
+  an.end_figure("Kept");
+  an.begin_figure("Late", Rect{0, 0, 1, 1}, Matrix::identity());
+  an.begin_figure("Nested", Rect{0, 0, 1, 1}, Matrix::identity());
+  an.end_figure("Nested");
+  an.end_figure("Late");
+  EXPECT_EQ(an.add_char(ch, cs), 5.0);  // the pen still moves
+  an.paint_path(style(), true, false, false, std::vector{m(0, 0), l(1, 0), l(1, 1), l(0, 1), h()});
+  EXPECT_EQ(an.item_count(), kMax);
+  ArenaPage p = finish();
+  ASSERT_EQ(p.items.size(), kMax - 1);
+  EXPECT_NE(p.items[kMax - 3].get_if<ArenaLine>(), nullptr);
+  const ArenaFigure* fig = p.items.back().get_if<ArenaFigure>();
+  ASSERT_NE(fig, nullptr);
+  EXPECT_EQ(arena.resolve(fig->name), "Kept");
+  EXPECT_EQ(fig->items.size(), 1u);
+
+  // The next page starts with the whole budget.
+  open_page();
+  EXPECT_EQ(an.item_count(), 0u);
+  an.add_char(ch, cs);
+  an.paint_path(style(), true, false, false, line);
+  EXPECT_EQ(finish().items.size(), 2u);
+}
+
 class RecordingSink : public ImageExportSink {
  public:
   Result<std::string> export_image(std::string_view name, const PDFStream&,

@@ -187,6 +187,24 @@ TEST(PDFTableCollectorTest, KeepsTheArenaPageWithoutMarkedContent) {
   EXPECT_NE(page->items[4].get_if<ArenaFigure>(), nullptr);
 }
 
+TEST(PDFTableCollectorTest, CollectsNoMoreThanThePageBudget) {
+  constexpr std::size_t kMax = PDFLayoutAnalyzer::kMaxItemsPerPage;
+  PageArena arena;
+  PDFTableCollector dev(std::nullopt, 1, arena);
+  PDFGraphicState gs;
+  PDFTextState ts;
+  ts.fontsize = 10;
+  std::vector<PDFTextSeqItem> seq{str("late")};
+  dev.begin_page(1, Rect{0, 0, 612, 792}, Matrix::identity());
+  for (std::size_t i = 0; i < kMax + 10; ++i) dev.paint_path(gs, true, false, false, kLine);
+  dev.render_string(ts, seq, gs.ncs, gs);
+  dev.end_page(1);
+  std::optional<ArenaPage> page = dev.take_result();
+  ASSERT_TRUE(page.has_value());
+  ASSERT_EQ(page->items.size(), kMax);
+  EXPECT_NE(page->items.back().get_if<ArenaLine>(), nullptr);
+}
+
 TEST(PDFEdgeProbeTest, OnlyLinesAndCurvesCount) {
   PDFGraphicState gs;
   PDFTextState ts;

@@ -56,6 +56,7 @@ void PDFLayoutAnalyzer::begin_page(const Rect& mediabox, const Matrix& ctm) {
   double w = std::fabs(r.x0 - r.x1);
   double h = std::fabs(r.y0 - r.y1);
   marked_content_stack_.clear();
+  item_count_ = 0;
   cur_item_.emplace(new_container(ArenaBox{0, 0, w, h}));
   cur_item_->items.reserve(arena_.arena().item_hint());
 }
@@ -73,6 +74,9 @@ std::optional<ArenaPage> PDFLayoutAnalyzer::end_page_arena() {
 
 void PDFLayoutAnalyzer::begin_figure(std::string_view name, const Rect& bbox,
                                      const Matrix& matrix) {
+  // The slot is taken when the figure opens so that a kept figure keeps what
+  // it collected; a figure past the budget collects nothing anyway.
+  const bool kept = cur_item_.has_value() && take_item_slot();
   if (cur_item_) {
     stack_.push_back(std::move(*cur_item_));
     cur_item_.reset();
@@ -81,7 +85,7 @@ void PDFLayoutAnalyzer::begin_figure(std::string_view name, const Rect& bbox,
   StringKey key = arena_.intern(name);
   // The box arrives as (x, y, width, height).
   figure_stack_.push_back(
-      FigureState{key, ArenaBox{bbox.x0, bbox.y0, bbox.x1, bbox.y1}, to_arena_matrix(m)});
+      FigureState{key, ArenaBox{bbox.x0, bbox.y0, bbox.x1, bbox.y1}, to_arena_matrix(m), kept});
   Rect mapped = apply_matrix_rect(m, Rect{bbox.x0, bbox.y0, bbox.x0 + bbox.x1, bbox.y0 + bbox.y1});
   cur_item_.emplace(new_container(ArenaBox{mapped.x0, mapped.y0, mapped.x1, mapped.y1}));
 }
@@ -96,13 +100,16 @@ void PDFLayoutAnalyzer::end_figure(std::string_view /*name*/) {
   if (stack_.empty()) return;  // begun while no page was open: discarded
   ArenaContainer parent = std::move(stack_.back());
   stack_.pop_back();
-  parent.add(ArenaFigure{state.name, state.bbox, state.matrix, std::move(figure.items)});
+  if (state.kept) {
+    parent.add(ArenaFigure{state.name, state.bbox, state.matrix, std::move(figure.items)});
+  }
   cur_item_.emplace(std::move(parent));
 }
 
 void PDFLayoutAnalyzer::paint_path(const PathStyle& style, bool stroke, bool fill, bool evenodd,
                                    std::span<const PathOp> ops) {
   if (ops.empty() || ops[0].op != 'm') return;
+  if (item_count_ >= kMaxItemsPerPage) return;  // nothing more would be kept
   std::size_t moves = 0;
   for (const PathOp& op : ops) moves += op.op == 'm';
   if (moves == 1) {
@@ -240,7 +247,7 @@ CharKeys PDFLayoutAnalyzer::char_keys(std::string_view fontname, const CharStyle
 
 double PDFLayoutAnalyzer::add_char_keyed(const PlacedChar& ch, StringKey text,
                                          const CharKeys& keys) {
-  if (!cur_item_) return ch.adv;
+  if (!cur_item_ || !take_item_slot()) return ch.adv;
   ArenaChar& c = std::get<ArenaChar>(cur_item_->items.emplace_back(ArenaChar{}).value);
   c.bbox = ch.bbox;
   c.text = text;

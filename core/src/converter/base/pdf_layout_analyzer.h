@@ -32,6 +32,7 @@ struct FigureState {
   StringKey name = 0;
   ArenaBox bbox{};      // exactly as begin_figure received it
   ArenaMatrix matrix{};  // the figure's matrix followed by the ctm in force
+  bool kept = false;     // took a slot of the page's item budget
 };
 
 struct MarkedContentState {
@@ -82,6 +83,12 @@ struct PlacedChar {
 
 class PDFLayoutAnalyzer {
  public:
+  // Items (characters, paths, images, figures, at any depth) one page may
+  // collect; later ones are dropped. An item costs about 1 KiB by the end of
+  // layout, so this keeps a page to a few hundred MiB, far beyond any real
+  // page, while a few KiB of repeated content could otherwise name millions.
+  static constexpr std::size_t kMaxItemsPerPage = 200'000;
+
   PDFLayoutAnalyzer(std::optional<LAParams> laparams, int32_t pageno, ArenaContext arena,
                     std::shared_ptr<ImageExportSink> image_writer = nullptr);
 
@@ -124,6 +131,8 @@ class PDFLayoutAnalyzer {
   bool has_open_container() const { return cur_item_.has_value(); }
   std::size_t marked_content_depth() const { return marked_content_stack_.size(); }
   const std::shared_ptr<ImageExportSink>& image_writer() const { return image_writer_; }
+  // Items collected on the open page, against kMaxItemsPerPage.
+  std::size_t item_count() const { return item_count_; }
   // Scratch space for the CIDs of one shown string, reused between shows.
   std::vector<uint32_t>& cid_buffer() { return cid_buffer_; }
   GlyphCache& glyph_cache() { return glyph_cache_; }
@@ -131,9 +140,15 @@ class PDFLayoutAnalyzer {
  private:
   void paint_subpath(const PathStyle& style, bool stroke, bool fill, bool evenodd,
                      std::span<const PathOp> ops);
+  // Counts one item against the page's budget; false once it is spent.
+  bool take_item_slot() {
+    if (item_count_ >= kMaxItemsPerPage) return false;
+    ++item_count_;
+    return true;
+  }
   template <class T>
   void add_item(T&& item) {
-    if (cur_item_) cur_item_->items.emplace_back(std::forward<T>(item));
+    if (cur_item_ && take_item_slot()) cur_item_->items.emplace_back(std::forward<T>(item));
   }
 
   // The last text and colour interned for a character field. Characters in a
@@ -163,6 +178,7 @@ class PDFLayoutAnalyzer {
   std::shared_ptr<ImageExportSink> image_writer_;
   ArenaContext arena_;
   std::vector<MarkedContentState> marked_content_stack_;
+  std::size_t item_count_ = 0;  // items collected on the open page
 
   // Reused between calls so that painting a path allocates only what it keeps.
   std::string shape_;
