@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,6 +27,7 @@
 #include "document/xref.h"
 #include "error/result.h"
 #include "font/byte_code_map.h"
+#include "font/dyn_unicode_map.h"
 #include "model/pdf_object.h"
 
 namespace vostrel {
@@ -140,6 +142,14 @@ class PDFDocument {
   // life. Null, and nothing cached, for any other object. Thread-safe; the
   // lock is not held while a map is built.
   SharedByteCodeMap get_or_build_font_encoding(uint32_t objid, const PDFObject& encoding) const;
+  // The parsed map of the ToUnicode stream `ref`, whose decoded bytes `load`
+  // gives; null when it maps nothing. Parsed once and shared by every font
+  // naming the stream (fonts are rebuilt on each page). Cached maps hold at
+  // most kMaxCachedToUnicodeEntries entries in all; past that, maps are
+  // parsed each time. Thread-safe; the lock is not held while parsing.
+  using ToUnicodeLoader = std::function<std::optional<Bytes>()>;
+  SharedUnicodeMap get_or_build_tounicode(const PDFObjRef& ref, const ToUnicodeLoader& load) const;
+  static constexpr size_t kMaxCachedToUnicodeEntries = size_t{1} << 21;
 
   // Object-cache probe for tests and diagnostics.
   bool object_is_cached(uint32_t objid) const;
@@ -179,6 +189,10 @@ class PDFDocument {
 
   mutable std::mutex font_encoding_mutex_;
   mutable std::unordered_map<uint32_t, SharedByteCodeMap> font_encoding_cache_;
+  mutable std::mutex tounicode_mutex_;
+  // Keyed by object and generation number.
+  mutable std::unordered_map<uint64_t, SharedUnicodeMap> tounicode_cache_;
+  mutable size_t tounicode_cached_entries_ = 0;
 
   std::unique_ptr<PDFSecurityHandler> security_handler_;
   // Set once opening has set up decryption; shared caches of decoded data

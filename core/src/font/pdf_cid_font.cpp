@@ -146,7 +146,22 @@ PDFCIDFont PDFCIDFont::new_with_ttf_and_cid2unicode(const PDFDict& spec, std::op
                              std::move(cid2unicode_override));
 }
 
+SharedUnicodeMap PDFCIDFont::parse_tounicode(ByteView data) {
+  if (data.empty()) return nullptr;
+  UnicodeMap parsed = parse_tounicode_cmap(data);
+  if (parsed.is_empty()) return nullptr;
+  return std::make_shared<const DynUnicodeMap>(std::move(parsed));
+}
+
 PDFCIDFont PDFCIDFont::new_with_ttf_loader(const PDFDict& spec, std::optional<ByteView> tounicode_data,
+                                           const TtfLoader& load_ttf, bool is_type0,
+                                           std::optional<std::string> fallback_fontname,
+                                           SharedByteCodeMap cid2unicode_override) {
+  return new_with_ttf_loader(spec, tounicode_data ? parse_tounicode(*tounicode_data) : nullptr, load_ttf,
+                             is_type0, std::move(fallback_fontname), std::move(cid2unicode_override));
+}
+
+PDFCIDFont PDFCIDFont::new_with_ttf_loader(const PDFDict& spec, SharedUnicodeMap tounicode,
                                            const TtfLoader& load_ttf, bool is_type0,
                                            std::optional<std::string> fallback_fontname,
                                            SharedByteCodeMap cid2unicode_override) {
@@ -155,22 +170,20 @@ PDFCIDFont PDFCIDFont::new_with_ttf_loader(const PDFDict& spec, std::optional<By
   font.vertical_ = dyn_is_vertical(font.cmap_);
   const auto cidcoding = get_cidcoding(spec);
 
-  if (tounicode_data && !tounicode_data->empty()) {
-    UnicodeMap parsed = parse_tounicode_cmap(*tounicode_data);
-    if (!parsed.is_empty()) font.unicode_map_ = std::move(parsed);
-  }
+  font.unicode_map_ = std::move(tounicode);
   if (!font.unicode_map_) {
     const PDFObject* tu = dict_get(spec, "ToUnicode");
     const std::string* tu_name = tu ? tu->name_if() : nullptr;
     if (tu_name && tu_name->find("Identity") != std::string::npos) {
-      font.unicode_map_ = IdentityUnicodeMap(false);
+      font.unicode_map_ = std::make_shared<const DynUnicodeMap>(IdentityUnicodeMap(false));
     } else if (cidcoding && (*cidcoding == "Adobe-Identity" || *cidcoding == "Adobe-UCS")) {
       if (std::optional<Bytes> ttf_data = load_ttf ? load_ttf() : std::nullopt) {
         auto map = create_unicode_map_from_ttf(*ttf_data);
-        if (auto* m = std::get_if<UnicodeMap>(&map)) font.unicode_map_ = std::move(*m);
+        if (auto* m = std::get_if<UnicodeMap>(&map))
+          font.unicode_map_ = std::make_shared<const DynUnicodeMap>(std::move(*m));
       }
     } else if (cidcoding && *cidcoding == "Adobe-Japan1") {
-      font.unicode_map_ = create_jis_unicode_map();
+      font.unicode_map_ = std::make_shared<const DynUnicodeMap>(create_jis_unicode_map());
     }
   }
 

@@ -16,6 +16,7 @@
 #include "font/byte_code_map.h"
 #include "font/cmap.h"
 #include "font/diff_entry.h"
+#include "font/dyn_unicode_map.h"
 #include "font/font_metrics.h"
 #include "font/identity_cmap.h"
 #include "font/identity_cmap_byte.h"
@@ -27,7 +28,6 @@
 namespace vostrel {
 
 using DynCMap = std::variant<CMap, IdentityCMap, IdentityCMapByte>;
-using DynUnicodeMap = std::variant<UnicodeMap, IdentityUnicodeMap>;
 
 bool dyn_is_vertical(const DynCMap& cmap);
 std::optional<std::string> dyn_get_unichr(const DynUnicodeMap& map, uint32_t cid);
@@ -57,6 +57,14 @@ class PDFCIDFont final : public PDFFont {
                                         const TtfLoader& load_ttf, bool is_type0,
                                         std::optional<std::string> fallback_fontname,
                                         SharedByteCodeMap cid2unicode_override);
+  // The same with the ToUnicode map already parsed (null for none), so that
+  // fonts naming one stream share its map.
+  static PDFCIDFont new_with_ttf_loader(const PDFDict& spec, SharedUnicodeMap tounicode,
+                                        const TtfLoader& load_ttf, bool is_type0,
+                                        std::optional<std::string> fallback_fontname,
+                                        SharedByteCodeMap cid2unicode_override);
+  // A ToUnicode stream's map as the factories use it: null when it maps nothing.
+  static SharedUnicodeMap parse_tounicode(ByteView data);
   // No TrueType data, not Type0, no fallback name, no byte-code map given.
   static PDFCIDFont create(const PDFDict& spec, std::optional<ByteView> tounicode_data);
 
@@ -74,7 +82,7 @@ class PDFCIDFont final : public PDFFont {
   double get_descent() const override { return descent_; }
 
   const DynCMap& cmap() const { return cmap_; }
-  const DynUnicodeMap* unicode_map() const { return unicode_map_ ? &*unicode_map_ : nullptr; }
+  const DynUnicodeMap* unicode_map() const { return unicode_map_.get(); }
   const SharedByteCodeMap& cid2unicode() const { return cid2unicode_; }
   const DispTable& disps() const { return disps_; }
   const VerticalDisp& default_disp() const { return default_disp_; }
@@ -94,7 +102,7 @@ class PDFCIDFont final : public PDFFont {
   PDFCIDFont() = default;
 
   DynCMap cmap_;
-  std::optional<DynUnicodeMap> unicode_map_;
+  SharedUnicodeMap unicode_map_;
   SharedByteCodeMap cid2unicode_;
   bool vertical_ = false;
   double default_width_ = 1000;

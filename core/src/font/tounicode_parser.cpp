@@ -1,5 +1,6 @@
 #include "font/tounicode_parser.h"
 
+#include <algorithm>
 #include <string>
 
 namespace vostrel {
@@ -131,7 +132,9 @@ void parse_cidrange_line(std::string_view line, UnicodeMap& map, size_t& budget)
   if (!first || !last) return;
   auto base = trailing_decimal(line);
   if (!base) return;
-  for (uint64_t c = *first; c <= *last && budget > 0; ++c, --budget) {
+  // Codes stop at 0xFFFF, as CIDs do: one line adds at most 65536 entries.
+  const uint64_t end = std::min<uint64_t>(*last, kMaxCidRangeCode);
+  for (uint64_t c = *first; c <= end && budget > 0; ++c, --budget) {
     const uint64_t value = uint64_t{*base} + (c - *first);
     if (value <= 0xFFFFFFFFu && font_text::is_scalar_value(static_cast<uint32_t>(value)))
       map.add_cid2unichr(static_cast<uint32_t>(c), font_text::utf8_of(static_cast<uint32_t>(value)));

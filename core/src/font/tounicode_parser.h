@@ -13,9 +13,10 @@
 
 namespace vostrel {
 
-// A cidrange line is expanded entry by entry; this bounds the entries one
-// stream may add that way (CIDs are 16-bit in practice, so real files stay
-// far below it).
+// A cidrange line is expanded entry by entry, over codes up to
+// kMaxCidRangeCode only (CIDs are 16-bit); the entry budget bounds what all
+// lines of one stream may add, against many overlapping lines.
+inline constexpr uint32_t kMaxCidRangeCode = 0xFFFF;
 inline constexpr size_t kMaxCidRangeEntries = size_t{1} << 20;
 
 UnicodeMap parse_tounicode_cmap(ByteView data);

@@ -1,5 +1,6 @@
 #include "font/widths.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -32,8 +33,9 @@ std::unordered_map<uint32_t, double> get_widths(const PDFArray& seq, const Objec
     if (auto num = pdf_object_to_f64(*el)) {
       pending.push_back(*num);
       if (pending.size() == 3) {
+        // CIDs stop at 0xFFFF: a range reaching past it adds only that far.
         const uint64_t first = cid_of_number(pending[0]);
-        const uint64_t last = cid_of_number(pending[1]);
+        const uint64_t last = std::min<uint64_t>(cid_of_number(pending[1]), kMaxCid);
         const double w = pending[2];
         for (uint64_t cid = first; cid <= last && budget > 0; ++cid, --budget)
           widths.insert_or_assign(static_cast<uint32_t>(cid), w);

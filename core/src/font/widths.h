@@ -11,9 +11,10 @@
 
 namespace vostrel {
 
-// A W range (c_first c_last w) is expanded entry by entry; this bounds the
-// entries all ranges of one array may add. CIDs are 16-bit in practice, so
-// ordinary files stay far below it.
+// A W range (c_first c_last w) is expanded entry by entry, over CIDs up to
+// kMaxCid only (CIDs are 16-bit); this also bounds the entries all ranges of
+// one array may add, against many overlapping ranges.
+inline constexpr uint32_t kMaxCid = 0xFFFF;
 inline constexpr size_t kMaxWidthRangeEntries = size_t{1} << 20;
 
 // An integer converted, a real unchanged, nothing for any other type.

@@ -193,6 +193,10 @@ TEST(ToUnicodeTest, HugeCidrangeIsBounded) {
   EXPECT_EQ(m.get_unichr(0), O(" "));
   EXPECT_EQ(m.get_unichr(1), O("!"));
   EXPECT_LE(m.cid2unichr().size(), kMaxCidRangeEntries);
+  // Codes stop at 0xFFFF; a line starting past it adds nothing.
+  EXPECT_EQ(m.get_unichr(0xFFFF), O("\xF0\x90\x80\x9F"));  // U+1001F
+  EXPECT_EQ(m.get_unichr(0x10000), std::nullopt);
+  EXPECT_TRUE(parse("begincidrange\n<00010000> <00010005> 32\nendcidrange").is_empty());
 }
 
 TEST(ToUnicodeTest, InvalidUtf8AndBinaryJunk) {

@@ -38,7 +38,8 @@ TEST(GetWidthsTest, Table) {
       {"[1 2 100 2 [200]]", {{1, 100}, {2, 200}}},
       {"[1 2]", {}},
       {"[4294967294 4294967295 [7 8 9]]", {{4294967295u, 7}, {0, 8}, {1, 9}}},
-      {"[4294967295 99999999999 1]", {{4294967295u, 1}}},
+      {"[4294967295 99999999999 1]", {}},
+      {"[65534 4294967295 1]", {{65534, 1}, {65535, 1}}},
   };
   for (const auto& c : cases) EXPECT_EQ(widths_of(c.w), c.expect) << c.w;
 }
@@ -53,10 +54,16 @@ TEST(GetWidthsTest, ResolverReplacesReferences) {
 }
 
 TEST(GetWidthsTest, HugeRangeIsBounded) {
-  auto w = widths_of("[0 4294967295 500 0 4294967295 600]");
-  EXPECT_LE(w.size(), kMaxWidthRangeEntries);
+  // A range stops at the last CID; sixteen full ranges spend the array's
+  // budget, so the seventeenth adds nothing.
+  std::string text = "[";
+  for (int i = 0; i < 16; ++i) text += "0 4294967295 500 ";
+  text += "0 4294967295 600]";
+  auto w = widths_of(text);
+  EXPECT_EQ(w.size(), size_t{kMaxCid} + 1);
   EXPECT_EQ(w.at(0), 500);
   EXPECT_EQ(w.at(65535), 500);
+  EXPECT_EQ(w.count(65536), 0u);
 }
 
 TEST(GetWidthsTest, CidSaturation) {

@@ -172,7 +172,15 @@ void PDFPageInterpreterBase::init_resources(const PDFDict& resources, const PDFD
         working = std::move(*spec);
       }
 
-      std::optional<Bytes> tounicode = extract_tounicode(working, doc);
+      // A ToUnicode stream is parsed once per document; a direct one (no
+      // object to key it by) every time.
+      SharedUnicodeMap tounicode;
+      const PDFObject* tu = dict_get(working, "ToUnicode");
+      if (const PDFObjRef* tu_ref = tu ? tu->ref_if() : nullptr; tu_ref && doc) {
+        tounicode = doc->get_or_build_tounicode(*tu_ref, [&working, doc]() { return extract_tounicode(working, doc); });
+      } else if (std::optional<Bytes> data = extract_tounicode(working, doc)) {
+        tounicode = PDFCIDFont::parse_tounicode(*data);
+      }
 
       SharedByteCodeMap override_map;
       if (doc) {
@@ -188,13 +196,10 @@ void PDFPageInterpreterBase::init_resources(const PDFDict& resources, const PDFD
         }
       }
 
-      auto view = [](const std::optional<Bytes>& b) {
-        return b ? std::optional<ByteView>(ByteView(*b)) : std::nullopt;
-      };
       // The font file is decoded only for the few fonts that read it.
       auto load_ttf = [&working, doc]() { return extract_fontfile2(working, doc); };
       FontPtr font = std::make_shared<const PDFCIDFont>(PDFCIDFont::new_with_ttf_loader(
-          working, view(tounicode), load_ttf, is_type0, name, std::move(override_map)));
+          working, std::move(tounicode), load_ttf, is_type0, name, std::move(override_map)));
       if (key) page_fonts_.emplace(*key, font);
       fontmap_[name] = std::move(font);
     }
