@@ -184,13 +184,10 @@ TEST(FontTableLimit, DISABLED_SharedToUnicodeRangeStaysCheap) {
   EXPECT_LT(growth, 100u);
 }
 
-// One 7 KiB file: a stream of 500 line segments named 1000 times gives half
-// a million page items, and every item costs about 1.4 KiB (characters about
-// 1.6 KiB), so the page takes some 700 MiB; 20000 names (a 120 KiB file)
-// exhaust memory well inside the content byte budget. A form of 100 segments
-// drawn 5000 times does the same from 750 bytes. Items need to be leaner, or
-// the page devices need a cap on the items of one page.
-TEST(PageItemLimit, DISABLED_ManySmallItemsStayCheap) {
+// One 7 KiB file: a stream of 500 line segments named 1000 times would give
+// half a million page items of about 1 KiB each; a small form drawn 5000 times
+// does the same from 750 bytes. The per-page item cap bounds both.
+TEST(PageItemLimit, ManySmallItemsStayCheap) {
   std::string contents = "[";
   for (int i = 0; i < 1000; ++i) contents += "4 0 R ";
   contents += "]";
