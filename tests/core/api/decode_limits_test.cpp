@@ -159,12 +159,9 @@ size_t peak_growth_mib(const std::string& pdf) {
   return after > before ? (after - before) >> 10 : 0;
 }
 
-// Each W range "0 4294967295 1" (20 bytes) is expanded entry by entry up to
-// a million widths per font, some 60 MiB each: ten fonts in a 3 KiB file
-// take over 600 MiB, 400 fonts exhaust memory. Ranges should be kept as
-// ranges (or expanded only up to the 16-bit CIDs fonts use, under a budget
-// shared by the whole page).
-TEST(FontTableLimit, DISABLED_GiantWidthRangesStayCheap) {
+// A W range "0 4294967295 1" (20 bytes) expanded entry by entry took some
+// 60 MiB per font; ranges now stop at the 16-bit CIDs fonts use.
+TEST(FontTableLimit, GiantWidthRangesStayCheap) {
   const size_t growth = peak_growth_mib(many_fonts_pdf(10, [](int) {
     return std::string(
         "<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H /DescendantFonts "
@@ -174,10 +171,8 @@ TEST(FontTableLimit, DISABLED_GiantWidthRangesStayCheap) {
 }
 
 // Ten fonts naming one ToUnicode stream with a cidrange over all codes: the
-// map (a million entries, 70 MiB) is parsed again for every font, so a 2 KiB
-// file takes over 700 MiB. Maps parsed from the same stream object should be
-// shared, and cidranges kept as ranges or counted against a page budget.
-TEST(FontTableLimit, DISABLED_SharedToUnicodeRangeStaysCheap) {
+// map is parsed once per document and shared, and the range stops at 0xFFFF.
+TEST(FontTableLimit, SharedToUnicodeRangeStaysCheap) {
   const size_t growth = peak_growth_mib(many_fonts_pdf(10, [](int) {
     return std::string("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 5 0 R >>");
   }));
