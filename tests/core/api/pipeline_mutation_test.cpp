@@ -569,14 +569,11 @@ TEST(PipelineHostile, HandcraftedCasesStayContained) {
 }
 
 // Characters alternating between two spots make every character its own
-// line, all lines at a spot overlapping. The text-line grouping asks each
-// line for its overlapping neighbours and tests each for alignment, so the
-// work grows with the square of the count: 20000 characters (a 2 KiB file)
-// take 6 s, the 200000 here (15 KiB) about nine minutes. With detect_vertical,
-// characters on one spot do the same. The neighbours whose box was already
-// merged for this line need no alignment test, and a named cap on the
-// neighbours examined per line would bound degenerate pages.
-TEST(PipelineHostile, DISABLED_ManyOverlappingLinesFinishQuickly) {
+// line, all lines at a spot overlapping: with a test of every neighbour for
+// alignment the work grew with the square of the count (nine minutes here).
+// Neighbours already merged are skipped and the neighbours examined per line
+// are capped.
+TEST(PipelineHostile, ManyOverlappingLinesFinishQuickly) {
   const std::string pdf = page_with(
       "BT /F1 12 Tf " + repeat("1 0 0 1 300 300 Tm (W) Tj 1 0 0 1 500 300 Tm (W) Tj ", 100000) + "ET",
       "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>", {}, true);
