@@ -11,6 +11,7 @@
 #include "error/result.h"
 #include "interp/segmented_cursor.h"
 #include "model/shared_bytes.h"
+#include "parser/ps_char_class.h"
 #include "parser/ps_token.h"
 
 namespace vostrel {
@@ -57,25 +58,16 @@ class SegmentedContentLexer {
   std::optional<PdfError> last_error_;
 };
 
-// Byte classes of the content syntax.
+// Byte classes of the content syntax: those of the PostScript-style syntax.
+// `c` may be outside 0..255 (no byte), which belongs to no class.
 constexpr bool is_content_whitespace(int c) {
-  return c == 0x00 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20;
+  return c >= 0 && c <= 0xFF && is_ps_whitespace(static_cast<uint8_t>(c));
 }
 constexpr bool is_keyword_end(int c) {
-  switch (c) {
-    case 0x00: case 0x09: case 0x0A: case 0x0C: case 0x0D: case 0x20:
-    case '%': case '(': case ')': case '/': case '<': case '>':
-    case '[': case ']': case '{': case '}':
-      return true;
-    default:
-      return false;
-  }
+  return c >= 0 && c <= 0xFF && is_ps_delimiter(static_cast<uint8_t>(c));
 }
 constexpr int hex_value(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  return c >= 0 && c <= 0xFF ? ps_hex_value(static_cast<uint8_t>(c)) : -1;
 }
 
 // Appends `bytes` to `out` as UTF-8, each invalid sequence replaced by U+FFFD.
