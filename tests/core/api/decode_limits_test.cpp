@@ -147,6 +147,14 @@ std::string many_fonts_pdf(int n, std::string (*font)(int)) {
   return b.build();
 }
 
+// Sanitizer builds pad and quarantine every allocation, so resident-memory
+// bounds only hold in ordinary builds.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_MEMORY_BOUND_UNDER_SANITIZER() GTEST_SKIP() << "memory figures differ under AddressSanitizer"
+#else
+#define SKIP_MEMORY_BOUND_UNDER_SANITIZER() (void)0
+#endif
+
 // Extracts `pdf` and returns the growth of the peak resident memory in MiB.
 size_t peak_growth_mib(const std::string& pdf) {
   auto doc = open(pdf);
@@ -162,6 +170,7 @@ size_t peak_growth_mib(const std::string& pdf) {
 // A W range "0 4294967295 1" (20 bytes) expanded entry by entry took some
 // 60 MiB per font; ranges now stop at the 16-bit CIDs fonts use.
 TEST(FontTableLimit, GiantWidthRangesStayCheap) {
+  SKIP_MEMORY_BOUND_UNDER_SANITIZER();
   const size_t growth = peak_growth_mib(many_fonts_pdf(10, [](int) {
     return std::string(
         "<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H /DescendantFonts "
@@ -173,6 +182,7 @@ TEST(FontTableLimit, GiantWidthRangesStayCheap) {
 // Ten fonts naming one ToUnicode stream with a cidrange over all codes: the
 // map is parsed once per document and shared, and the range stops at 0xFFFF.
 TEST(FontTableLimit, SharedToUnicodeRangeStaysCheap) {
+  SKIP_MEMORY_BOUND_UNDER_SANITIZER();
   const size_t growth = peak_growth_mib(many_fonts_pdf(10, [](int) {
     return std::string("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 5 0 R >>");
   }));
@@ -183,6 +193,7 @@ TEST(FontTableLimit, SharedToUnicodeRangeStaysCheap) {
 // half a million page items of about 1 KiB each; a small form drawn 5000 times
 // does the same from 750 bytes. The per-page item cap bounds both.
 TEST(PageItemLimit, ManySmallItemsStayCheap) {
+  SKIP_MEMORY_BOUND_UNDER_SANITIZER();
   std::string contents = "[";
   for (int i = 0; i < 1000; ++i) contents += "4 0 R ";
   contents += "]";
