@@ -14,20 +14,14 @@
 #include "document/pdf_document.h"
 #include "document/pdf_page.h"
 #include "support/pdf_builder.h"
+#include "support/zlib_compress.h"
 
 namespace vostrel {
 namespace {
 
 using test::PdfBuilder;
 
-std::string deflate(const std::string& data) {
-  uLongf n = compressBound(data.size());
-  std::string out(n, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(data.data()),
-            data.size(), 9);
-  out.resize(n);
-  return out;
-}
+std::string deflate(const std::string& data) { return test::zlib_compress(data, 9); }
 
 ByteView view(const std::string& s) { return ByteView(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
 

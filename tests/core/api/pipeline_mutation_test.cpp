@@ -29,20 +29,14 @@
 #include "document/pdf_page.h"
 #include "interp/pdf_resource_manager.h"
 #include "support/pdf_builder.h"
+#include "support/zlib_compress.h"
 
 namespace vostrel {
 namespace {
 
 using test::PdfBuilder;
 
-std::string deflate(const std::string& data) {
-  uLongf n = compressBound(data.size());
-  std::string out(n, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(data.data()),
-            data.size(), 6);
-  out.resize(n);
-  return out;
-}
+std::string deflate(const std::string& data) { return test::zlib_compress(data); }
 
 std::string be16(unsigned v) { return {static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)}; }
 std::string be32(uint32_t v) { return be16(v >> 16) + be16(v & 0xFFFF); }

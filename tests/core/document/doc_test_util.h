@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <map>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "document/pdf_document.h"
 #include "support/pdf_builder.h"
+#include "support/zlib_compress.h"
 
 namespace vostrel::test {
 
@@ -24,14 +24,6 @@ inline PDFDocument::Ptr open_doc(const std::string& pdf, size_t cache = PDFDocum
   auto r = PDFDocument::new_with_cache(as_view(pdf), "", cache);
   EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().to_string());
   return r.ok() ? std::move(r).value() : nullptr;
-}
-
-inline std::string zlib_compress(const std::string& data) {
-  uLongf n = compressBound(data.size());
-  std::string out(n, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(data.data()), data.size(), 6);
-  out.resize(n);
-  return out;
 }
 
 // Big-endian bytes of `v` in `width` bytes.
