@@ -141,3 +141,33 @@ def test_class_docs_and_signature():
     assert PDFStream.__text_signature__ == "(attrs, rawdata, doc=None)"
     assert PDFStream.__module__ == "_vostrel"
     assert _vostrel.PDFStream is PDFStream
+
+
+def test_reference_cycles_through_a_stream_are_collected():
+    import gc
+    import weakref
+
+    class Doc:
+        pass
+
+    attrs = {}
+    in_attrs = PDFStream(attrs, b"")
+    attrs["self"] = in_attrs
+    doc = Doc()
+    in_doc = PDFStream({}, b"", doc)
+    doc.cached = in_doc
+    refs = [weakref.ref(in_attrs), weakref.ref(in_doc)]
+    del attrs, in_attrs, doc, in_doc
+    gc.collect()
+    assert [r() for r in refs] == [None, None]
+
+
+def test_instances_whose_init_never_ran_are_not_read():
+    import gc
+    blank = PDFStream.__new__(PDFStream)
+    with pytest.raises(TypeError, match="unsupported PDF object type"):
+        PDFStream({"V": blank}, b"")
+    cycle = [blank]
+    cycle.append(cycle)
+    del cycle, blank
+    gc.collect()

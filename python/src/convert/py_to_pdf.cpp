@@ -8,6 +8,7 @@
 #include "document/py_pdf_stream.h"
 #include "document/py_ps_name.h"
 #include "lib/arg_convert.h"
+#include "lib/instance_value.h"
 
 namespace py = pybind11;
 
@@ -50,8 +51,7 @@ std::optional<std::string> str_text(PyObject* o) {
 }
 
 const PyPDFStream* readable_stream(const py::handle& h) {
-  if (!py::isinstance<PyPDFStream>(h)) return nullptr;
-  auto* s = h.cast<PyPDFStream*>();
+  const PyPDFStream* s = constructed_value<PyPDFStream>(h);
   return s != nullptr && s->use.can_read() ? s : nullptr;
 }
 
@@ -151,8 +151,8 @@ PDFObject py_to_pdf_object_resolving_refs(const py::handle& obj) {
 }
 
 std::optional<std::string> psliteral_name(const py::handle& obj) {
-  if (py::isinstance<PyPSLiteral>(obj)) return utf8_lossy_text(obj.cast<PyPSLiteral&>().name);
-  if (py::isinstance<PyPSKeyword>(obj)) return utf8_lossy_text(obj.cast<PyPSKeyword&>().name);
+  if (const auto* lit = constructed_value<PyPSLiteral>(obj)) return utf8_lossy_text(lit->name);
+  if (const auto* kwd = constructed_value<PyPSKeyword>(obj)) return utf8_lossy_text(kwd->name);
   PyObject* name = PyObject_GetAttrString(obj.ptr(), "name");
   if (name == nullptr) {
     PyErr_Clear();

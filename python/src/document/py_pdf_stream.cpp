@@ -6,6 +6,7 @@
 #include "document/core_document.h"
 #include "lib/arg_convert.h"
 #include "lib/errors.h"
+#include "lib/gc_members.h"
 #include "lib/module_registry.h"
 
 namespace py = pybind11;
@@ -70,7 +71,8 @@ namespace document {
 void register_pdf_stream(py::module_& m) {
   py::options options;
   options.disable_function_signatures();
-  py::class_<PyPDFStream> cls(m, "PDFStream", kClassDoc);
+  py::class_<PyPDFStream> cls(m, "PDFStream", kClassDoc,
+                              gc_members<PyPDFStream, &PyPDFStream::attrs, &PyPDFStream::doc>());
   cls.def_property_readonly("attrs", [](PyPDFStream& self) {
     SharedUse use(self.use);
     return self.attrs;
