@@ -1,5 +1,7 @@
 #include "document/py_ps_name.h"
 
+#include <tuple>
+
 #include "convert/intern_tables.h"
 #include "convert/py_text.h"
 #include "lib/module_registry.h"
@@ -40,20 +42,19 @@ void register_ps_name_classes(py::module_& m) {
 void register_ps_name_functions(py::module_& m) {
   py::options options;
   options.disable_function_signatures();
-  add_name(m, "LIT",
-           py::cpp_function(
-               [](py::object name) {
-                 return convert::intern_psliteral(convert::ps_name_to_bytes(name));
-               },
-               py::name("LIT"), py::scope(m), py::arg("name"),
-               "LIT(name)\n--\n\nLIT function - create an interned PSLiteral."));
-  add_name(m, "KWD",
-           py::cpp_function(
-               [](py::object name) {
-                 return convert::intern_pskeyword(convert::ps_name_to_bytes(name));
-               },
-               py::name("KWD"), py::scope(m), py::arg("name"),
-               "KWD(name)\n--\n\nKWD function - create an interned PSKeyword."));
+  using Intern = py::object (*)(std::string);
+  static constexpr std::tuple<const char*, Intern, const char*> kFunctions[] = {
+      {"LIT", &convert::intern_psliteral,
+       "LIT(name)\n--\n\nLIT function - create an interned PSLiteral."},
+      {"KWD", &convert::intern_pskeyword,
+       "KWD(name)\n--\n\nKWD function - create an interned PSKeyword."},
+  };
+  for (const auto& [name, intern, doc] : kFunctions) {
+    add_name(m, name,
+             py::cpp_function(
+                 [intern = intern](py::object n) { return intern(convert::ps_name_to_bytes(n)); },
+                 py::name(name), py::scope(m), py::arg("name"), doc));
+  }
 }
 
 void register_keyword_constants(py::module_& m) {

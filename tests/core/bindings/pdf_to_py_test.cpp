@@ -19,8 +19,6 @@ using py_bind::convert::ps_exception;
 using py_bind::convert::pstoken_to_py;
 using py_bind::convert::ToPyOptions;
 
-PDFObject I(int64_t v) { return PDFObject::make_int(v); }
-PDFObject N(const char* v) { return PDFObject::make_name(v); }
 PDFObject S(const char* v) { return PDFObject::make_string(std::string_view(v)); }
 PDFObject R(uint32_t objid, uint32_t genno = 0) { return PDFObject::make_ref(objid, genno); }
 

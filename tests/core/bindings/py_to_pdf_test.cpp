@@ -21,8 +21,6 @@ using py_bind::convert::py_any_to_string_map;
 using py_bind::convert::py_to_pdf_object;
 using py_bind::convert::py_to_pdf_object_resolving_refs;
 
-PDFObject I(int64_t v) { return PDFObject::make_int(v); }
-PDFObject N(const char* v) { return PDFObject::make_name(v); }
 
 struct ConvertCase {
   const char* expr;

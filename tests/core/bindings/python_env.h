@@ -8,7 +8,12 @@
 #include <functional>
 #include <string>
 
+#include "model/pdf_object.h"
+
 namespace vostrel::test {
+
+inline PDFObject I(int64_t v) { return PDFObject::make_int(v); }
+inline PDFObject N(const char* v) { return PDFObject::make_name(v); }
 
 // A fresh namespace with _vostrel and the quorvale stand-in imported as v, psparser, pdftypes.
 inline pybind11::dict python_namespace() {
