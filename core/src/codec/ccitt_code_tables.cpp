@@ -133,22 +133,20 @@ HuffTree build_uncompressed_tree() {
   return t;
 }
 
-// Function-local statics: built once, thread-safe on first use.
-const HuffTree& mode_tree() {
-  static const HuffTree tree = build_mode_tree();
+namespace {
+
+// A function-local static per tree: built once, thread-safe on first use.
+template <HuffTree (*Build)()>
+const HuffTree& built_once() {
+  static const HuffTree tree = Build();
   return tree;
 }
-const HuffTree& white_tree() {
-  static const HuffTree tree = build_white_tree();
-  return tree;
-}
-const HuffTree& black_tree() {
-  static const HuffTree tree = build_black_tree();
-  return tree;
-}
-const HuffTree& uncompressed_tree() {
-  static const HuffTree tree = build_uncompressed_tree();
-  return tree;
-}
+
+}  // namespace
+
+const HuffTree& mode_tree() { return built_once<build_mode_tree>(); }
+const HuffTree& white_tree() { return built_once<build_white_tree>(); }
+const HuffTree& black_tree() { return built_once<build_black_tree>(); }
+const HuffTree& uncompressed_tree() { return built_once<build_uncompressed_tree>(); }
 
 }  // namespace vostrel::ccitt

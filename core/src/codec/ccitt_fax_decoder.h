@@ -19,11 +19,13 @@ class CCITTFaxDecoder {
   // line may be cut) and further data is ignored; stopped_at_limit() says so.
   CCITTFaxDecoder(size_t width, bool bytealign = false, bool reversed = false,
                   std::optional<size_t> max_output = std::nullopt);
+  virtual ~CCITTFaxDecoder() = default;
 
   // Decodes the data and packs every line it completes.
   void feedbytes(ByteView data);
-  // Packs one line and appends it (`y` is not used).
-  void output_line(size_t y, std::span<const CCITTG4Parser::Pixel> bits);
+  // Packs one line and appends it (`y` is not used). Virtual so that a
+  // wrapper can take the lines itself.
+  virtual void output_line(size_t y, std::span<const CCITTG4Parser::Pixel> bits);
   // The packed lines so far; the decoder stays usable.
   Bytes close() const { return out_.data(); }
 
