@@ -83,6 +83,15 @@ TEST(TableObjectsTest, LinesRectanglesAndCurves) {
       {0, 5, 10, 15, 5, 5, std::nullopt, "curve_edge"},
   };
   EXPECT_EQ(edges, expected);
+
+  // A NaN comparison counts as out of order: the other point comes first.
+  ArenaPage nan_page;
+  nan_page.items.push_back(arena_line(kNaN, 500, 30, 500));
+  const auto nan_edges = collect_table_objects_from_arena(nan_page, letter()).second;
+  ASSERT_EQ(nan_edges.size(), 1u);
+  EXPECT_EQ(nan_edges[0].x0, 30);
+  EXPECT_TRUE(std::isnan(nan_edges[0].x1));
+  EXPECT_EQ(nan_edges[0].orientation, H);
 }
 
 TEST(TableObjectsTest, CroppingToThePageBox) {

@@ -151,6 +151,11 @@ TEST(ExtractWordsTest, RotatedDirections) {
   explicit_dirs.line_dir_rotated = TextDir::Rtl;
   explicit_dirs.char_dir_rotated = TextDir::Btt;
   EXPECT_EQ(c.words(explicit_dirs), (Words{"ba", "dc"}));
+  // Bottom to top orders by -(top + height), not by -bottom.
+  Chars odd;
+  odd.column("pq", 0, 0);
+  odd.chars[0].height = 20;
+  EXPECT_EQ(odd.words(up), (Words{"p", "q"}));
   // The fallbacks read the settings as they stand.
   TextSettings fallback;
   fallback.char_dir = TextDir::Rtl;
