@@ -10,14 +10,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "layout/params/la_params.h"
 #include "layout/types/lt_item.h"
-#include "model/shared_bytes.h"
+#include "utils/byte_sink.h"
 
 namespace vostrel {
 
@@ -50,11 +49,9 @@ class TextConverter {
     }
   }
 
-  void write_text(std::string_view text) {
-    try_write(ByteView(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-  }
+  void write_text(std::string_view text) { sink_write(outfp, text); }
 
-  void flush() { (void)outfp.flush(); }
+  void flush() { sink_flush(outfp); }
 
   Sink outfp;
   std::string codec;
@@ -63,13 +60,6 @@ class TextConverter {
   bool showpageno;
 
  private:
-  void try_write(ByteView bytes) {
-    if constexpr (std::is_void_v<decltype(outfp.write_all(bytes))>)
-      outfp.write_all(bytes);
-    else
-      (void)outfp.write_all(bytes);
-  }
-
   // Pages and figures nest; walk them with an explicit stack so a deeply
   // nested page cannot exhaust the thread's stack.
   void render_items(const std::vector<LTItem>& top) {
