@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "converter/text/item_walk.h"
 #include "font/unicode_text.h"
 #include "layout/bidi/bidi.h"
 #include "layout/params/la_params.h"
@@ -62,30 +63,14 @@ class HOCRConverter {
 
   // One item; pages and figures with everything inside them.
   void render_item(const LTItem& item) {
-    // Figures nest as deep as the input makes them: walk with an explicit stack.
-    struct Frame {
-      const std::vector<LTItem>* items;
-      size_t next;
-    };
-    std::vector<Frame> open;
-    auto visit = [&](const LTItem& it) {
-      if (const auto* fig = std::get_if<Owned<LTFigure>>(&it)) {
-        if (*fig) open.push_back({&(*fig)->container.items, 0});
-      } else if (const auto* p = std::get_if<Owned<LTPage>>(&it)) {
-        if (*p) open.push_back({&(*p)->container.items, 0});
-      } else {
-        render_leaf(it);
-      }
-    };
-    visit(item);
-    while (!open.empty()) {
-      Frame& top = open.back();
-      if (top.next == top.items->size()) {
-        open.pop_back();
-        continue;
-      }
-      visit((*top.items)[top.next++]);
-    }
+    walk_items(
+        item,
+        [this](const LTItem& it) -> const std::vector<LTItem>* {
+          if (const auto* inner = contained_items(it, true)) return inner;
+          render_leaf(it);
+          return nullptr;
+        },
+        [](const LTItem&) {});
   }
 
   // Writes a pending word, the footer, and flushes.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "converter/html/html_color_map.h"
+#include "converter/text/item_walk.h"
 #include "layout/params/la_params.h"
 #include "layout/types/lt_item.h"
 #include "utils/byte_sink.h"
@@ -82,33 +83,19 @@ class HTMLConverter {
 
   // One item; a figure with everything inside it.
   void render_item(const LTItem& item) {
-    // Figures nest as deep as the input makes them: an explicit stack closes
-    // each figure's div when its items are done.
-    struct Frame {
-      const std::vector<LTItem>* items;
-      size_t next;
-    };
-    std::vector<Frame> open;
-    auto visit = [&](const LTItem& it) {
-      if (const auto* fig = std::get_if<Owned<LTFigure>>(&it)) {
-        if (!*fig) return;
-        const LTFigure& f = **fig;
-        begin_div("figure", 1, f.x0(), f.y1(), f.width(), f.height(), "lr-tb");
-        open.push_back({&f.container.items, 0});
-      } else {
-        render_leaf(it);
-      }
-    };
-    visit(item);
-    while (!open.empty()) {
-      Frame& top = open.back();
-      if (top.next == top.items->size()) {
-        end_div("figure");
-        open.pop_back();
-        continue;
-      }
-      visit((*top.items)[top.next++]);
-    }
+    walk_items(
+        item,
+        [this](const LTItem& it) -> const std::vector<LTItem>* {
+          const std::vector<LTItem>* inner = contained_items(it, false);
+          if (!inner) {
+            render_leaf(it);
+            return nullptr;
+          }
+          const LTFigure& f = *std::get<Owned<LTFigure>>(it);
+          begin_div("figure", 1, f.x0(), f.y1(), f.width(), f.height(), "lr-tb");
+          return inner;
+        },
+        [this](const LTItem&) { end_div("figure"); });
   }
 
   // The border of a group and of every group inside it, outermost first.

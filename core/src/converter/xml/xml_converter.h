@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "converter/text/item_walk.h"
 #include "converter/xml/textline_visual_order.h"
 #include "layout/bidi/bidi.h"
 #include "layout/params/la_params.h"
@@ -61,35 +62,21 @@ class XMLConverter {
 
   // One item; a figure with everything inside it.
   void render_item(const LTItem& item) {
-    // Figures nest as deep as the input makes them: walk them with an
-    // explicit stack, closing each when its items are done.
-    struct Frame {
-      const std::vector<LTItem>* items;
-      size_t next;
-    };
-    std::vector<Frame> open;
-    auto visit = [&](const LTItem& it) {
-      if (const auto* fig = std::get_if<Owned<LTFigure>>(&it)) {
-        if (!*fig) return;
-        const LTFigure& f = **fig;
-        std::string name;
-        write("<figure name=\"" + std::string(enc(f.name, name)) + "\" bbox=\"" +
-              bbox2str(f.x0(), f.y0(), f.x1(), f.y1()) + "\">\n");
-        open.push_back({&f.container.items, 0});
-      } else {
-        render_leaf(it);
-      }
-    };
-    visit(item);
-    while (!open.empty()) {
-      Frame& top = open.back();
-      if (top.next == top.items->size()) {
-        write("</figure>\n");
-        open.pop_back();
-        continue;
-      }
-      visit((*top.items)[top.next++]);
-    }
+    walk_items(
+        item,
+        [this](const LTItem& it) -> const std::vector<LTItem>* {
+          const std::vector<LTItem>* inner = contained_items(it, false);
+          if (!inner) {
+            render_leaf(it);
+            return nullptr;
+          }
+          const LTFigure& f = *std::get<Owned<LTFigure>>(it);
+          std::string name;
+          write("<figure name=\"" + std::string(enc(f.name, name)) + "\" bbox=\"" +
+                box_text(f.container.component) + "\">\n");
+          return inner;
+        },
+        [this](const LTItem&) { write("</figure>\n"); });
   }
 
   // A group tree as nested <textgroup> elements; boxes appear by id only.
