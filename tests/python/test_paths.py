@@ -20,6 +20,13 @@ class PathLike:
         return self.path
 
 
+def assert_names_no_file(path):
+    """repair_pdf finds no file under `path`, given as a str or a path object."""
+    for value in (path, PathLike(path)):
+        with pytest.raises(TypeError, match="^expected bytes-like object, file-like object, or path-like$"):
+            _vostrel.repair_pdf(value)
+
+
 def test_file_names_that_are_not_utf8(tmp_path):
     # Python names such a file with a lone surrogate, as os.fsdecode gives.
     raw = os.path.join(os.fsencode(tmp_path), b"caf\xe9.pdf")
@@ -37,9 +44,7 @@ def test_unmatched_surrogates_name_missing_files(path):
     with pytest.raises(ValueError) as e:
         _vostrel.extract_text_from_path(path)
     assert str(e.value) == "Failed to open PDF: " + os.strerror(2) + " (os error 2)"
-    for value in (path, PathLike(path)):
-        with pytest.raises(TypeError, match="^expected bytes-like object, file-like object, or path-like$"):
-            _vostrel.repair_pdf(value)
+    assert_names_no_file(path)
 
 
 def test_a_nul_character_is_refused_before_the_file_is_looked_up(tmp_path):
@@ -50,9 +55,7 @@ def test_a_nul_character_is_refused_before_the_file_is_looked_up(tmp_path):
         _vostrel.extract_text_from_path(cut)
     with pytest.raises(ValueError, match="^embedded null byte$"):
         open(cut, "rb")  # as the interpreter's own open() does
-    for value in (cut, PathLike(cut)):
-        with pytest.raises(TypeError, match="^expected bytes-like object, file-like object, or path-like$"):
-            _vostrel.repair_pdf(value)
+    assert_names_no_file(cut)
 
 
 def test_files_that_are_not_regular(tmp_path):

@@ -6,6 +6,7 @@
 #include "interp/pdf_content_parser.h"
 #include "interp/segmented_cursor.h"
 #include "token_text.h"
+#include "support/xorshift.h"
 
 namespace vostrel {
 namespace {
@@ -231,13 +232,8 @@ namespace {
 // of reading a parser agree, and nothing crashes or hangs.
 TEST(ContentParser, RandomContentBothReadersAgree) {
   const std::string alphabet = "()<>[]{}/\\% \n\r0123456789.-+BIDEIqQcmTjJre#afd";
-  uint64_t state = 0x9E3779B97F4A7C15ull;
-  auto next = [&] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
+  test::XorShift64 rng{0x9E3779B97F4A7C15ull};
+  auto next = [&] { return rng.next(); };
   for (int round = 0; round < 300; ++round) {
     std::vector<std::string> parts(1 + next() % 3);
     for (auto& p : parts) {

@@ -5,6 +5,7 @@
 
 #include "interp/segmented_content_lexer.h"
 #include "interp/unclosed_strings.h"
+#include "support/xorshift.h"
 
 namespace vostrel {
 namespace {
@@ -63,13 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
 // unterminated string exactly where the index says so.
 TEST(Unclosed, AgreesWithTheStringScan) {
   const std::string alphabet = "((()))\\\\\\ a7\n\r";
-  uint64_t state = 0x2545F4914F6CDD1Dull;
-  auto next = [&] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
+  test::XorShift64 rng{0x2545F4914F6CDD1Dull};
+  auto next = [&] { return rng.next(); };
   for (int round = 0; round < 400; ++round) {
     std::vector<std::string> parts(1 + next() % 3);
     std::string joined;
