@@ -1,5 +1,6 @@
 # Files of this folder, as list(APPEND AREA_SOURCES ${CMAKE_CURRENT_LIST_DIR}/name.cpp)
 list(APPEND AREA_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/edge_probe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/glyph_cache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mapped_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/paint_path_with_state.cpp

@@ -10,11 +10,7 @@ bool is_unicode_white_space(char32_t cp) {
          cp == 0x205F || cp == 0x3000;
 }
 
-namespace {
-
-// True when every code point of `s` is white space. Bytes that do not form a
-// valid sequence count as visible text.
-bool all_white_space(std::string_view s) {
+bool all_unicode_white_space(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
@@ -47,8 +43,6 @@ bool all_white_space(std::string_view s) {
   return true;
 }
 
-}  // namespace
-
 Box4 LayoutArena::line_bbox(LineId id) const {
   return std::visit([](const auto& l) { return l.component.bbox(); }, lines[id.v]);
 }
@@ -64,7 +58,7 @@ bool LayoutArena::line_is_empty(LineId id) const {
                                      : annos[std::get<AnnoId>(e).v].text;
           if (t.empty()) continue;
           any_text = true;
-          if (!all_white_space(t)) return false;
+          if (!all_unicode_white_space(t)) return false;
         }
         return any_text;
       },

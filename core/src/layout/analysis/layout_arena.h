@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -87,5 +88,9 @@ class LayoutArena {
 
 // Whether a code point is in the Unicode White_Space set.
 bool is_unicode_white_space(char32_t cp);
+
+// Whether every code point of `s` is white space (so true for an empty
+// text). Bytes that do not form a valid sequence count as visible text.
+bool all_unicode_white_space(std::string_view s);
 
 }  // namespace vostrel
