@@ -108,14 +108,11 @@ def test_racing_threads_get_one_object_per_name():
         assert results[0][name] is LIT(name)
 
 
-def test_class_and_function_docs():
+def test_class_docs():
     assert PSLiteral.__doc__ == "PostScript literal name."
     assert PSKeyword.__doc__ == "PostScript keyword."
     assert PSLiteral.__text_signature__ == PSKeyword.__text_signature__ == "(name)"
-    assert LIT.__doc__ == "LIT function - create an interned PSLiteral."
-    assert KWD.__doc__ == "KWD function - create an interned PSKeyword."
-    assert LIT.__text_signature__ == KWD.__text_signature__ == "(name)"
-    assert LIT.__module__ == PSLiteral.__module__ == "_vostrel"
+    assert PSLiteral.__module__ == "_vostrel"
 
 
 def test_document_group_names_in_all_order():

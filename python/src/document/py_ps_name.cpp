@@ -4,6 +4,7 @@
 
 #include "convert/intern_tables.h"
 #include "convert/py_text.h"
+#include "lib/module_function.h"
 #include "lib/module_registry.h"
 
 namespace py = pybind11;
@@ -40,20 +41,15 @@ void register_ps_name_classes(py::module_& m) {
 }
 
 void register_ps_name_functions(py::module_& m) {
-  py::options options;
-  options.disable_function_signatures();
   using Intern = py::object (*)(std::string);
-  static constexpr std::tuple<const char*, Intern, const char*> kFunctions[] = {
-      {"LIT", &convert::intern_psliteral,
-       "LIT(name)\n--\n\nLIT function - create an interned PSLiteral."},
-      {"KWD", &convert::intern_pskeyword,
-       "KWD(name)\n--\n\nKWD function - create an interned PSKeyword."},
+  static constexpr std::tuple<const char*, Intern, const char*, const char*> kFunctions[] = {
+      {"LIT", &convert::intern_psliteral, "LIT(name)", "LIT function - create an interned PSLiteral."},
+      {"KWD", &convert::intern_pskeyword, "KWD(name)", "KWD function - create an interned PSKeyword."},
   };
-  for (const auto& [name, intern, doc] : kFunctions) {
-    add_name(m, name,
-             py::cpp_function(
-                 [intern = intern](py::object n) { return intern(convert::ps_name_to_bytes(n)); },
-                 py::name(name), py::scope(m), py::arg("name"), doc));
+  for (const auto& [name, intern, signature, doc] : kFunctions) {
+    def_function(
+        m, name, [intern = intern](py::object n) { return intern(convert::ps_name_to_bytes(n)); },
+        signature, doc, py::arg("name"));
   }
 }
 
