@@ -42,6 +42,23 @@ def test_table_group_names_follow_in_order():
         assert hasattr(_vostrel, n)
 
 
+DOCUMENT_GROUP = [
+    "PDFResourceManager", "PSLiteral", "PSKeyword", "PSBaseParser", "PSStackParser", "PDFParser",
+    "PDFDocument", "PDFStream", "PDFPage", "NumberTree", "LIT", "KWD", "decode_text", "isnumber",
+    "PDFDocEncoding", "INF", "MATRIX_IDENTITY", "KEYWORD_PROC_BEGIN", "KEYWORD_PROC_END",
+    "KEYWORD_ARRAY_BEGIN", "KEYWORD_ARRAY_END", "KEYWORD_DICT_BEGIN", "KEYWORD_DICT_END",
+]
+
+
+def test_document_group_names_follow_in_order():
+    names = _vostrel.__all__
+    start = names.index("PDFResourceManager")
+    assert names[start:start + len(DOCUMENT_GROUP)] == DOCUMENT_GROUP
+    assert start > names.index("LAParams")
+    if "extract_text" in names:
+        assert start + len(DOCUMENT_GROUP) <= names.index("extract_text")
+
+
 @pytest.mark.parametrize("main_first", [False, True])
 def test_sub_interpreter_import_is_refused(main_first):
     # A first import inside a sub-interpreter used to wait forever: run each
@@ -79,6 +96,8 @@ FUNCTIONS = [
     ("repair_pdf", "repair_pdf(data)", "Repair a PDF and return the repaired bytes."),
     ("LIT", "LIT(name)", "LIT function - create an interned PSLiteral."),
     ("KWD", "KWD(name)", "KWD function - create an interned PSKeyword."),
+    ("decode_text", "decode_text(data)", "Decode text using vostrel_core utilities."),
+    ("isnumber", "isnumber(obj)", "Check if an object is a number."),
 ]
 
 

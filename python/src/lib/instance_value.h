@@ -7,6 +7,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <string>
 #include <typeinfo>
 
 namespace vostrel::py_bind {
@@ -21,6 +22,16 @@ T* constructed_value(pybind11::handle h) {
   pybind11::detail::value_and_holder v_h = inst->get_value_and_holder(info, false);
   if (!v_h || !v_h.holder_constructed()) return nullptr;
   return v_h.template value_ptr<T>();
+}
+
+// The value behind `self` in a member of T's class: members take `self` as a
+// handle and ask here, so an instance whose __init__ never ran raises
+// TypeError "'<type>' object is not initialized" instead of being read.
+template <class T>
+T& value_of(pybind11::handle self) {
+  if (T* value = constructed_value<T>(self)) return *value;
+  throw pybind11::type_error("'" + std::string(Py_TYPE(self.ptr())->tp_name) +
+                             "' object is not initialized");
 }
 
 }  // namespace vostrel::py_bind
