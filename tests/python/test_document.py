@@ -11,7 +11,6 @@ import weakref
 
 import pytest
 
-import _vostrel
 import pdfgen
 from _vostrel import PDFDocument, PDFPage, PDFStream
 

@@ -1,13 +1,11 @@
 """NumberTree, PDFResourceManager, decode_text, isnumber and the document
 group's constants."""
 import array
-import sys
-import threading
-import time
 
 import pytest
 
 import _vostrel
+import ticker
 from _vostrel import NumberTree, PDFResourceManager
 
 
@@ -181,27 +179,7 @@ def test_decode_text_refuses_non_bytes(bad):
 
 def test_decode_text_lets_other_threads_run():
     data = b"\xfe\xff" + "\u00e9t\u00e9 ".encode("utf-16-be") * (1 << 20)
-    ticks = []
-    done = threading.Event()
-
-    def ticker():
-        while not done.is_set():
-            ticks.append(1)
-            time.sleep(0.0005)
-
-    old = sys.getswitchinterval()
-    sys.setswitchinterval(1.0)  # without a release the ticker would not run at all
-    t = threading.Thread(target=ticker)
-    try:
-        t.start()
-        time.sleep(0.01)
-        before = len(ticks)
-        text = _vostrel.decode_text(data)
-        during = len(ticks) - before
-    finally:
-        done.set()
-        t.join()
-        sys.setswitchinterval(old)
+    text, during = ticker.ticks_during(lambda: _vostrel.decode_text(data), pause=0.0005)
     assert len(text) == 4 * (1 << 20)
     assert during > 0
 

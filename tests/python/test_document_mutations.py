@@ -59,7 +59,6 @@ def mutate(data, rng):
 
 def exercise(data, with_parsers):
     """Runs `data` through every member; returns how far it got."""
-    import _vostrel
     from _vostrel import NumberTree, PDFDocument, PDFParser, PDFStream, PSBaseParser, PSStackParser
     from quorvale.psexceptions import PSEOF, PSSyntaxError
 

@@ -12,7 +12,6 @@ import zlib
 
 import pytest
 
-import _vostrel
 import pdfgen
 from _vostrel import NumberTree, PDFDocument, PDFStream
 
