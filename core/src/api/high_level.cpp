@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "api/page_selector.h"
+#include "api/stream.h"
 #include "api/utf8_check.h"
 #include "api/worker_pool.h"
 #include "arena/page_arena.h"
@@ -17,7 +18,9 @@
 #include "document/page_index.h"
 #include "document/page_iterator.h"
 #include "document/pdf_document.h"
+#include "document/pdf_bytes.h"
 #include "document/pdf_page.h"
+#include "image/image_writer.h"
 #include "interp/pdf_page_interpreter.h"
 #include "interp/pdf_resource_manager.h"
 
@@ -65,10 +68,7 @@ Result<std::string> page_text(const PDFPage& page, size_t position, const LAPara
                               const PDFDocument& doc) {
   arena.reset();
   PDFResourceManager rsrcmgr = PDFResourceManager::with_caching(caching);
-  // Page numbers beyond the 32-bit range saturate.
-  const int32_t pageno =
-      position < static_cast<size_t>(INT32_MAX) ? static_cast<int32_t>(position) + 1 : INT32_MAX;
-  PDFPageAggregator aggregator(laparams, pageno, arena);
+  PDFPageAggregator aggregator(laparams, page_number_for(position), arena);
   LTPage laid_out = VOSTREL_TRY(process_page(page, aggregator, rsrcmgr, doc, debug_xobj));
   std::string text;
   TextConverter<BufferSink> converter(BufferSink(text), "utf-8", 1, laparams, false);
@@ -129,6 +129,72 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
   }
 
   if (auto bad = utf8_error(out)) return PdfError::decode_error(std::move(*bad));
+  return out;
+}
+
+namespace {
+
+constexpr std::string_view kPdfHeader = "%PDF-";
+// Bytes a document must exceed to be opened by the page-list roads.
+constexpr size_t kMinPdfBytes = 7;
+
+Result<PageStream> open_and_stream(PdfBytes bytes, ExtractOptions options) {
+  const ByteView view = bytes.as_slice();
+  if (view.size() <= kMinPdfBytes ||
+      std::string_view(reinterpret_cast<const char*>(view.data()), kPdfHeader.size()) != kPdfHeader)
+    return PdfError::syntax_error("Invalid PDF header");
+  options = options.with_filled_laparams();
+  PDFDocument::Ptr doc = VOSTREL_TRY(
+      PDFDocument::new_with_cache_inner(std::move(bytes), options.password, cache_capacity(options.caching)));
+  return stream::extract_pages_stream_from_doc(std::move(doc), std::move(options));
+}
+
+}  // namespace
+
+Result<PageStream> extract_pages_stream(ByteView bytes, std::optional<ExtractOptions> options) {
+  // The header is checked before anything is copied.
+  if (bytes.size() <= kMinPdfBytes) return PdfError::syntax_error("Invalid PDF header");
+  return open_and_stream(PdfBytes::owned(bytes), options.value_or(ExtractOptions::make_default()));
+}
+
+Result<std::vector<LTPage>> extract_pages_with_document(const PDFDocument& doc, ExtractOptions options) {
+  // The document's bytes are immutable and shared, so the second opening
+  // reads them in place instead of copying them.
+  PageStream pages = VOSTREL_TRY(open_and_stream(PdfBytes::shared(doc.data().as_bytes()), std::move(options)));
+  std::vector<LTPage> out;
+  while (std::optional<Result<LTPage>> item = pages.next()) {
+    if (!item->ok()) return std::move(*item).error();
+    out.push_back(std::move(*item).value());
+  }
+  return out;
+}
+
+Result<std::vector<LTPage>> extract_pages_with_images_with_document(const PDFDocument& doc, ExtractOptions options,
+                                                                    const std::string& output_dir) {
+  std::shared_ptr<ImageWriter> writer = VOSTREL_TRY(ImageWriter::create(output_dir));
+  return extract_pages_with_images_with_writer(doc, std::move(options), std::move(writer));
+}
+
+Result<std::vector<LTPage>> extract_pages_with_images_with_writer(const PDFDocument& doc, ExtractOptions options,
+                                                                  std::shared_ptr<ImageWriter> writer) {
+  PDFResourceManager rsrcmgr = PDFResourceManager::with_caching(options.caching);
+  const LAParams laparams = options.filled_laparams();
+  const bool debug_xobj = read_debug_xobj_env();
+  PageArena arena;
+  std::vector<LTPage> out;
+  PageSelector selector(options.page_numbers, options.maxpages);
+  PageIterator pages = PDFPage::create_pages(doc);
+  for (size_t position = 0;; ++position) {
+    std::optional<Result<PDFPage>> item = pages.next();
+    if (!item) break;
+    const auto verdict = selector.offer(position);
+    if (verdict == PageSelector::Verdict::Skip) continue;
+    if (verdict == PageSelector::Verdict::Stop) break;
+    if (!item->ok()) return std::move(*item).error();
+    arena.reset();
+    PDFPageAggregator aggregator(laparams, page_number_for(position), writer, arena);
+    out.push_back(VOSTREL_TRY(process_page(item->value(), aggregator, rsrcmgr, doc, debug_xobj)));
+  }
   return out;
 }
 
