@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "api/page_selector.h"
@@ -17,8 +18,8 @@
 #include "converter/text/text_converter.h"
 #include "document/page_index.h"
 #include "document/page_iterator.h"
-#include "document/pdf_document.h"
 #include "document/pdf_bytes.h"
+#include "document/pdf_document.h"
 #include "document/pdf_page.h"
 #include "image/image_writer.h"
 #include "interp/pdf_page_interpreter.h"
@@ -138,11 +139,14 @@ constexpr std::string_view kPdfHeader = "%PDF-";
 // Bytes a document must exceed to be opened by the page-list roads.
 constexpr size_t kMinPdfBytes = 7;
 
+// More than 7 bytes, "%PDF-" at offset 0 (nothing may come before it).
+bool has_pdf_header(ByteView bytes) {
+  return bytes.size() > kMinPdfBytes &&
+         std::string_view(reinterpret_cast<const char*>(bytes.data()), kPdfHeader.size()) == kPdfHeader;
+}
+
 Result<PageStream> open_and_stream(PdfBytes bytes, ExtractOptions options) {
-  const ByteView view = bytes.as_slice();
-  if (view.size() <= kMinPdfBytes ||
-      std::string_view(reinterpret_cast<const char*>(view.data()), kPdfHeader.size()) != kPdfHeader)
-    return PdfError::syntax_error("Invalid PDF header");
+  if (!has_pdf_header(bytes.as_slice())) return PdfError::syntax_error("Invalid PDF header");
   options = options.with_filled_laparams();
   PDFDocument::Ptr doc = VOSTREL_TRY(
       PDFDocument::new_with_cache_inner(std::move(bytes), options.password, cache_capacity(options.caching)));
@@ -152,8 +156,8 @@ Result<PageStream> open_and_stream(PdfBytes bytes, ExtractOptions options) {
 }  // namespace
 
 Result<PageStream> extract_pages_stream(ByteView bytes, std::optional<ExtractOptions> options) {
-  // The header is checked before anything is copied.
-  if (bytes.size() <= kMinPdfBytes) return PdfError::syntax_error("Invalid PDF header");
+  // Checked before the bytes are copied, too.
+  if (!has_pdf_header(bytes)) return PdfError::syntax_error("Invalid PDF header");
   return open_and_stream(PdfBytes::owned(bytes), options.value_or(ExtractOptions::make_default()));
 }
 
