@@ -60,6 +60,25 @@ Result<ArenaPage> process_page_arena(const PDFPage& page, PDFTableCollector& col
 
 namespace {
 
+// Walks the page tree in document order and hands each selected page, with
+// its position in the walk, to `fn`. An error item counts only when its page
+// would have been selected; it ends the walk, as does an error from `fn`.
+template <class Fn>
+Status for_each_selected_page(const PDFDocument& doc, const ExtractOptions& options, Fn&& fn) {
+  PageSelector selector(options.page_numbers, options.maxpages);
+  PageIterator pages = PDFPage::create_pages(doc);
+  for (size_t position = 0;; ++position) {
+    std::optional<Result<PDFPage>> item = pages.next();
+    if (!item) break;
+    const auto verdict = selector.offer(position);
+    if (verdict == PageSelector::Verdict::Skip) continue;
+    if (verdict == PageSelector::Verdict::Stop) break;
+    if (!item->ok()) return std::move(*item).error();
+    VOSTREL_CHECK(fn(position, std::move(*item).value()));
+  }
+  return {};
+}
+
 // One page of the text road: laid out on a worker with that worker's arena,
 // then written as text right there, so the calling thread only joins texts
 // and no laid-out page outlives its job. The bytes are exactly what the
@@ -88,22 +107,12 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
   if (!pool_result.ok()) return std::move(pool_result).error();
   std::unique_ptr<WorkerPool> pool = std::move(pool_result).value();
 
-  // Select on this thread by walking the tree: an error item counts only when
-  // its page would have been selected.
+  // Select on this thread.
   std::vector<std::pair<size_t, PDFPage>> selected;
-  {
-    PageSelector selector(options.page_numbers, options.maxpages);
-    PageIterator pages = PDFPage::create_pages(doc);
-    for (size_t position = 0;; ++position) {
-      std::optional<Result<PDFPage>> item = pages.next();
-      if (!item) break;
-      const auto verdict = selector.offer(position);
-      if (verdict == PageSelector::Verdict::Skip) continue;
-      if (verdict == PageSelector::Verdict::Stop) break;
-      if (!item->ok()) return std::move(*item).error();
-      selected.emplace_back(position, std::move(*item).value());
-    }
-  }
+  VOSTREL_CHECK(for_each_selected_page(doc, options, [&](size_t position, PDFPage page) -> Status {
+    selected.emplace_back(position, std::move(page));
+    return {};
+  }));
 
   // One arena per worker, made on its first page and reset for each next one.
   std::vector<std::unique_ptr<PageArena>> arenas(pool->size());
@@ -186,19 +195,13 @@ Result<std::vector<LTPage>> extract_pages_with_images_with_writer(const PDFDocum
   const bool debug_xobj = read_debug_xobj_env();
   PageArena arena;
   std::vector<LTPage> out;
-  PageSelector selector(options.page_numbers, options.maxpages);
-  PageIterator pages = PDFPage::create_pages(doc);
-  for (size_t position = 0;; ++position) {
-    std::optional<Result<PDFPage>> item = pages.next();
-    if (!item) break;
-    const auto verdict = selector.offer(position);
-    if (verdict == PageSelector::Verdict::Skip) continue;
-    if (verdict == PageSelector::Verdict::Stop) break;
-    if (!item->ok()) return std::move(*item).error();
+  // Each page is laid out, and its images written, before the next is fetched.
+  VOSTREL_CHECK(for_each_selected_page(doc, options, [&](size_t position, PDFPage page) -> Status {
     arena.reset();
     PDFPageAggregator aggregator(laparams, page_number_for(position), writer, arena);
-    out.push_back(VOSTREL_TRY(process_page(item->value(), aggregator, rsrcmgr, doc, debug_xobj)));
-  }
+    out.push_back(VOSTREL_TRY(process_page(page, aggregator, rsrcmgr, doc, debug_xobj)));
+    return {};
+  }));
   return out;
 }
 
