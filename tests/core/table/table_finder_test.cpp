@@ -2,6 +2,7 @@
 // length filter and the page-box crop.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -142,6 +143,53 @@ TEST(TableFinderTest, ExtractionAndTheCropToThePageBox) {
   geom.force_crop = true;
   EXPECT_EQ(finder::extract_tables_from_objects(p.chars, edges, geom, s, p.arena),
             (PageTables{TableRows{{"in", ""}}}));
+}
+
+TEST(TableFinderTest, HostilePagesFinish) {
+  const double nan = std::nan("");
+  TableSettings s;
+  TableSettings layout;
+  layout.text_settings.layout = true;
+
+  // Rules at +-1e300: three huge cells in each direction, text laid out
+  // in a bounded grid.
+  {
+    PageChars p;
+    p.row("ab", 10, 10);
+    const auto edges = rules({-1e300, 0, 1e300}, {-1e300, 0, 1e300});
+    const PageTables plain = finder::extract_tables_from_objects(p.chars, edges, page(), s, p.arena);
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_EQ(plain[0], (TableRows{{"", ""}, {"", "ab"}}));
+    const PageTables grid = finder::extract_tables_from_objects(p.chars, edges, page(), layout, p.arena);
+    ASSERT_EQ(grid.size(), 1u);
+    EXPECT_LT(grid[0][1][1]->size(), 5'000'000u);
+  }
+
+  // 100,000 dashes that join into a 100 x 100 grid of rules, among edges
+  // with a NaN where it counts, and a character in every cell.
+  {
+    std::vector<EdgeObj> edges;
+    for (int line = 0; line < 100; ++line) {
+      for (int dash = 0; dash < 500; ++dash) {
+        const double at = line * 10.0, from = dash * 1.98;
+        edges.push_back(vert(at, from, from + 1));
+        edges.push_back(horiz(at, from, from + 1));
+      }
+    }
+    for (int k = 0; k < 6; ++k) {
+      EdgeObj bad = k % 2 ? vert(5, 0, 100) : horiz(5, 0, 100);
+      (k < 2 ? bad.x0 : k < 4 ? bad.top : k == 4 ? bad.x1 : bad.bottom) = nan;
+      edges.push_back(bad);
+    }
+    PageChars p;
+    for (int i = 0; i < 99; ++i)
+      for (int j = 0; j < 99; ++j) p.add("x", i * 10 + 3, j * 10 + 3, i * 10 + 6, j * 10 + 6);
+    p.add("y", nan, 5, 6, nan);
+    const PageTables tables = finder::extract_tables_from_objects(p.chars, edges, page(), s, p.arena);
+    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_EQ(tables[0].size(), 99u);
+    EXPECT_EQ(tables[0][50], std::vector<std::optional<std::string>>(99, "x"));
+  }
 }
 
 }  // namespace
