@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "layout/table/edge_merge.h"
-#include "table/table_printers.h"
+#include "table/table_support.h"
 
 namespace vostrel {
 namespace {
@@ -14,12 +14,12 @@ namespace {
 constexpr auto H = Orientation::Horizontal;
 constexpr auto V = Orientation::Vertical;
 
-EdgeObj vert(double x, double top, double bottom, double x1 = NAN) {
-  const double right = std::isnan(x1) ? x : x1;
-  return EdgeObj{x, right, top, bottom, right - x, bottom - top, V, "line"};
-}
-EdgeObj horiz(double top, double x0, double x1) {
-  return EdgeObj{x0, x1, top, top, x1 - x0, 0, H, "line"};
+// A vertical edge whose x1 lies right of its x0.
+EdgeObj vert_wide(double x, double x1, double top, double bottom) {
+  EdgeObj e = vert(x, top, bottom);
+  e.x1 = x1;
+  e.width = x1 - x;
+  return e;
 }
 
 using Edges = std::vector<EdgeObj>;
@@ -33,9 +33,9 @@ TEST(SnapEdgesTest, ClustersMoveOntoTheirMean) {
   };
   const Case cases[] = {
       {"two verticals meet halfway, x1 moves by the same offset",
-       {vert(100, 0, 10, 100.5), vert(102, 0, 10)},
+       {vert_wide(100, 100.5, 0, 10), vert(102, 0, 10)},
        3, 3,
-       {vert(101, 0, 10, 101.5), vert(101, 0, 10)}},
+       {vert_wide(101, 101.5, 0, 10), vert(101, 0, 10)}},
       {"a chain: 100, 102.5 and 105 are one cluster though 5 apart",
        {vert(105, 0, 10), vert(100, 0, 10), vert(102.5, 0, 10)},
        3, 3,

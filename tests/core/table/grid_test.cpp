@@ -13,7 +13,7 @@
 #include "layout/table/grid.h"
 #include "layout/table/intersections.h"
 #include "layout/table/table.h"
-#include "table/table_printers.h"
+#include "table/table_support.h"
 
 namespace vostrel {
 namespace {
@@ -21,12 +21,6 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::nan("");
 
-EdgeObj vert(double x, double top, double bottom) {
-  return EdgeObj{x, x, top, bottom, 0, bottom - top, Orientation::Vertical, "line"};
-}
-EdgeObj horiz(double top, double x0, double x1) {
-  return EdgeObj{x0, x1, top, top, x1 - x0, 0, Orientation::Horizontal, "line"};
-}
 
 using Edges = std::vector<EdgeObj>;
 using Cells = std::vector<BBox>;
@@ -36,13 +30,6 @@ Cells cells_of(const Edges& edges, double tol = 0) {
   return grid::intersections_to_cells(store, points);
 }
 
-// Full-length rules at the given positions.
-Edges grid_rules(const std::vector<double>& xs, const std::vector<double>& ys) {
-  Edges out;
-  for (double x : xs) out.push_back(vert(x, ys.front(), ys.back()));
-  for (double y : ys) out.push_back(horiz(y, xs.front(), xs.back()));
-  return out;
-}
 
 TEST(IntersectionsToCellsTest, Shapes) {
   struct Case {
@@ -51,15 +38,15 @@ TEST(IntersectionsToCellsTest, Shapes) {
     double tol;
     Cells expected;
   };
-  Edges missing = grid_rules({0, 10, 20, 30}, {0, 20});
+  Edges missing = rules({0, 10, 20, 30}, {0, 20});
   missing.push_back(horiz(10, 0, 10));
   missing.push_back(horiz(10, 20, 30));
   const Case cases[] = {
       {"nothing", {}, 0, {}},
       {"2 x 2 grid: by x, then y, of the top-left corners",
-       grid_rules({0, 50, 100}, {0, 50, 100}), 0,
+       rules({0, 50, 100}, {0, 50, 100}), 0,
        {{0, 0, 50, 50}, {0, 50, 50, 100}, {50, 0, 100, 50}, {50, 50, 100, 100}}},
-      {"a lone rectangle", grid_rules({0, 10}, {0, 5}), 0, {{0, 0, 10, 5}}},
+      {"a lone rectangle", rules({0, 10}, {0, 5}), 0, {{0, 0, 10, 5}}},
       {"a missing interior rule gives a tall cell", missing, 0,
        {{0, 0, 10, 10}, {0, 10, 10, 20}, {10, 0, 20, 20}, {20, 0, 30, 10}, {20, 10, 30, 20}}},
       // The stub at x 10 does not reach y 10, so the nearest bottom closes
@@ -185,27 +172,19 @@ TEST(CellsToTablesTest, GroupsByCornersAndOrdersByTopLeft) {
   };
   for (const Case& c : cases) EXPECT_EQ(grid::cells_to_tables(c.cells), c.expected) << c.name;
   // The full road: a 2 x 2 grid is one table of four cells.
-  EXPECT_EQ(grid::cells_to_tables(cells_of(grid_rules({0, 50, 100}, {0, 50, 100}))).size(), 1u);
+  EXPECT_EQ(grid::cells_to_tables(cells_of(rules({0, 50, 100}, {0, 50, 100}))).size(), 1u);
 }
 
-CharObj char_at(double x0, double top, double x1, double bottom) {
-  CharObj c;
-  c.x0 = x0;
-  c.x1 = x1;
-  c.top = top;
-  c.bottom = bottom;
-  return c;
-}
 
 TEST(CharsInCellsTest, MidpointsOnBorders) {
   const Cells cells = {{0, 0, 10, 10}, {10, 0, 20, 10}, {0, 10, 10, 20}, {5, 5, 15, 15}};
   const std::vector<CharObj> chars = {
-      char_at(8, 2, 12, 4),     // midpoint x 10: the right cell
-      char_at(2, 8, 4, 12),     // midpoint y 10: the lower cell
-      char_at(18, 2, 22, 4),    // x 20, the table's right border: none
-      char_at(2, 18, 4, 22),    // y 20, the bottom border: none
-      char_at(6, 6, 8, 8),      // in the overlap of two cells: both
-      char_at(kNaN, 1, 2, 2),   // NaN midpoint: none
+      char_box(8, 2, 12, 4),     // midpoint x 10: the right cell
+      char_box(2, 8, 4, 12),     // midpoint y 10: the lower cell
+      char_box(18, 2, 22, 4),    // x 20, the table's right border: none
+      char_box(2, 18, 4, 22),    // y 20, the bottom border: none
+      char_box(6, 6, 8, 8),      // in the overlap of two cells: both
+      char_box(kNaN, 1, 2, 2),   // NaN midpoint: none
   };
   using Ids = std::vector<table::CharId>;
   const std::vector<Ids> expected = {{{4}}, {{0}}, {{1}}, {{4}}};
@@ -220,7 +199,7 @@ TEST(CharsInCellsTest, EqualsTestingEveryCell) {
     Cells cells;
     for (int k = 0, n = static_cast<int>(rng() % 12); k < n; ++k) cells.push_back({pick(), pick(), pick(), pick()});
     std::vector<CharObj> chars;
-    for (int k = 0, n = static_cast<int>(rng() % 40); k < n; ++k) chars.push_back(char_at(pick(), pick(), pick(), pick()));
+    for (int k = 0, n = static_cast<int>(rng() % 40); k < n; ++k) chars.push_back(char_box(pick(), pick(), pick(), pick()));
     std::vector<std::vector<table::CharId>> expected(cells.size());
     for (std::size_t i = 0; i < cells.size(); ++i) {
       for (std::size_t j = 0; j < chars.size(); ++j) {

@@ -11,6 +11,7 @@
 
 #include "layout/table/intersections.h"
 #include "layout/table/real_order.h"
+#include "table/table_support.h"
 
 namespace vostrel {
 namespace {
@@ -20,12 +21,6 @@ const double kNaN = std::nan("");
 constexpr auto H = Orientation::Horizontal;
 constexpr auto V = Orientation::Vertical;
 
-EdgeObj vert(double x, double top, double bottom) {
-  return EdgeObj{x, x, top, bottom, 0, bottom - top, V, "line"};
-}
-EdgeObj horiz(double top, double x0, double x1) {
-  return EdgeObj{x0, x1, top, top, x1 - x0, 0, H, "line"};
-}
 
 // Points as (x, y) -> (vertical ids, horizontal ids), comparable.
 using Pairs = std::vector<std::pair<std::size_t, std::size_t>>;

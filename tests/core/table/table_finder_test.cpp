@@ -9,7 +9,7 @@
 
 #include "layout/table/table_finder.h"
 #include "table/page_chars.h"
-#include "table/table_printers.h"
+#include "table/table_support.h"
 
 namespace vostrel {
 namespace {
@@ -17,21 +17,6 @@ namespace {
 constexpr auto H = Orientation::Horizontal;
 constexpr auto V = Orientation::Vertical;
 
-EdgeObj vert(double x, double top, double bottom, std::string_view type = "line") {
-  return EdgeObj{x, x, top, bottom, 0, bottom - top, V, type};
-}
-EdgeObj horiz(double top, double x0, double x1, std::string_view type = "line") {
-  return EdgeObj{x0, x1, top, top, x1 - x0, 0, H, type};
-}
-
-// Full-length rules at the given positions.
-std::vector<EdgeObj> rules(const std::vector<double>& xs, const std::vector<double>& ys,
-                           std::string_view type = "line") {
-  std::vector<EdgeObj> out;
-  for (double x : xs) out.push_back(vert(x, ys.front(), ys.back(), type));
-  for (double y : ys) out.push_back(horiz(y, xs.front(), xs.back(), type));
-  return out;
-}
 
 PageGeometry page(BBox box = {0, 0, 612, 792}) {
   return PageGeometry{box, Rect{box.x0, box.top, box.x1, box.bottom}, 0, false};

@@ -12,7 +12,7 @@
 #include "layout/table/layout_text.h"
 #include "layout/table/table.h"
 #include "table/page_chars.h"
-#include "table/table_printers.h"
+#include "table/table_support.h"
 
 namespace vostrel {
 namespace {
