@@ -179,17 +179,17 @@ TEST(DocumentTablesTest, PageErrors) {
 
 TEST(DocumentTablesTest, HostilePagesFinish) {
   // Page 0: rules scaled to 1e306 and then past the largest real, where
-  // coordinates become infinite and NaN. Page 1: 100,000 dashes that join
-  // into a grid of 100 x 100 rules.
+  // coordinates become infinite and NaN. Page 1: 20,000 dashes that join
+  // into a grid of 40 x 40 rules (the finder's own tests take 100,000).
   std::string huge = "BT /F1 10 Tf 110 680 Td (Cell) Tj ET";
   for (int k = 0; k < 34; ++k) huge += " 1000000000 0 0 1000000000 0 0 cm";
   huge += " -1 -1 m 1 -1 l 1 1 l -1 1 l h S 0 -1 m 0 1 l S -1 0 m 1 0 l S";
   for (int k = 0; k < 3; ++k) huge += " 1000000000 0 0 1000000000 0 0 cm";
   huge += " -1 -1 2 2 re S 0 -1 m 0 1 l S";
   std::string dashes = "0.1 w";
-  for (int line = 0; line < 100; ++line) {
+  for (int line = 0; line < 40; ++line) {
     std::string v, h;
-    for (int dash = 0; dash < 500; ++dash) {
+    for (int dash = 0; dash < 250; ++dash) {
       const std::string at = std::to_string(50 + line * 5), from = std::to_string(50 + dash * 2);
       const std::string to = std::to_string(51 + dash * 2) + ".5";
       v += at + " " + from + " m " + at + " " + to + " l ";
@@ -204,7 +204,7 @@ TEST(DocumentTablesTest, HostilePagesFinish) {
   ASSERT_TRUE(r.ok());
   ASSERT_EQ(r->size(), 2u);
   ASSERT_EQ((*r)[1].size(), 1u);
-  EXPECT_EQ((*r)[1][0].size(), 99u);
+  EXPECT_EQ((*r)[1][0].size(), 39u);
 }
 
 TEST(PageTableJobTest, DefaultGeometryIsTheCollectedPageBox) {
