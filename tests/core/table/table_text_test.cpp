@@ -155,9 +155,11 @@ TEST(PlainCellTextTest, TextMapRendering) {
       {{"ab", "c"}, TextDir::Ttb, TextDir::Ltr, "ab\nc"},
       {{"ab", "c"}, TextDir::Btt, TextDir::Ltr, "c\nab"},
       {{"ab", "c"}, TextDir::Ttb, TextDir::Rtl, "ba\nc"},
+      {{"ab", "c"}, TextDir::Btt, TextDir::Rtl, "c\nba"},
       {{"ab", "c"}, TextDir::Ltr, TextDir::Ttb, "ac\nb "},
       {{"ab", "c"}, TextDir::Ltr, TextDir::Btt, "a \nbc"},
       {{"ab", "c"}, TextDir::Rtl, TextDir::Ttb, "ca\n b"},
+      {{"ab", "c"}, TextDir::Rtl, TextDir::Btt, " a\ncb"},
       {{"ab", "c"}, TextDir::Ltr, TextDir::Rtl, "bc\na "},
       {{"a\xC3\xA9"}, TextDir::Ttb, TextDir::Rtl, "\xC3\xA9" "a"},  // characters, not bytes
       {{}, TextDir::Ltr, TextDir::Ttb, ""},
