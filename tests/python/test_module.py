@@ -77,6 +77,8 @@ FUNCTIONS = [
      'laparams=None)',
      "Extract text from a PDF file path using memory-mapped I/O."),
     ("repair_pdf", "repair_pdf(data)", "Repair a PDF and return the repaired bytes."),
+    ("LIT", "LIT(name)", "LIT function - create an interned PSLiteral."),
+    ("KWD", "KWD(name)", "KWD function - create an interned PSKeyword."),
 ]
 
 
