@@ -3,12 +3,16 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "api/extract_options.h"
 #include "api/page_stream.h"
+#include "api/table_stream.h"
 #include "document/pdf_document.h"
 #include "error/result.h"
+#include "layout/table/page_geometry.h"
+#include "layout/table/table_settings.h"
 
 namespace vostrel::stream {
 
@@ -21,5 +25,21 @@ std::vector<size_t> build_page_order(const PDFDocument& doc, const ExtractOption
 // stream keeps its own handle on the document. DecodeError when the pool or
 // the producer thread cannot start.
 Result<PageStream> extract_pages_stream_from_doc(PDFDocument::Ptr doc, ExtractOptions options);
+
+// A stream of the tables of the selected pages: each page is probed for
+// edges (and yields no tables where should_skip_tables says so), then
+// collected and searched with `settings`. `geometries` holds one entry per
+// page of the document, used by page index (not by position in the
+// selection); another count is DecodeError "geometry count mismatch:
+// expected {page count}, got {given}" before anything starts.
+Result<TableStream> extract_tables_stream_from_doc_with_geometries(PDFDocument::Ptr doc, ExtractOptions options,
+                                                                   TableSettings settings,
+                                                                   std::vector<PageGeometry> geometries);
+
+// The common start-up of the table stream; without geometries every page
+// uses its default geometry (high_level::default_page_geometry).
+Result<TableStream> extract_tables_stream_from_doc_with_geometries_internal(
+    PDFDocument::Ptr doc, ExtractOptions options, TableSettings settings,
+    std::shared_ptr<const std::vector<PageGeometry>> geometries);
 
 }  // namespace vostrel::stream
