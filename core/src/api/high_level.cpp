@@ -171,9 +171,9 @@ Result<PageStream> extract_pages_stream(ByteView bytes, std::optional<ExtractOpt
 }
 
 Result<std::vector<LTPage>> extract_pages_with_document(const PDFDocument& doc, ExtractOptions options) {
-  // The document's bytes are immutable and shared, so the second opening
-  // reads them in place instead of copying them.
-  PageStream pages = VOSTREL_TRY(open_and_stream(PdfBytes::shared(doc.data().as_bytes()), std::move(options)));
+  // A copy: the stream's threads may outlive this call, and must not hold the
+  // caller's buffer (which may belong to Python) when they let go.
+  PageStream pages = VOSTREL_TRY(open_and_stream(PdfBytes::owned(doc.data().as_slice()), std::move(options)));
   std::vector<LTPage> out;
   while (std::optional<Result<LTPage>> item = pages.next()) {
     if (!item->ok()) return std::move(*item).error();
