@@ -189,8 +189,10 @@ TEST(ExportImage, SmallStreamsDeclaringHugeImagesStopAtTheCap) {
   const Case cases[] = {
       {"<< /Filter /FlateDecode >>", test::zlib_compress(std::string(2u << 20, '\0'), 9)},
       {"<< /Filter /RunLengthDecode >>", rl},
+      {"<< /Filter /LZWDecode >>", test::lzw_zero_bomb(3000)},
   };
   for (const Case& c : cases) {
+    EXPECT_LT(c.data.size(), 50000u) << c.dict;
     EXPECT_EQ(run(dir, {c.dict, c.data, {1000, 1000}, 8, {"DeviceGray"}}),
               "error: decoded data exceeds expected size (1000001 > 1000000)")
         << c.dict;

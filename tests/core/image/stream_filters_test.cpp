@@ -105,33 +105,6 @@ TEST(DecodeLimited, FlateIsStrict) {
   EXPECT_EQ(text_of(*cut), std::string(5000, 'x'));
 }
 
-// An LZW stream whose codes spell ever longer runs of zero bytes: code 258
-// is "00", 259 "000" and so on, so n codes give about n * n / 2 bytes.
-std::string lzw_zero_bomb(size_t codes) {
-  std::string out;
-  uint32_t acc = 0;
-  int bits = 0;
-  auto put = [&](uint32_t code, int width) {
-    acc = (acc << width) | code;
-    bits += width;
-    while (bits >= 8) {
-      out.push_back(static_cast<char>(acc >> (bits - 8)));
-      bits -= 8;
-    }
-    acc &= (1u << bits) - 1;
-  };
-  int width = 9;
-  uint32_t next = 258;
-  put(0, width);
-  for (size_t i = 0; i < codes && next < 4095; ++i) {
-    put(next, width);
-    ++next;
-    if (width < 12 && next + 1 >= (1u << width)) ++width;
-  }
-  if (bits > 0) put(0, 8 - bits);
-  return out;
-}
-
 // Small streams that expand far beyond the cap stop one byte past it: the
 // error gives where decoding stopped, not the full size.
 TEST(DecodeLimited, DecodersStopJustPastTheCap) {
@@ -143,7 +116,7 @@ TEST(DecodeLimited, DecodersStopJustPastTheCap) {
   for (int i = 0; i < 1000; ++i) rl += hex("81 00");  // 128 zero bytes each
   const Case cases[] = {
       {"<< /Filter /FlateDecode >>", test::zlib_compress(std::string(2u << 20, '\0'), 9)},
-      {"<< /Filter /LZWDecode >>", lzw_zero_bomb(3000)},
+      {"<< /Filter /LZWDecode >>", test::lzw_zero_bomb(3000)},
       {"<< /Filter /RunLengthDecode >>", rl},
       {"<< /Filter /ASCII85Decode >>", std::string(1000, 'z')},
       {"<< /Filter /ASCIIHexDecode >>", std::string(4000, '0')},
