@@ -140,6 +140,9 @@ def default_dir():
 def test_default_directory_only_when_the_variable_is_unset(dirs, default_dir):
     dirs.monkeypatch.delenv("CMAP_PATH")
     assert CMapDB.get_cmap(default_dir).code2cid == {5: 5}
+    # A value that is not valid Unicode counts as unset.
+    dirs.monkeypatch.setitem(os.environb, b"CMAP_PATH", os.fsencode(str(dirs.env)) + b"\xff")
+    assert CMapDB.get_cmap(default_dir).code2cid == {5: 5}
     dirs.monkeypatch.setenv("CMAP_PATH", "")
     with pytest.raises(KeyError):
         CMapDB.get_cmap(default_dir)
