@@ -270,14 +270,6 @@ CMAP_FAILURES = [
 ]
 
 
-@pytest.mark.parametrize("content,message", CMAP_FAILURES)
-def test_cmap_content_failures(dirs, content, message):
-    dirs.raw("Bad", gz(content))
-    with pytest.raises(ValueError) as info:
-        CMapDB.get_cmap("Bad")
-    assert str(info.value) == message
-
-
 @pytest.mark.parametrize("key,byte", [("007", 7), ("+65", 65), ("0", 0), ("255", 255),
                                       ("00000000000000000000065", 65), ("+0255", 255)])
 def test_key_forms(dirs, key, byte):
@@ -365,11 +357,17 @@ UNICODE_FAILURES = [
 ]
 
 
-@pytest.mark.parametrize("content,message", UNICODE_FAILURES)
-def test_unicode_content_failures(dirs, content, message):
-    dirs.raw("to-unicode-Bad", gz(content))
+# (file, call) for each kind of data file
+KINDS = {"cmap": ("Bad", CMapDB.get_cmap), "unicode": ("to-unicode-Bad", CMapDB.get_unicode_map)}
+
+
+@pytest.mark.parametrize("kind,content,message", [("cmap",) + c for c in CMAP_FAILURES] +
+                         [("unicode",) + c for c in UNICODE_FAILURES])
+def test_content_failures(dirs, kind, content, message):
+    file_name, get = KINDS[kind]
+    dirs.raw(file_name, gz(content))
     with pytest.raises(ValueError) as info:
-        CMapDB.get_unicode_map("Bad")
+        get("Bad")
     assert str(info.value) == message
 
 

@@ -20,7 +20,7 @@
 
 #include <utility>
 
-#include "lib/instance_value.h"
+#include "lib/gc_members.h"
 #include "lib/poisonable_mutex.h"
 
 namespace vostrel::py_bind {
@@ -65,26 +65,17 @@ class CachedObject {
 };
 
 template <class T, CachedObject T::*... Caches>
+struct CachedMembers {
+  template <class F>
+  static void visit(T& value, F&& f) {
+    (f((value.*Caches).peek()), ...);
+  }
+  static void clear(T& value) { ((value.*Caches).clear(), ...); }
+};
+
+template <class T, CachedObject T::*... Caches>
 pybind11::custom_type_setup gc_cached_objects() {
-  return pybind11::custom_type_setup([](PyHeapTypeObject* heap_type) {
-    PyTypeObject* type = &heap_type->ht_type;
-    type->tp_flags |= Py_TPFLAGS_HAVE_GC;
-    type->tp_dealloc = [](PyObject* self) {
-      PyObject_GC_UnTrack(self);
-      pybind11::detail::pybind11_object_dealloc(self);
-    };
-    type->tp_traverse = [](PyObject* self, visitproc visit, void* arg) -> int {
-      Py_VISIT(Py_TYPE(self));
-      if (T* value = constructed_value<T>(self)) {
-        for (PyObject* member : {(value->*Caches).peek()...}) Py_VISIT(member);
-      }
-      return 0;
-    };
-    type->tp_clear = [](PyObject* self) -> int {
-      if (T* value = constructed_value<T>(self)) ((value->*Caches).clear(), ...);
-      return 0;
-    };
-  });
+  return gc_type_setup<T, CachedMembers<T, Caches...>>();
 }
 
 }  // namespace vostrel::py_bind
