@@ -305,10 +305,10 @@ def test_pages_cannot_be_constructed():
         PDFPage()
     blank = PDFPage.__new__(PDFPage)
     for read in (repr, lambda p: p.attrs, lambda p: p.pageid, lambda p: p.annots):
-        with pytest.raises(TypeError, match="not initialized"):
+        with pytest.raises(TypeError, match="^expected an initialized "):
             read(blank)
     blank_doc = PDFDocument.__new__(PDFDocument)
-    with pytest.raises(TypeError, match="not initialized"):
+    with pytest.raises(TypeError, match="^expected an initialized "):
         blank_doc.get_pages()
     with pytest.raises(TypeError, match="PDFDocument"):
         PDFStream({}, b"", blank_doc).get_data()

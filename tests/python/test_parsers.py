@@ -166,7 +166,7 @@ def test_class_docs_and_half_made_parsers():
                      (PDFParser, "PDF object parser.")]:
         assert cls.__doc__ == doc and cls.__text_signature__ == "(fp)"
         blank = cls.__new__(cls)
-        with pytest.raises(TypeError, match="not initialized"):
+        with pytest.raises(TypeError, match="^expected an initialized "):
             (blank.nextobject if cls is not PSBaseParser else blank.nexttoken)()
     assert [n for n in vars(PSBaseParser) if not n.startswith("_")] == ["nexttoken", "tell", "seek"]
     assert [n for n in vars(PDFParser) if not n.startswith("_")] == ["get_data", "get_path", "nextobject"]

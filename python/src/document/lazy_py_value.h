@@ -63,10 +63,8 @@ class LazyPyValue {
 
   bool is_broken() const { return broken_.load(); }
 
-  int traverse(visitproc visit, void* arg) {
-    Py_VISIT(value_.ptr());
-    return 0;
-  }
+  // The stored value or null, for the cycle collector.
+  PyObject* peek() const { return value_.ptr(); }
   // Drops the stored value; the reference goes after the cell no longer
   // holds it, so a finalizer it runs sees an empty cell.
   void clear() { pybind11::object old = std::move(value_); }

@@ -170,14 +170,14 @@ void register_number_tree(py::module_& m) {
   cls.def(py::init([](py::object obj) { return PyNumberTree{std::move(obj), {}}; }), py::arg("obj"),
           "__init__(self, obj)\n--\n\n");
   cls.def_property_readonly("values", [](py::handle self) {
-    PyNumberTree& t = value_of<PyNumberTree>(self);
+    PyNumberTree& t = initialized_value<PyNumberTree>(self);
     SharedUse use(t.use);
     return entries_to_py(t.obj);
   });
   cls.def(
       "lookup",
       [](py::handle self, py::object key) -> py::object {
-        PyNumberTree& t = value_of<PyNumberTree>(self);
+        PyNumberTree& t = initialized_value<PyNumberTree>(self);
         const int64_t k = to_i64(key, "key");
         SharedUse use(t.use);
         for (auto& [entry_key, value] : number_tree_entries(t.obj))
@@ -188,7 +188,7 @@ void register_number_tree(py::module_& m) {
   cls.def(
       "__iter__",
       [](py::handle self) {
-        PyNumberTree& t = value_of<PyNumberTree>(self);
+        PyNumberTree& t = initialized_value<PyNumberTree>(self);
         SharedUse use(t.use);
         return py::iter(entries_to_py(t.obj));
       },

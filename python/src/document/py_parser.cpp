@@ -45,7 +45,7 @@ py::tuple positioned(size_t pos, py::object value) { return py::make_tuple(pos, 
 // The next token or object of the tokenizer or the stack parser.
 template <class Core, class Next>
 py::tuple next_item(py::handle self, Next next, PSBaseParser& (*base)(Core&)) {
-  PyParser<Core>& p = value_of<PyParser<Core>>(self);
+  PyParser<Core>& p = initialized_value<PyParser<Core>>(self);
   ExclusiveUse use(p.use);
   auto r = next(p.parser);
   if (!r.ok()) raise_syntax_error(base(p.parser), r.error());
@@ -70,7 +70,7 @@ std::unique_ptr<PyPDFParser> construct_pdf_parser(py::object fp) {
 }
 
 py::tuple pdf_nextobject(py::handle self) {
-  PyPDFParser& p = value_of<PyPDFParser>(self);
+  PyPDFParser& p = initialized_value<PyPDFParser>(self);
   ExclusiveUse use(p.use);
   const size_t pos = p.parser.tell();
   Result<PDFObject> obj = p.parser.parse_object();
@@ -98,7 +98,7 @@ void register_parsers(py::module_& m) {
   base.def(
       "tell",
       [](py::handle self) {
-        PyPSBaseParser& p = value_of<PyPSBaseParser>(self);
+        PyPSBaseParser& p = initialized_value<PyPSBaseParser>(self);
         SharedUse use(p.use);
         return p.parser.tell();
       },
@@ -106,7 +106,7 @@ void register_parsers(py::module_& m) {
   base.def(
       "seek",
       [](py::handle self, py::object pos) {
-        PyPSBaseParser& p = value_of<PyPSBaseParser>(self);
+        PyPSBaseParser& p = initialized_value<PyPSBaseParser>(self);
         const size_t to = to_usize(pos, "pos");
         ExclusiveUse use(p.use);
         p.parser.set_pos(to);
@@ -130,7 +130,7 @@ void register_parsers(py::module_& m) {
   pdf.def(
       "get_data",
       [](py::handle self) {
-        PyPDFParser& p = value_of<PyPDFParser>(self);
+        PyPDFParser& p = initialized_value<PyPDFParser>(self);
         SharedUse use(p.use);
         return py::bytes(reinterpret_cast<const char*>(p.data.data()), p.data.size());
       },
@@ -138,7 +138,7 @@ void register_parsers(py::module_& m) {
   pdf.def(
       "get_path",
       [](py::handle self) -> py::object {
-        PyPDFParser& p = value_of<PyPDFParser>(self);
+        PyPDFParser& p = initialized_value<PyPDFParser>(self);
         SharedUse use(p.use);
         if (!p.path) return py::none();
         return path_to_py(*p.path);

@@ -22,23 +22,24 @@ namespace py = pybind11;
 
 namespace vostrel::py_bind {
 
-int PyPDFDocument::traverse(visitproc visit, void* arg) {
-  // Holders never run Python code, so the collector never finds it taken.
-  auto cache = resolved_cache.lock();
-  for (const auto& [objid, value] : *cache) Py_VISIT(value.ptr());
-  return 0;
-}
-
-void PyPDFDocument::clear() {
-  std::unordered_map<uint32_t, py::object> dropped;
-  {
-    auto cache = resolved_cache.lock();
-    dropped.swap(*cache);
-  }
-  // `dropped` releases the objects here, after the lock.
-}
-
 namespace {
+
+// The cycle collector follows the cached objects (a reference in one leads
+// back to the document). Holders of the cache lock never run Python code,
+// so the collector never finds it taken.
+struct DocumentRefs {
+  template <class F>
+  static void visit(PyPDFDocument& d, F&& f) {
+    auto cache = d.resolved_cache.lock();
+    for (const auto& [objid, value] : *cache) f(value.ptr());
+  }
+  static void clear(PyPDFDocument& d) {
+    std::unordered_map<uint32_t, py::object> dropped;
+    auto cache = d.resolved_cache.lock();
+    dropped.swap(*cache);
+    // The lock goes before `dropped` releases the objects.
+  }
+};
 
 constexpr const char* kClassDoc =
     "PDFDocument(data, password=\"\", caching=True)\n--\n\n"
@@ -87,7 +88,7 @@ convert::ToPyOptions options_for(const PyPDFDocument& d, py::handle self, bool r
 py::tuple box_to_py(const PageBox& b) { return py::make_tuple(b[0], b[1], b[2], b[3]); }
 
 py::list get_pages(py::handle self) {
-  PyPDFDocument& d = value_of<PyPDFDocument>(self);
+  PyPDFDocument& d = initialized_value<PyPDFDocument>(self);
   SharedUse use(d.use);
   py::list pages;
   PageIterator walk = PDFPage::create_pages(*d.inner);
@@ -103,13 +104,13 @@ py::list get_pages(py::handle self) {
 }
 
 py::int_ page_count(py::handle self) {
-  PyPDFDocument& d = value_of<PyPDFDocument>(self);
+  PyPDFDocument& d = initialized_value<PyPDFDocument>(self);
   SharedUse use(d.use);
   return py::int_(d.inner->page_count());
 }
 
 py::list page_mediaboxes(py::handle self) {
-  PyPDFDocument& d = value_of<PyPDFDocument>(self);
+  PyPDFDocument& d = initialized_value<PyPDFDocument>(self);
   SharedUse use(d.use);
   Result<std::vector<PageBox>> boxes = d.inner->page_mediaboxes();
   if (!boxes.ok()) raise_value_error("Failed to get mediaboxes: ", boxes.error());
@@ -119,7 +120,7 @@ py::list page_mediaboxes(py::handle self) {
 }
 
 py::list get_page_labels(py::handle self) {
-  PyPDFDocument& d = value_of<PyPDFDocument>(self);
+  PyPDFDocument& d = initialized_value<PyPDFDocument>(self);
   SharedUse use(d.use);
   Result<PageLabels> labels = d.inner->get_page_labels();
   if (!labels.ok()) raise_value_error("Failed to get page labels: ", labels.error());
@@ -129,7 +130,7 @@ py::list get_page_labels(py::handle self) {
 }
 
 py::object get_page(py::handle self, py::object index) {
-  PyPDFDocument& d = value_of<PyPDFDocument>(self);
+  PyPDFDocument& d = initialized_value<PyPDFDocument>(self);
   const size_t i = to_usize(index, "index");
   SharedUse use(d.use);
   auto page = d.inner->get_page_cached(i);
@@ -139,7 +140,7 @@ py::object get_page(py::handle self, py::object index) {
 }
 
 py::list info(py::handle self) {
-  PyPDFDocument& d = value_of<PyPDFDocument>(self);
+  PyPDFDocument& d = initialized_value<PyPDFDocument>(self);
   SharedUse use(d.use);
   const convert::ToPyOptions o = options_for(d, self, true);
   py::list out;
@@ -148,7 +149,7 @@ py::list info(py::handle self) {
 }
 
 py::list xrefs(py::handle self) {
-  PyPDFDocument& d = value_of<PyPDFDocument>(self);
+  PyPDFDocument& d = initialized_value<PyPDFDocument>(self);
   SharedUse use(d.use);
   const convert::ToPyOptions o = options_for(d, self, false);
   py::list out;
@@ -157,7 +158,7 @@ py::list xrefs(py::handle self) {
 }
 
 py::list xref_objids(py::handle self) {
-  PyPDFDocument& d = value_of<PyPDFDocument>(self);
+  PyPDFDocument& d = initialized_value<PyPDFDocument>(self);
   SharedUse use(d.use);
   py::list out;
   for (const std::vector<uint32_t>& section : d.inner->get_xref_objids()) {
@@ -169,7 +170,7 @@ py::list xref_objids(py::handle self) {
 }
 
 py::list xref_fallbacks(py::handle self) {
-  PyPDFDocument& d = value_of<PyPDFDocument>(self);
+  PyPDFDocument& d = initialized_value<PyPDFDocument>(self);
   SharedUse use(d.use);
   py::list out;
   for (const XRef& x : d.inner->xrefs()) out.append(py::bool_(x.is_fallback));
@@ -177,13 +178,13 @@ py::list xref_fallbacks(py::handle self) {
 }
 
 py::dict catalog(py::handle self) {
-  PyPDFDocument& d = value_of<PyPDFDocument>(self);
+  PyPDFDocument& d = initialized_value<PyPDFDocument>(self);
   SharedUse use(d.use);
   return convert::pdf_dict_values_to_py(d.inner->catalog(), options_for(d, self, false));
 }
 
 py::object getobj(py::handle self, py::object objid_arg) {
-  PyPDFDocument& d = value_of<PyPDFDocument>(self);
+  PyPDFDocument& d = initialized_value<PyPDFDocument>(self);
   const uint32_t objid = to_u32(objid_arg, "objid");
   SharedUse use(d.use);
   {
@@ -215,7 +216,7 @@ namespace document {
 void register_pdf_document(py::module_& m) {
   py::options options;
   options.disable_function_signatures();
-  py::class_<PyPDFDocument> cls(m, "PDFDocument", kClassDoc, gc_hooks<PyPDFDocument>());
+  py::class_<PyPDFDocument> cls(m, "PDFDocument", kClassDoc, gc_type_setup<PyPDFDocument, DocumentRefs>());
   cls.def(py::init(&construct), py::arg("data"), py::arg("password") = absent(),
           py::arg("caching") = absent(), "__init__(self, data, password=\"\", caching=True)\n--\n\n");
   def_classmethod(

@@ -26,9 +26,6 @@ struct PyPDFDocument {
   // an insertion, never while the core fetches or Python code runs.
   PoisonableMutex<std::unordered_map<uint32_t, pybind11::object>> resolved_cache;
   UseCounter use;
-
-  int traverse(visitproc visit, void* arg);
-  void clear();
 };
 
 namespace document {

@@ -30,23 +30,22 @@ py::object PyPDFPage::from_core(std::shared_ptr<const PDFPage> page, PDFDocument
   return py::cast(std::move(p));
 }
 
-int PyPDFPage::traverse(visitproc visit, void* arg) {
-  Py_VISIT(py_doc.ptr());
-  for (LazyPyValue* cell : {&annots_list, &attrs_dict, &resources_dict}) {
-    if (int r = cell->traverse(visit, arg)) return r;
-  }
-  return 0;
-}
-
-void PyPDFPage::clear() {
-  py::object old = std::move(py_doc);
-  py_doc = py::none();
-  annots_list.clear();
-  attrs_dict.clear();
-  resources_dict.clear();
-}
-
 namespace {
+
+// The cycle collector follows the document object and the converted values
+// (a caller may store the page in its own attributes).
+struct PageRefs {
+  template <class F>
+  static void visit(PyPDFPage& p, F&& f) {
+    f(p.py_doc.ptr());
+    for (LazyPyValue* cell : {&p.annots_list, &p.attrs_dict, &p.resources_dict}) f(cell->peek());
+  }
+  static void clear(PyPDFPage& p) {
+    py::object doc = std::move(p.py_doc);
+    p.py_doc = py::none();
+    for (LazyPyValue* cell : {&p.annots_list, &p.attrs_dict, &p.resources_dict}) cell->clear();
+  }
+};
 
 constexpr const char* kClassDoc =
     "PDF Page - one page of a document: boxes, rotation, label, attributes and resources.";
@@ -83,7 +82,7 @@ convert::ToPyOptions conversion(const PyPDFPage& p, bool resolve_refs, bool with
 // companion references to the page's document.
 py::object cached_dict(py::handle self, LazyPyValue PyPDFPage::*cell, const PDFDict PDFPage::*source,
                        bool resolve_refs) {
-  PyPDFPage& p = value_of<PyPDFPage>(self);
+  PyPDFPage& p = initialized_value<PyPDFPage>(self);
   SharedUse use(p.use);
   return (p.*cell).get(
       [&] { return py::object(convert::pdf_dict_values_to_py((*p.core).*source, conversion(p, resolve_refs, true))); },
@@ -91,7 +90,7 @@ py::object cached_dict(py::handle self, LazyPyValue PyPDFPage::*cell, const PDFD
 }
 
 py::object annots(py::handle self) {
-  PyPDFPage& p = value_of<PyPDFPage>(self);
+  PyPDFPage& p = initialized_value<PyPDFPage>(self);
   SharedUse use(p.use);
   return p.annots_list.get(
       [&]() -> py::object {
@@ -123,7 +122,7 @@ void def_scalar(py::class_<PyPDFPage>& cls, const char* name, Field PyPDFPage::*
   cls.def_property_readonly(
       name,
       [field](py::handle self) -> py::object {
-        PyPDFPage& p = value_of<PyPDFPage>(self);
+        PyPDFPage& p = initialized_value<PyPDFPage>(self);
         SharedUse use(p.use);
         return to_py(p.*field);
       },
@@ -137,7 +136,7 @@ namespace document {
 void register_pdf_page(py::module_& m) {
   py::options options;
   options.disable_function_signatures();
-  py::class_<PyPDFPage> cls(m, "PDFPage", kClassDoc, gc_hooks<PyPDFPage>());
+  py::class_<PyPDFPage> cls(m, "PDFPage", kClassDoc, gc_type_setup<PyPDFPage, PageRefs>());
   def_scalar(cls, "pageid", &PyPDFPage::pageid, "Page object ID");
   def_scalar(cls, "mediabox", &PyPDFPage::mediabox, "Media box (physical page size) as (x0, y0, x1, y1)");
   def_scalar(cls, "cropbox", &PyPDFPage::cropbox, "Crop box (if different from mediabox)");
@@ -158,7 +157,7 @@ void register_pdf_page(py::module_& m) {
       },
       "Get page resources dict (resolved)");
   cls.def("__repr__", [](py::handle self) {
-    PyPDFPage& p = value_of<PyPDFPage>(self);
+    PyPDFPage& p = initialized_value<PyPDFPage>(self);
     SharedUse use(p.use);
     return "PDFPage(pageid=" + std::to_string(p.pageid) + ", mediabox=" + box_repr(p.mediabox) +
            ", rotate=" + std::to_string(p.rotate) + ")";

@@ -44,9 +44,6 @@ struct PyPDFPage {
   // A new page object over `page` of `doc`, made by `py_doc`.
   static pybind11::object from_core(std::shared_ptr<const PDFPage> page, PDFDocument::Ptr doc,
                                      pybind11::handle py_doc);
-
-  int traverse(visitproc visit, void* arg);
-  void clear();
 };
 
 namespace document {

@@ -49,7 +49,7 @@ PyPDFStream construct(py::object attrs, py::object rawdata, py::object doc) {
 }
 
 py::bytes get_data(py::handle handle) {
-  PyPDFStream& self = value_of<PyPDFStream>(handle);
+  PyPDFStream& self = initialized_value<PyPDFStream>(handle);
   SharedUse use(self.use);
   if (self.doc.is_none()) return raw_bytes(self);
   PDFDocument::Ptr doc = document::core_document_of(self.doc);
@@ -76,24 +76,24 @@ void register_pdf_stream(py::module_& m) {
   py::class_<PyPDFStream> cls(m, "PDFStream", kClassDoc,
                               gc_members<PyPDFStream, &PyPDFStream::attrs, &PyPDFStream::doc>());
   cls.def_property_readonly("attrs", [](py::handle handle) {
-    PyPDFStream& self = value_of<PyPDFStream>(handle);
+    PyPDFStream& self = initialized_value<PyPDFStream>(handle);
     SharedUse use(self.use);
     return self.attrs;
   });
   cls.def_property_readonly("rawdata", [](py::handle handle) {
-    PyPDFStream& self = value_of<PyPDFStream>(handle);
+    PyPDFStream& self = initialized_value<PyPDFStream>(handle);
     SharedUse use(self.use);
     return raw_bytes(self);
   });
   cls.def_property_readonly("decipher", [](py::handle handle) {
-    value_of<PyPDFStream>(handle);
+    initialized_value<PyPDFStream>(handle);
     return py::none();
   });
   cls.def("get_data", &get_data, "get_data(self)\n--\n\n");
   cls.def(
       "get_rawdata",
       [](py::handle handle) {
-        PyPDFStream& self = value_of<PyPDFStream>(handle);
+        PyPDFStream& self = initialized_value<PyPDFStream>(handle);
         SharedUse use(self.use);
         return raw_bytes(self);
       },
@@ -101,7 +101,7 @@ void register_pdf_stream(py::module_& m) {
   cls.def(py::init(&construct), py::arg("attrs"), py::arg("rawdata"), py::arg("doc") = py::none(),
           "__init__(self, attrs, rawdata, doc=None)\n--\n\n");
   cls.def("__repr__", [](py::handle handle) {
-    PyPDFStream& self = value_of<PyPDFStream>(handle);
+    PyPDFStream& self = initialized_value<PyPDFStream>(handle);
     SharedUse use(self.use);
     return "PDFStream(" + std::to_string(self.stream.rawdata.size()) + " bytes)";
   });

@@ -22,12 +22,12 @@ void register_class(py::module_& m, const char* name, const char* doc) {
   cls.def(py::init([](py::object n) { return T{convert::ps_name_to_bytes(n), {}}; }),
           py::arg("name"), "__init__(self, name)\n--\n\n");
   cls.def("__repr__", [](py::handle handle) {
-    T& self = value_of<T>(handle);
+    T& self = initialized_value<T>(handle);
     SharedUse use(self.use);
     return py::str("/") + convert::utf8_lossy_str(self.name);
   });
   cls.def_property_readonly("name", [](py::handle handle) {
-    T& self = value_of<T>(handle);
+    T& self = initialized_value<T>(handle);
     SharedUse use(self.use);
     return py::bytes(self.name);
   });

@@ -45,14 +45,14 @@ void register_resource_manager(py::module_& m) {
           }),
           py::arg("caching") = absent(), "__init__(self, caching=True)\n--\n\n");
   cls.def_property_readonly("caching", [](py::handle self) {
-    PyPDFResourceManager& r = value_of<PyPDFResourceManager>(self);
+    PyPDFResourceManager& r = initialized_value<PyPDFResourceManager>(self);
     SharedUse use(r.use);
     return r.inner.caching_enabled();
   });
   cls.def(
       "get_font",
       [](py::handle self, py::object objid, py::object spec) {
-        PyPDFResourceManager& r = value_of<PyPDFResourceManager>(self);
+        PyPDFResourceManager& r = initialized_value<PyPDFResourceManager>(self);
         ExclusiveUse use(r.use);
         // The spec gives at most the object number; the core never reads it.
         const std::optional<uint64_t> id =

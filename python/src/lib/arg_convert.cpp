@@ -127,7 +127,7 @@ uint64_t to_u64(const py::handle& h, const char* name) {
 uint32_t to_u32(const py::handle& h, const char* name) {
   const uint64_t v = to_u64(h, name);
   if (v > UINT32_MAX) {
-    PyErr_SetString(PyExc_OverflowError, "out of range integral type conversion attempted");
+    PyErr_SetString(PyExc_OverflowError, "int too big to convert");
     throw py::error_already_set();
   }
   return static_cast<uint32_t>(v);

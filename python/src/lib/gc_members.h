@@ -7,7 +7,8 @@
 //                               gc_members<PyPDFStream, &PyPDFStream::attrs, &PyPDFStream::doc>());
 //
 // The listed members (pybind11::object) are visited by the collector, and set
-// to None when it breaks a cycle.
+// to None when it breaks a cycle. gc_type_setup takes any list of references
+// (lib/object_cache.h lists its caches that way).
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -16,68 +17,48 @@
 
 namespace vostrel::py_bind {
 
-namespace gc_detail {
-
-// Marks the type as collected and installs the hooks; the value's own
-// traverse and clear run only once its __init__ has run.
-template <class T, int (*Traverse)(T&, visitproc, void*), void (*Clear)(T&)>
-void install(PyHeapTypeObject* heap_type) {
-  PyTypeObject* type = &heap_type->ht_type;
-  type->tp_flags |= Py_TPFLAGS_HAVE_GC;
-  // Untracked before the value is destroyed, so that a collection run by
-  // the destruction never visits a half-destroyed value.
-  type->tp_dealloc = [](PyObject* self) {
-    PyObject_GC_UnTrack(self);
-    pybind11::detail::pybind11_object_dealloc(self);
-  };
-  type->tp_traverse = [](PyObject* self, visitproc visit, void* arg) -> int {
-    Py_VISIT(Py_TYPE(self));
-    if (T* value = constructed_value<T>(self)) return Traverse(*value, visit, arg);
-    return 0;
-  };
-  type->tp_clear = [](PyObject* self) -> int {
-    if (T* value = constructed_value<T>(self)) Clear(*value);
-    return 0;
-  };
+// `Refs` lists the references of a T: static void visit(T&, F) calls
+// F(PyObject*) for each (null allowed), static void clear(T&) drops them.
+template <class T, class Refs>
+pybind11::custom_type_setup gc_type_setup() {
+  return pybind11::custom_type_setup([](PyHeapTypeObject* heap_type) {
+    PyTypeObject* type = &heap_type->ht_type;
+    type->tp_flags |= Py_TPFLAGS_HAVE_GC;
+    // Untracked before the value is destroyed, so that a collection run by
+    // the destruction never visits a half-destroyed value.
+    type->tp_dealloc = [](PyObject* self) {
+      PyObject_GC_UnTrack(self);
+      pybind11::detail::pybind11_object_dealloc(self);
+    };
+    type->tp_traverse = [](PyObject* self, visitproc visit, void* arg) -> int {
+      Py_VISIT(Py_TYPE(self));
+      int result = 0;
+      if (T* value = constructed_value<T>(self)) {
+        Refs::visit(*value, [&](PyObject* member) {
+          if (result == 0 && member != nullptr) result = visit(member, arg);
+        });
+      }
+      return result;
+    };
+    type->tp_clear = [](PyObject* self) -> int {
+      if (T* value = constructed_value<T>(self)) Refs::clear(*value);
+      return 0;
+    };
+  });
 }
 
 template <class T, pybind11::object T::*... Members>
-int traverse_members(T& value, visitproc visit, void* arg) {
-  for (PyObject* member : {(value.*Members).ptr()...}) Py_VISIT(member);
-  return 0;
-}
-
-template <class T, pybind11::object T::*... Members>
-void clear_members(T& value) {
-  ((value.*Members = pybind11::none()), ...);
-}
-
-template <class T>
-int traverse_value(T& value, visitproc visit, void* arg) {
-  return value.traverse(visit, arg);
-}
-
-template <class T>
-void clear_value(T& value) {
-  value.clear();
-}
-
-}  // namespace gc_detail
+struct ObjectMembers {
+  template <class F>
+  static void visit(T& value, F&& f) {
+    (f((value.*Members).ptr()), ...);
+  }
+  static void clear(T& value) { ((value.*Members = pybind11::none()), ...); }
+};
 
 template <class T, pybind11::object T::*... Members>
 pybind11::custom_type_setup gc_members() {
-  return pybind11::custom_type_setup(
-      &gc_detail::install<T, &gc_detail::traverse_members<T, Members...>,
-                          &gc_detail::clear_members<T, Members...>>);
-}
-
-// For values that hold their references in containers: T has
-//   int traverse(visitproc visit, void* arg);  // Py_VISIT over what it holds
-//   void clear();                              // drops what it holds
-template <class T>
-pybind11::custom_type_setup gc_hooks() {
-  return pybind11::custom_type_setup(
-      &gc_detail::install<T, &gc_detail::traverse_value<T>, &gc_detail::clear_value<T>>);
+  return gc_type_setup<T, ObjectMembers<T, Members...>>();
 }
 
 }  // namespace vostrel::py_bind

@@ -24,14 +24,16 @@ T* constructed_value(pybind11::handle h) {
   return v_h.template value_ptr<T>();
 }
 
-// The value behind `self` in a member of T's class: members take `self` as a
-// handle and ask here, so an instance whose __init__ never ran raises
-// TypeError "'<type>' object is not initialized" instead of being read.
+// The value behind `self` in a member of T's class: TypeError when `self` is
+// not such an instance or its __init__ never ran (pybind11 would hand out
+// uninitialised storage).
 template <class T>
-T& value_of(pybind11::handle self) {
+T& initialized_value(pybind11::handle self) {
   if (T* value = constructed_value<T>(self)) return *value;
-  throw pybind11::type_error("'" + std::string(Py_TYPE(self.ptr())->tp_name) +
-                             "' object is not initialized");
+  pybind11::detail::type_info* info = pybind11::detail::get_type_info(typeid(T));
+  const char* expected = info != nullptr ? info->type->tp_name : "?";
+  throw pybind11::type_error(std::string("expected an initialized '") + expected + "' object, got '" +
+                             Py_TYPE(self.ptr())->tp_name + "'");
 }
 
 }  // namespace vostrel::py_bind
