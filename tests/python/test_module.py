@@ -1,4 +1,11 @@
+import inspect
+import os
+import pickle
+import pydoc
 import subprocess
+import sys
+
+import pytest
 
 import _vostrel
 import pdfgen
@@ -35,20 +42,66 @@ def test_table_group_names_follow_in_order():
         assert hasattr(_vostrel, n)
 
 
-def test_sub_interpreter_import_is_refused():
-    import pytest
-    interpreters = pytest.importorskip("_xxsubinterpreters")
-    sub = interpreters.create()
-    try:
-        import os
-        build = os.path.dirname(_vostrel.__file__)
-        code = ("import sys\n"
-                "sys.path.insert(0, %r)\n"
-                "try:\n"
-                "    import _vostrel\n"
-                "    raise SystemExit('imported')\n"
-                "except ImportError as e:\n"
-                "    assert 'sub' in str(e).lower(), str(e)\n") % build
-        interpreters.run_string(sub, code)
-    finally:
-        interpreters.destroy(sub)
+@pytest.mark.parametrize("main_first", [False, True])
+def test_sub_interpreter_import_is_refused(main_first):
+    # A first import inside a sub-interpreter used to wait forever: run each
+    # case in a process of its own, with a time limit.
+    pytest.importorskip("_xxsubinterpreters")
+    code = (
+        "import _xxsubinterpreters as interpreters\n"
+        "if %r:\n"
+        "    import _vostrel\n"
+        "sub = interpreters.create()\n"
+        "try:\n"
+        "    interpreters.run_string(sub, 'import _vostrel')\n"
+        "except interpreters.RunFailedError as e:\n"
+        "    print(e)\n"
+        "interpreters.destroy(sub)\n"
+        "import _vostrel\n"
+        "print(_vostrel.__version__)\n") % main_first
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(_vostrel.__file__))
+    r = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True,
+                       timeout=60)
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.splitlines() == [
+        "<class 'ImportError'>: _vostrel does not support loading in subinterpreters", "1.1.0"]
+
+
+# name, call form, docstring
+FUNCTIONS = [
+    ("extract_text",
+     'extract_text(data, password="", page_numbers=None, maxpages=0, caching=True, laparams=None)',
+     "Extract text from PDF bytes."),
+    ("extract_text_from_path",
+     'extract_text_from_path(path, password="", page_numbers=None, maxpages=0, caching=True, '
+     'laparams=None)',
+     "Extract text from a PDF file path using memory-mapped I/O."),
+    ("repair_pdf", "repair_pdf(data)", "Repair a PDF and return the repaired bytes."),
+    ("LIT", "LIT(name)", "LIT function - create an interned PSLiteral."),
+    ("KWD", "KWD(name)", "KWD function - create an interned PSKeyword."),
+]
+
+
+@pytest.mark.parametrize("name,call,doc", FUNCTIONS)
+def test_functions_are_built_in_functions_of_the_module(name, call, doc):
+    f = getattr(_vostrel, name)
+    assert type(f) is type(len)
+    assert f.__self__ is _vostrel
+    assert f.__module__ == "_vostrel"
+    assert f.__name__ == f.__qualname__ == name
+    assert f.__doc__ == doc
+    assert name + f.__text_signature__ == call
+    params = list(inspect.signature(f).parameters)
+    assert params == [p.split("=")[0] for p in call[len(name) + 1:-1].split(", ")]
+    text = pydoc.plain(pydoc.render_doc(f))
+    assert "built-in function %s in module _vostrel" % name in text
+    assert "PyCapsule" not in text
+    assert pickle.loads(pickle.dumps(f)) is f
+
+
+def test_functions_bind_arguments_by_name():
+    with pytest.raises(TypeError, match="extract_text"):
+        _vostrel.extract_text()
+    with pytest.raises(TypeError, match="repair_pdf"):
+        _vostrel.repair_pdf(b"", data=b"")
+    assert _vostrel.extract_text(data=pdfgen.simple_page(b""), maxpages=1) == "\x0c"

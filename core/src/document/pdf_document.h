@@ -101,6 +101,8 @@ class PDFDocument {
   // ---- Object readers ----
   Result<PDFObject> parse_object_at(size_t offset, bool fallback) const;
   static std::optional<size_t> find_endstream(ByteView bytes);
+  // A direct integer /Length followed (past white bytes) by "endstream".
+  static std::optional<size_t> length_confirmed_by_endstream(const PDFDict& dict, ByteView data);
   Result<PDFObject> parse_object_from_stream(uint32_t stream_objid, size_t index) const;
 
   // ---- Lookup and resolution (thread-safe) ----

@@ -87,6 +87,16 @@ Result<size_t> skip_object_header(ByteView all, size_t offset) {
 
 // ---- Readers ----
 
+std::optional<size_t> PDFDocument::length_confirmed_by_endstream(const PDFDict& dict,
+                                                                 ByteView data) {
+  const PDFObject* len_obj = dict_get(dict, "Length");
+  const int64_t* v = len_obj != nullptr ? len_obj->int_if() : nullptr;
+  if (v == nullptr || *v <= 0 || static_cast<uint64_t>(*v) > data.size()) return std::nullopt;
+  const size_t end = static_cast<size_t>(*v);
+  if (!bytescan::starts_with(data, skip_white(data, end), "endstream")) return std::nullopt;
+  return end;
+}
+
 std::optional<size_t> PDFDocument::find_endstream(ByteView bytes) {
   size_t at = bytescan::find(bytes, "endstream");
   if (at == std::string_view::npos) return std::nullopt;
@@ -123,6 +133,10 @@ Result<PDFObject> PDFDocument::parse_object_at(size_t offset, bool fallback) con
       }
     }
   }
+  // Streams cut by search lose trailing white bytes of their data, which
+  // breaks encrypted or compressed data ending in such a byte: a direct
+  // /Length that lands right before "endstream" is taken as it stands.
+  if (!length) length = length_confirmed_by_endstream(*dict, all.subspan(start));
   if (!length) length = find_endstream(all.subspan(start)).value_or(available);
 
   PDFStream stream(std::move(*dict), data_.as_bytes().slice(start, *length));

@@ -219,8 +219,17 @@ PDFCIDFont PDFCIDFont::new_with_ttf_loader(const PDFDict& spec, SharedUnicodeMap
   std::tie(font.hscale_, font.vscale_) = get_glyph_scales(spec);
   font.basefont_ = name_or_text(dict_get(spec, "BaseFont"));
   if (const PDFDict* fd = dict_entry(spec, "FontDescriptor")) font.fontname_ = name_or_text(dict_get(*fd, "FontName"));
-  if (!font.fontname_) font.fontname_ = font.basefont_ ? font.basefont_ : std::move(fallback_fontname);
+  if (!font.fontname_) {
+    font.fontname_is_fallback_ = !font.basefont_;
+    font.fontname_ = font.basefont_ ? font.basefont_ : std::move(fallback_fontname);
+  }
   if (font.basefont_) font.metrics_ = get_font_metrics(*font.basefont_);
+  return font;
+}
+
+PDFCIDFont PDFCIDFont::with_fallback_fontname(std::optional<std::string> fallback_fontname) const {
+  PDFCIDFont font = *this;
+  if (fontname_is_fallback_) font.fontname_ = std::move(fallback_fontname);
   return font;
 }
 

@@ -89,6 +89,12 @@ class PDFCIDFont final : public PDFFont {
   const DispTable& disps() const { return disps_; }
   const VerticalDisp& default_disp() const { return default_disp_; }
   const std::optional<std::string>& basefont() const { return basefont_; }
+  // Whether fontname() is the fallback name given to the factory (the
+  // dictionary names no FontName and no BaseFont).
+  bool fontname_is_fallback() const { return fontname_is_fallback_; }
+  // The same font under another fallback name: one font dictionary listed
+  // under several resource names shares everything but that name.
+  PDFCIDFont with_fallback_fontname(std::optional<std::string> fallback_fontname) const;
 
   // Construction steps, each reading the font dictionary.
   static DynCMap get_cmap_from_spec(const PDFDict& spec);
@@ -120,6 +126,7 @@ class PDFCIDFont final : public PDFFont {
   double vscale_ = 0.001;
   std::optional<std::string> basefont_;
   std::optional<std::string> fontname_;
+  bool fontname_is_fallback_ = false;
   // The built-in metrics of basefont, looked up once.
   const FontMetrics* metrics_ = nullptr;
 };

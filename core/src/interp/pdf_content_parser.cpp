@@ -1,7 +1,5 @@
 #include "interp/pdf_content_parser.h"
 
-#include <limits>
-
 namespace vostrel {
 
 namespace {
@@ -14,17 +12,10 @@ std::vector<SharedBytes> share_all(const std::vector<Bytes>& streams) {
   return out;
 }
 
-size_t saturating_budget(size_t total) {
-  if (total > (std::numeric_limits<size_t>::max() - kEofRetryBudgetFloor) / kEofRetryBudgetFactor)
-    return std::numeric_limits<size_t>::max();
-  return total * kEofRetryBudgetFactor + kEofRetryBudgetFloor;
-}
-
 }  // namespace
 
 PDFContentParser::PDFContentParser(std::vector<SharedBytes> streams) : lexer_(std::move(streams)) {
   total_len_ = lexer_.total_len();
-  eof_retry_budget_ = saturating_budget(total_len_);
 }
 
 PDFContentParser::PDFContentParser(const std::vector<Bytes>& streams)
@@ -142,14 +133,8 @@ PDFContentParser::Step PDFContentParser::step() {
     size_t tpos = 0;
     auto status = lexer_.lex(tpos, token);
     if (status == SegmentedContentLexer::LexStatus::Error) {
-      if (lexer_.last_error()->is(PdfError::Kind::UnexpectedEof)) {
-        // The failed scan ran to the end of the content.
-        eof_retry_bytes_ += total_len_ > pos_ ? total_len_ - pos_ : 0;
-        if (eof_retry_bytes_ > eof_retry_budget_) {
-          lexer_.set_pos(total_len_);  // drop the rest of the content
-          continue;
-        }
-      }
+      // Resume one byte on: after an unterminated string its content is read
+      // as ordinary tokens (the lexer keeps such retries linear).
       ++pos_;
       lexer_.set_pos(pos_);
       continue;

@@ -21,13 +21,6 @@ namespace vostrel {
 // and destroying operands stay shallow).
 constexpr size_t kMaxOperandNesting = 32;
 
-// Retrying after an unterminated string rescans to the end of the content. The
-// bytes so rescanned are capped at this multiple of the content length (plus a
-// floor); beyond it the rest of the content is dropped, which keeps hostile
-// runs of "(" linear.
-constexpr size_t kEofRetryBudgetFactor = 4;
-constexpr size_t kEofRetryBudgetFloor = size_t{1} << 20;
-
 // Items reserved for a newly opened array or dictionary (TJ arrays of text
 // usually hold a few dozen strings and numbers).
 constexpr size_t kContextItemsReserve = 32;
@@ -101,8 +94,6 @@ class PDFContentParser {
   std::vector<Context> context_stack_;
   bool in_inline_dict_ = false;
   bool exhausted_ = false;
-  size_t eof_retry_bytes_ = 0;
-  size_t eof_retry_budget_ = 0;
   SegmentedContentLexer lexer_;
 };
 

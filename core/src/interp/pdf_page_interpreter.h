@@ -154,24 +154,26 @@ class PDFPageInterpreter : public PDFPageInterpreterBase {
   // Do: an Image XObject becomes a figure with one image; a Form XObject
   // runs with its own resources and matrix inside a figure.
   void do_Do(OperandStack& st) {
-    auto name = pop_name(st);
-    if (!name) return;
+    auto token = pop_literal(st);
+    if (!token) return;
+    const std::string bytes(token->literal_bytes());
+    auto name = std::move(*token).take_literal();
     const PDFStream* image = nullptr;
-    auto run = prepare_xobject(*name, &image);
+    auto run = prepare_xobject(name, bytes, &image);
     if (image) {
-      device_->begin_figure(*name, Rect{0, 0, 1, 1}, Matrix::identity());
-      device_->render_image(*name, *image);
-      device_->end_figure(*name);
+      device_->begin_figure(name, Rect{0, 0, 1, 1}, Matrix::identity());
+      device_->render_image(name, *image);
+      device_->end_figure(name);
       return;
     }
     if (!run) return;
     InterpreterState state = snapshot_state();
-    xobj_stack_.push_back(*name);
-    device_->begin_figure(*name, run->bbox, run->matrix);
+    xobj_stack_.push_back(bytes);
+    device_->begin_figure(name, run->bbox, run->matrix);
     std::vector<SharedBytes> streams;
     streams.push_back(SharedBytes::from_vector(std::move(run->data)));
     render_contents(run->resources, std::move(streams), mult_matrix(run->matrix, ctm_));
-    device_->end_figure(*name);
+    device_->end_figure(name);
     xobj_stack_.pop_back();
     restore_state(std::move(state));
   }

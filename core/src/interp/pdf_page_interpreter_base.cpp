@@ -59,6 +59,14 @@ std::optional<std::string> PDFPageInterpreterBase::pop_name(OperandStack& st) {
   return v;
 }
 
+std::optional<PSToken> PDFPageInterpreterBase::pop_literal(OperandStack& st) {
+  if (st.empty()) return std::nullopt;
+  std::optional<PSToken> v;
+  if (st.back().is_literal()) v = std::move(st.back());
+  st.pop_back();
+  return v;
+}
+
 std::optional<Bytes> PDFPageInterpreterBase::pop_string(OperandStack& st) {
   if (st.empty()) return std::nullopt;
   std::optional<Bytes> v;
@@ -228,8 +236,8 @@ bool PDFPageInterpreterBase::is_ascii(std::string_view s) {
   return true;
 }
 
-std::string PDFPageInterpreterBase::latin1_form(std::string_view utf8) {
-  return name_from_bytes(utf8);
+std::string PDFPageInterpreterBase::latin1_form(std::string_view bytes) {
+  return name_from_bytes(bytes);
 }
 
 // ---- Graphics state ----
@@ -416,10 +424,10 @@ void PDFPageInterpreterBase::op_Tr(OperandStack& st) {
 void PDFPageInterpreterBase::op_Tf(OperandStack& st) {
   if (st.size() < 2) return;
   double size = pop_number(st).value_or(12.0);
-  std::string name = pop_name(st).value_or(std::string());
-  auto it = find_named(fontmap_, name);
+  std::optional<PSToken> name = pop_literal(st);
+  auto it = find_named(fontmap_, name ? name->literal_bytes() : std::string_view());
   if (it != fontmap_.end()) textstate_.font = it->second;
-  textstate_.fontname = std::move(name);
+  textstate_.fontname = name ? std::move(*name).take_literal() : std::string();
   textstate_.fontsize = size;
 }
 

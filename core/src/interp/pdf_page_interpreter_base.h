@@ -112,6 +112,8 @@ class PDFPageInterpreterBase {
   static std::optional<double> pop_number(OperandStack& st);
   static std::optional<int32_t> pop_int(OperandStack& st);
   static std::optional<std::string> pop_name(OperandStack& st);
+  // The name token itself (text and bytes), when the top is a name.
+  static std::optional<PSToken> pop_literal(OperandStack& st);
   static std::optional<Bytes> pop_string(OperandStack& st);
   static std::optional<std::vector<double>> pop_array(OperandStack& st);
   static bool pop_text_seq(OperandStack& st, std::vector<PDFTextSeqItem>& out);
@@ -199,22 +201,27 @@ class PDFPageInterpreterBase {
 
   // Do: the looked-up form ready to run, or none (image, skipped, missing).
   // Sets `image` for an Image XObject that the device should receive.
-  std::optional<FormRun> prepare_xobject(const std::string& name, const PDFStream** image);
+  // `name` is the XObject's name text, `bytes` its bytes (the lookup key).
+  std::optional<FormRun> prepare_xobject(const std::string& name, std::string_view bytes,
+                                         const PDFStream** image);
   // The inline image as a stream with expanded keys.
   static PDFStream inline_image_stream(InlineImageToken&& img);
 
   void diag(std::string_view a, std::string_view b = {}, std::string_view c = {}) const;
 
-  // Resource lookups by a content name (UTF-8), falling back to the
-  // byte-per-character reading that the document parser gives names.
+  // Resource lookups by a content name's bytes (PSToken::literal_bytes), in
+  // the byte-per-character reading that the document parser gives names, so
+  // that a name of any bytes finds its entry; then by the bytes as UTF-8
+  // text, for resources whose names were given as text.
   template <class Map>
-  static auto find_named(Map& map, const std::string& name) -> decltype(map.find(name)) {
-    auto it = map.find(name);
-    if (it != map.end() || is_ascii(name)) return it;
-    return map.find(latin1_form(name));
+  static auto find_named(Map& map, std::string_view bytes) -> decltype(map.find(bytes)) {
+    if (is_ascii(bytes)) return map.find(bytes);
+    auto it = map.find(latin1_form(bytes));
+    if (it != map.end()) return it;
+    return map.find(bytes);
   }
   static bool is_ascii(std::string_view s);
-  static std::string latin1_form(std::string_view utf8);
+  static std::string latin1_form(std::string_view bytes);
 
   PDFResourceManager* rsrcmgr_;
   std::vector<SavedState> gstack_;
@@ -237,7 +244,16 @@ class PDFPageInterpreterBase {
   size_t form_bytes_ = 0;
   size_t font_builds_ = 0;
   // Fonts built this page, by the reference their resource entry holds.
-  std::unordered_map<uint64_t, FontPtr> page_fonts_;
+  // A font whose name comes from its resource name is kept once more for
+  // each other name it is listed under.
+  struct CachedFont {
+    FontPtr font;
+    std::unordered_map<std::string, FontPtr, NameHash, std::equal_to<>> renamed;
+  };
+  std::unordered_map<uint64_t, CachedFont> page_fonts_;
+  // The cached font as listed under `name`; null when a renamed copy is
+  // needed and the budget of builds is spent.
+  FontPtr font_named(CachedFont& cached, const std::string& name);
   std::vector<PDFTextSeqItem> seq_buf_;
 };
 

@@ -93,7 +93,7 @@ SegmentedContentLexer::LexStatus SegmentedContentLexer::lex(size_t& pos, PSToken
       return LexStatus::Token;
     case '(':
       cursor.advance_one();
-      return from(parse_string());
+      return from(parse_string(pos));
     case '<':
       if (cursor.peek_at(1) == '<') return keyword(Keyword::Kind::DictStart, 2);
       cursor.advance_one();
@@ -154,18 +154,28 @@ PSToken SegmentedContentLexer::parse_literal() {
     raw.insert(raw.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(i));
     cursor.advance(i);
   }
-  if (ascii) return PSToken::make_literal(std::string(raw.begin(), raw.end()));
+  std::string bytes(raw.begin(), raw.end());
+  if (ascii || is_valid_utf8(bytes)) return PSToken::make_literal(std::move(bytes));
+  // The text shows U+FFFD; the bytes stay for resource lookups.
   std::string text;
   text.reserve(raw.size() + 8);
   append_utf8_lossy(text, raw);
-  return PSToken::make_literal(std::move(text));
+  return PSToken::make_literal_with_bytes(std::move(text), std::move(bytes));
 }
 
-Result<PSToken> SegmentedContentLexer::parse_string() {
+Result<PSToken> SegmentedContentLexer::parse_string(size_t open_pos) {
+  if (unclosed_.unclosed(open_pos)) {
+    cursor.set_pos(cursor.total_len());  // where the scan would have ended
+    return PdfError::unexpected_eof();
+  }
+  auto unterminated = [&] {
+    if (!unclosed_.covers(open_pos)) unclosed_ = UnclosedStrings::build(cursor.segments(), open_pos);
+    return PdfError::unexpected_eof();
+  };
   Bytes out;
   int depth = 1;
   while (true) {
-    if (cursor.at_end()) return PdfError::unexpected_eof();
+    if (cursor.at_end()) return unterminated();
     // Copy the plain bytes of this segment up to the next special byte.
     ByteView s = cursor.current_slice();
     size_t i = 0;
@@ -183,7 +193,7 @@ Result<PSToken> SegmentedContentLexer::parse_string() {
     } else {  // backslash
       int e = cursor.advance_one();
       switch (e) {
-        case -1: return PdfError::unexpected_eof();
+        case -1: return unterminated();
         case 'n': out.push_back('\n'); break;
         case 'r': out.push_back('\r'); break;
         case 't': out.push_back('\t'); break;

@@ -10,6 +10,7 @@
 
 #include "error/result.h"
 #include "interp/segmented_cursor.h"
+#include "interp/unclosed_strings.h"
 #include "model/shared_bytes.h"
 #include "parser/ps_char_class.h"
 #include "parser/ps_token.h"
@@ -47,7 +48,7 @@ class SegmentedContentLexer {
  private:
   void skip_comment();
   PSToken parse_literal();
-  Result<PSToken> parse_string();
+  Result<PSToken> parse_string(size_t open_pos);
   Result<PSToken> parse_hex_string();
   LexStatus parse_number(size_t token_pos, PSToken& out);
   LexStatus fail(PdfError e);
@@ -56,6 +57,9 @@ class SegmentedContentLexer {
   std::string scratch_;  // reused buffer for keywords split across streams
   Bytes name_buf_;       // reused buffer for name bytes
   std::optional<PdfError> last_error_;
+  // Built at the first unterminated string: later "(" known to open no
+  // string fail at once instead of scanning to the end again.
+  UnclosedStrings unclosed_;
 };
 
 // Byte classes of the content syntax: those of the PostScript-style syntax.

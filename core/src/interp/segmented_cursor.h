@@ -55,6 +55,7 @@ class SegmentedCursor {
   bool match_bytes(ByteView pattern) const;
 
   size_t segment_count() const { return segments_.size(); }
+  const std::vector<SharedBytes>& segments() const { return segments_; }
 
  private:
   std::vector<SharedBytes> segments_;

@@ -71,7 +71,7 @@ bool PSToken::operator==(const PSToken& o) const {
     case Type::Int: return *int_if() == *o.int_if();
     case Type::Real: return *real_if() == *o.real_if();
     case Type::Bool: return *bool_if() == *o.bool_if();
-    case Type::Literal: return *literal_if() == *o.literal_if();
+    case Type::Literal: return *literal_if() == *o.literal_if() && literal_bytes() == o.literal_bytes();
     case Type::Keyword: return *keyword_if() == *o.keyword_if();
     case Type::String: return *string_if() == *o.string_if();
     case Type::Array: return *array_if() == *o.array_if();

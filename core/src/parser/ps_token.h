@@ -18,6 +18,13 @@
 namespace vostrel {
 
 class PSToken;
+// A name whose bytes are not UTF-8 (content streams keep them): its text,
+// each invalid sequence replaced by U+FFFD, and the bytes themselves.
+struct LiteralWithBytes {
+  std::string text;
+  std::string bytes;
+  bool operator==(const LiteralWithBytes&) const = default;
+};
 using PSTokenArray = std::vector<PSToken>;
 // Unordered, keyed by name text like PDFDict.
 using PSTokenDict = std::unordered_map<std::string, PSToken, NameHash, std::equal_to<>>;
@@ -39,6 +46,11 @@ class PSToken {
   static PSToken make_literal(std::string name) {
     return PSToken(Storage(std::in_place_index<3>, std::move(name)));
   }
+  // A name whose text differs from its bytes (see LiteralWithBytes).
+  static PSToken make_literal_with_bytes(std::string text, std::string bytes) {
+    return PSToken(Storage(std::in_place_index<kLiteralWithBytes>,
+                           Box<LiteralWithBytes>(LiteralWithBytes{std::move(text), std::move(bytes)})));
+  }
   static PSToken make_keyword(vostrel::Keyword k) {
     return PSToken(Storage(std::in_place_index<4>, std::move(k)));
   }
@@ -50,7 +62,10 @@ class PSToken {
   }
   static PSToken make_dict(PSTokenDict dict);
 
-  Type type() const { return static_cast<Type>(v_.index()); }
+  Type type() const {
+    const size_t i = v_.index();
+    return i == kLiteralWithBytes ? Type::Literal : static_cast<Type>(i);
+  }
   bool is_int() const { return type() == Type::Int; }
   bool is_real() const { return type() == Type::Real; }
   bool is_bool() const { return type() == Type::Bool; }
@@ -69,7 +84,16 @@ class PSToken {
   const int64_t* int_if() const { return std::get_if<0>(&v_); }
   const double* real_if() const { return std::get_if<1>(&v_); }
   const bool* bool_if() const { return std::get_if<2>(&v_); }
-  const std::string* literal_if() const { return std::get_if<3>(&v_); }
+  const std::string* literal_if() const {
+    if (const auto* b = std::get_if<kLiteralWithBytes>(&v_)) return &(*b)->text;
+    return std::get_if<3>(&v_);
+  }
+  // A name's bytes: those kept for a name that is not UTF-8, else its text
+  // (the token must be a literal).
+  std::string_view literal_bytes() const {
+    if (const auto* b = std::get_if<kLiteralWithBytes>(&v_)) return (*b)->bytes;
+    return *std::get_if<3>(&v_);
+  }
   const vostrel::Keyword* keyword_if() const { return std::get_if<4>(&v_); }
   const Bytes* string_if() const { return std::get_if<5>(&v_); }
   const PSTokenArray* array_if() const { return std::get_if<6>(&v_); }
@@ -78,7 +102,10 @@ class PSToken {
   PSTokenDict* dict_if();
 
   // Moves the payload out (the token must hold that variant).
-  std::string take_literal() && { return std::move(*std::get_if<3>(&v_)); }
+  std::string take_literal() && {
+    if (auto* b = std::get_if<kLiteralWithBytes>(&v_)) return std::move((*b)->text);
+    return std::move(*std::get_if<3>(&v_));
+  }
   Bytes take_string() && { return std::move(*std::get_if<5>(&v_)); }
 
   // Short display form for diagnostics and test failure messages.
@@ -87,8 +114,11 @@ class PSToken {
   bool operator==(const PSToken& o) const;
 
  private:
+  // The last alternative is a second form of Literal, boxed: it is rare and
+  // must not make every token larger.
   using Storage = std::variant<int64_t, double, bool, std::string, vostrel::Keyword, Bytes,
-                               PSTokenArray, Box<PSTokenDict>>;
+                               PSTokenArray, Box<PSTokenDict>, Box<LiteralWithBytes>>;
+  static constexpr size_t kLiteralWithBytes = 8;
   explicit PSToken(Storage v) : v_(std::move(v)) {}
   // Flattens nested containers before destruction: deep tokens from the
   // stack parser never recurse once per level.

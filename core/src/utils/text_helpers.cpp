@@ -1,7 +1,6 @@
 #include "utils/text_helpers.h"
 
-#include <charconv>
-
+#include "utils/number_format.h"
 #include "utils/utf8.h"
 
 namespace vostrel {
@@ -100,12 +99,10 @@ void enc_append(std::string& out, std::string_view text) { enc_append_from(out, 
 
 std::string bbox2str(double x0, double y0, double x1, double y1) {
   std::string out;
-  char buf[400];
   const double v[4] = {x0, y0, x1, y1};
   for (int i = 0; i < 4; ++i) {
     if (i) out.push_back(',');
-    auto r = std::to_chars(buf, buf + sizeof buf, v[i], std::chars_format::fixed, 3);
-    out.append(buf, r.ptr);
+    append_fixed3(out, v[i]);
   }
   return out;
 }
@@ -115,6 +112,14 @@ std::string make_compat_str(std::string_view text) {
   out.reserve(text.size());
   for (char c : text)
     if (c != '\0') out.push_back(c);
+  return out;
+}
+
+std::string strip_control(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text)
+    if (!is_markup_control(static_cast<unsigned char>(c))) out.push_back(c);
   return out;
 }
 

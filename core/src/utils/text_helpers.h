@@ -31,12 +31,23 @@ std::string_view enc(std::string_view text, std::string& storage);
 // Appends the escaped text to `out`.
 void enc_append(std::string& out, std::string_view text);
 
-// "x0,y0,x1,y1", each with exactly three decimals.
+// "x0,y0,x1,y1", each with exactly three decimals (ties to even, "-0.000"
+// kept, NaN "NaN", infinities "inf" / "-inf").
 std::string bbox2str(double x0, double y0, double x1, double y1);
 inline std::string bbox2str(const Rect& r) { return bbox2str(r.x0, r.y0, r.x1, r.y1); }
 
 // `text` without U+0000 characters.
 std::string make_compat_str(std::string_view text);
+
+// The control characters that XML 1.0 cannot carry and the markup writers
+// drop on request: U+0000..U+0008, U+000B, U+000C and U+000E..U+001F (tab,
+// line feed and carriage return are kept).
+inline bool is_markup_control(char32_t c) {
+  return c <= 0x1F && c != 0x09 && c != 0x0A && c != 0x0D;
+}
+// `text` without those characters. They are single bytes in UTF-8 and never
+// part of a longer sequence, so the text is filtered byte by byte.
+std::string strip_control(std::string_view text);
 
 // Cut in the middle to at most `size` characters (code points), with " ... ".
 std::string shorten_str(std::string_view text, size_t size);

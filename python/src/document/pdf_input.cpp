@@ -1,11 +1,11 @@
 #include "document/pdf_input.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <memory>
+
+#include "document/regular_file.h"
+#include "lib/errors.h"
+#include "lib/path_arg.h"
 
 namespace py = pybind11;
 
@@ -46,25 +46,23 @@ Bytes copy_view(Py_buffer* view) {
   return out;
 }
 
-bool is_regular_file(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string os_error_text(int err) {
-  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
-}
-
-Bytes read_file(const std::string& path) {
-  errno = 0;
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
-    int err = errno ? errno : EIO;
-    throw py::value_error("failed to read " + path + ": " + os_error_text(err));
+// The whole file, read with the interpreter lock released; ValueError
+// "failed to read <path>: <system error>" on failure.
+Bytes read_file(const py::handle& path_str, const std::string& path) {
+  std::optional<Result<Bytes>> r;
+  {
+    py::gil_scoped_release release;
+    auto file = RegularFile::open(path);
+    r.emplace(file.ok() ? file->read_all() : Result<Bytes>(std::move(file).error()));
   }
-  Bytes out((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (f.bad()) throw py::value_error("failed to read " + path + ": " + os_error_text(EIO));
-  return out;
+  if (r->ok()) return std::move(*r).value();
+  const PdfError& e = r->error();
+  const std::string text = e.kind() == PdfError::Kind::Io ? os_error_text(e.io_code()) : e.to_string();
+  PyObject* msg = PyUnicode_FromFormat("failed to read %U: %s", path_str.ptr(), text.c_str());
+  if (msg == nullptr) throw py::error_already_set();
+  PyErr_SetObject(PyExc_ValueError, msg);
+  Py_DECREF(msg);
+  throw py::error_already_set();
 }
 
 Bytes bytes_from_read_result(const py::handle& r) {
@@ -115,15 +113,16 @@ std::pair<Bytes, std::optional<std::string>> read_bytes_and_path(const py::handl
   Py_buffer view;
   if (get_byte_view(fp.ptr(), &view)) return {copy_view(&view), std::nullopt};
 
-  // Path-like naming a regular file.
-  std::optional<std::string> path;
+  // Path-like naming a regular file; a str that cannot name a file (a NUL,
+  // an unencodable character) names none.
+  py::object path_str;
   try {
-    py::object s = py::module_::import("os").attr("fspath")(fp);
-    if (PyUnicode_Check(s.ptr())) path = s.cast<std::string>();
+    path_str = py::module_::import("os").attr("fspath")(fp);
   } catch (py::error_already_set&) {
     PyErr_Clear();
   }
-  if (path && is_regular_file(*path)) return {read_file(*path), path};
+  if (std::optional<std::string> path = path_from_py_or_none(path_str); path && is_regular_file(*path))
+    return {read_file(path_str, *path), path};
 
   // File-like.
   PyObject* read = PyObject_GetAttrString(fp.ptr(), "read");
@@ -157,14 +156,11 @@ std::pair<Bytes, std::optional<std::string>> read_bytes_and_path(const py::handl
   }
   std::optional<std::string> name;
   try {
-    py::object n = fp.attr("name");
-    if (PyUnicode_Check(n.ptr())) {
-      std::string s = n.cast<std::string>();
-      if (is_regular_file(s)) name = s;
-    }
+    name = path_from_py_or_none(fp.attr("name"));
   } catch (py::error_already_set&) {
     PyErr_Clear();
   }
+  if (name && !is_regular_file(*name)) name.reset();
   return {std::move(bytes), name};
 }
 

@@ -37,6 +37,7 @@ namespace document {
 PdfInput pdf_input_from_py(const pybind11::handle& data);
 
 // (copy of the bytes, path) from a bytes-like, path-like or file-like object.
+// The path is in the file-system encoding (path_to_py gives the str back).
 std::pair<Bytes, std::optional<std::string>> read_bytes_and_path(const pybind11::handle& fp);
 
 }  // namespace document

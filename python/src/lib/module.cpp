@@ -26,6 +26,8 @@ PyModuleDef vostrel_module_def = {
     nullptr,
 };
 
+constexpr const char* kNoSubinterpreters = "_vostrel does not support loading in subinterpreters";
+
 PyObject* cached_module = nullptr;
 constexpr int64_t no_interpreter = -1;
 std::atomic<int64_t> owner_interpreter{no_interpreter};
@@ -33,12 +35,15 @@ std::atomic<int64_t> owner_interpreter{no_interpreter};
 }  // namespace
 
 extern "C" PYBIND11_EXPORT PyObject* PyInit__vostrel() {
-  const int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
-  if (id == -1 && PyErr_Occurred()) return nullptr;
+  PyInterpreterState* interp = PyInterpreterState_Get();
+  // The binding library starts up through the main interpreter's thread
+  // state and would wait forever inside another one: refuse it before.
   int64_t expected = no_interpreter;
-  if (!owner_interpreter.compare_exchange_strong(expected, id) && expected != id) {
-    PyErr_SetString(PyExc_ImportError,
-                    "_vostrel does not support loading in subinterpreters");
+  const int64_t id = PyInterpreterState_GetID(interp);
+  if (id == -1 && PyErr_Occurred()) return nullptr;
+  if (interp != PyInterpreterState_Main() ||
+      (!owner_interpreter.compare_exchange_strong(expected, id) && expected != id)) {
+    PyErr_SetString(PyExc_ImportError, kNoSubinterpreters);
     return nullptr;
   }
   if (cached_module != nullptr) {

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "utils/number_format.h"
+
 namespace vostrel::py_bind {
 
 namespace {
@@ -14,12 +16,7 @@ std::string special(double v) {
 
 }  // namespace
 
-std::string format_plain(double v) {
-  if (!std::isfinite(v)) return special(v);
-  char buf[400];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  return std::string(buf, r.ptr);
-}
+std::string format_plain(double v) { return format_shortest_fixed(v); }
 
 std::string format_tuple(double v) {
   if (!std::isfinite(v)) return special(v);
@@ -38,9 +35,7 @@ std::string format_tuple(double v) {
     exp = nz == std::string::npos ? "0" : exp.substr(nz);
     return mant + "e" + (neg ? "-" : "") + exp;
   }
-  std::string s = format_plain(v);
-  if (s.find('.') == std::string::npos) s += ".0";
-  return s;
+  return format_shortest_real(v);
 }
 
 }  // namespace vostrel::py_bind

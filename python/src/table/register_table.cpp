@@ -5,13 +5,15 @@
 #include "api/extract_options.h"
 #include "api/high_level.h"
 #include "document/mapped_file.h"
+#include "document/pdf_path.h"
 #include "document/pdf_document.h"
 #include "document/repair.h"
 #include "document/pdf_input.h"
 #include "lib/arg_convert.h"
 #include "lib/errors.h"
 #include "lib/groups.h"
-#include "lib/module_registry.h"
+#include "lib/module_function.h"
+#include "lib/path_arg.h"
 #include "params/py_laparams.h"
 
 namespace py = pybind11;
@@ -64,17 +66,8 @@ PDFDocument::Ptr open_from_input(PdfInput input, const std::string& password, bo
 
 PDFDocument::Ptr open_from_path(const std::string& path, const std::string& password,
                                 bool caching) {
-  MappedFile::Step failed = MappedFile::Step::Open;
-  auto map = MappedFile::open(path, &failed);
-  if (!map.ok()) {
-    const PdfError& e = map.error();
-    const char* prefix =
-        failed == MappedFile::Step::Open ? "Failed to open PDF: " : "Failed to mmap PDF: ";
-    if (e.kind() == PdfError::Kind::Io) throw py::value_error(prefix + os_error_text(e.io_code()));
-    raise_value_error(prefix, e);
-  }
-  auto doc = PDFDocument::new_from_mmap_with_cache(std::move(map).value(), password,
-                                                   cache_capacity(caching));
+  auto map = document::map_pdf_file(path);
+  auto doc = PDFDocument::new_from_mmap_with_cache(std::move(map), password, cache_capacity(caching));
   if (!doc.ok()) raise_value_error("Failed to parse PDF: ", doc.error());
   return std::move(doc).value();
 }
@@ -103,7 +96,7 @@ py::str extract_text(py::object data, py::object password, py::object page_numbe
 
 py::str extract_text_from_path(py::object path, py::object password, py::object page_numbers,
                                py::object maxpages, py::object caching, py::object laparams) {
-  std::string p = to_str(path, "path");
+  std::string p = path_from_py(path, "path");
   CallOptions o = convert_options(password, page_numbers, maxpages, caching, laparams);
   PDFDocument::Ptr doc = open_from_path(p, o.password, o.caching);
   ExtractOptions options = core_options(o);
@@ -132,29 +125,21 @@ py::bytes repair_pdf(py::object data) {
 }  // namespace
 
 void register_group(py::module_& m) {
-  py::options options;
-  options.disable_function_signatures();
-  auto def = [&](const char* name, py::cpp_function fn) { add_name(m, name, fn); };
-
-  def("extract_text",
-      py::cpp_function(&extract_text, py::name("extract_text"), py::scope(m),
-                       py::arg("data"), py::arg("password") = absent(),
-                       py::arg("page_numbers") = absent(), py::arg("maxpages") = absent(),
-                       py::arg("caching") = absent(), py::arg("laparams") = absent(),
-                       "extract_text(data, password=\"\", page_numbers=None, maxpages=0, "
-                       "caching=True, laparams=None)\n--\n\nExtract text from PDF bytes."));
-  def("extract_text_from_path",
-      py::cpp_function(&extract_text_from_path, py::name("extract_text_from_path"), py::scope(m),
-                       py::arg("path"), py::arg("password") = absent(),
-                       py::arg("page_numbers") = absent(), py::arg("maxpages") = absent(),
-                       py::arg("caching") = absent(), py::arg("laparams") = absent(),
-                       "extract_text_from_path(path, password=\"\", page_numbers=None, "
-                       "maxpages=0, caching=True, laparams=None)\n--\n\n"
-                       "Extract text from a PDF file path using memory-mapped I/O."));
-  def("repair_pdf", py::cpp_function(&repair_pdf, py::name("repair_pdf"), py::scope(m),
-                                     py::arg("data"),
-                                     "repair_pdf(data)\n--\n\nRepair a PDF and return the "
-                                     "repaired bytes."));
+  def_function(m, "extract_text", &extract_text,
+               "extract_text(data, password=\"\", page_numbers=None, maxpages=0, caching=True, "
+               "laparams=None)",
+               "Extract text from PDF bytes.", py::arg("data"), py::arg("password") = absent(),
+               py::arg("page_numbers") = absent(), py::arg("maxpages") = absent(),
+               py::arg("caching") = absent(), py::arg("laparams") = absent());
+  def_function(m, "extract_text_from_path", &extract_text_from_path,
+               "extract_text_from_path(path, password=\"\", page_numbers=None, maxpages=0, "
+               "caching=True, laparams=None)",
+               "Extract text from a PDF file path using memory-mapped I/O.", py::arg("path"),
+               py::arg("password") = absent(), py::arg("page_numbers") = absent(),
+               py::arg("maxpages") = absent(), py::arg("caching") = absent(),
+               py::arg("laparams") = absent());
+  def_function(m, "repair_pdf", &repair_pdf, "repair_pdf(data)",
+               "Repair a PDF and return the repaired bytes.", py::arg("data"));
 }
 
 }  // namespace vostrel::py_bind::table

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "converter/text/buffer_sink.h"
+#include "support/test_sinks.h"
 
 namespace vostrel {
 namespace {
@@ -31,23 +32,8 @@ LTTextLineHorizontal make_line(const std::vector<std::string>& pieces, double y0
 
 LTPage empty_page(int32_t pageid) { return LTPage::create(pageid, {0, 0, 612, 792}, 0); }
 
-// Records every write separately, to check how output is cut into writes.
-struct RecordingSink {
-  std::vector<std::string>* writes;
-  int* flushes;
-  void write_all(ByteView b) { writes->emplace_back(b.begin(), b.end()); }
-  void flush() { ++*flushes; }
-};
-
-// A sink whose every operation fails; the converter must not care.
-struct FailingSink {
-  int* attempts;
-  Status write_all(ByteView) {
-    ++*attempts;
-    return PdfError::io(std::make_error_code(std::errc::broken_pipe));
-  }
-  Status flush() { return PdfError::io(std::make_error_code(std::errc::broken_pipe)); }
-};
+using test::FailingSink;
+using test::RecordingSink;
 
 std::string convert(std::vector<LTPage> pages, bool showpageno = false) {
   std::string out;

@@ -74,6 +74,12 @@ TEST(ParseObjectAt, StreamStartAndSearchRules) {
   EXPECT_EQ(extent("<< /Length 2 >>\nstream\nabcd\nendstream", true), "abcd");
   EXPECT_EQ(extent("<< /Type /ObjStm /Length 2 >>\nstream\nabcd\nendstream", false), "abcd");
   EXPECT_EQ(extent("<< /Type /XRef /Length 2 >>\nstream\nabcd\nendstream", false), "abcd");
+  // ... unless a direct /Length lands right before "endstream": then data
+  // ending in white bytes (encrypted or compressed bytes can) keep them.
+  EXPECT_EQ(extent("<< /Length 4 >>\nstream\nabc\r\nendstream", true), "abc\r");
+  EXPECT_EQ(extent("<< /Type /ObjStm /Length 4 >>\nstream\nab \n\nendstream", false), "ab \n");
+  EXPECT_EQ(extent("<< /Type /XRef /Length 3 >>\nstream\nab\r endstream", false), "ab\r");
+  EXPECT_EQ(extent("<< /Type /ObjStm /Length 1 0 R >>\nstream\nab\r\nendstream", false), "ab");
   // Not followed by "stream": the dictionary itself.
   EXPECT_EQ(extent("<< /Length 2 >>\nendobj", false), "<none>");
 }

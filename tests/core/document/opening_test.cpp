@@ -1,6 +1,12 @@
 // Opening: startxref, classic tables, cross-reference streams, hybrid files,
 // /Prev chains and the recovery scan.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "document/regular_file.h"
 
 #include "doc_test_util.h"
 
@@ -49,15 +55,41 @@ TEST(Opening, AllThreeEntryPointsAgree) {
 }
 
 TEST(MappedFile, ReportsTheFailingStep) {
-  MappedFile::Step step;
-  auto missing = MappedFile::open(std::string(VOSTREL_TEST_TMP_DIR) + "/no_such_file.pdf", &step);
-  ASSERT_FALSE(missing.ok());
-  EXPECT_TRUE(missing.error().is(PdfError::Kind::Io));
-  EXPECT_EQ(step, MappedFile::Step::Open);
-  auto dir = MappedFile::open(VOSTREL_TEST_TMP_DIR, &step);
-  ASSERT_FALSE(dir.ok());
-  EXPECT_EQ(step, MappedFile::Step::Map);
-  const std::string empty = std::string(VOSTREL_TEST_TMP_DIR) + "/empty.pdf";
+  const std::string dir = VOSTREL_TEST_TMP_DIR;
+  const std::string fifo = dir + "/pipe.pdf";
+  ::unlink(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string good = dir + "/good.pdf";
+  PdfBuilder::write_file(good, "%PDF-1.4");
+  struct Case {
+    std::string path;
+    int err;  // the system error of the failure
+  };
+  // Only regular files open; a FIFO without a writer is refused at once
+  // instead of blocking, and a NUL byte cannot cut the path short.
+  const std::vector<Case> cases = {
+      {dir + "/no_such_file.pdf", ENOENT},
+      {dir, EISDIR},
+      {fifo, ENODEV},
+      {"/dev/null", ENODEV},
+      {good + std::string(1, '\0') + ".txt", EINVAL},
+  };
+  for (const Case& c : cases) {
+    MappedFile::Step step = MappedFile::Step::Map;
+    auto r = MappedFile::open(c.path, &step);
+    ASSERT_FALSE(r.ok()) << c.path;
+    ASSERT_TRUE(r.error().is(PdfError::Kind::Io)) << c.path;
+    EXPECT_EQ(r.error().io_code().value(), c.err) << c.path;
+    EXPECT_EQ(step, MappedFile::Step::Open) << c.path;
+    RegularFile::Step file_step = RegularFile::Step::Stat;
+    auto f = RegularFile::open(c.path, &file_step);
+    ASSERT_FALSE(f.ok()) << c.path;
+    EXPECT_EQ(f.error().io_code().value(), c.err) << c.path;
+    EXPECT_EQ(file_step, RegularFile::Step::Open) << c.path;
+  }
+  ::unlink(fifo.c_str());
+
+  const std::string empty = dir + "/empty.pdf";
   PdfBuilder::write_file(empty, "");
   auto e = MappedFile::open(empty);
   ASSERT_TRUE(e.ok());
@@ -65,6 +97,22 @@ TEST(MappedFile, ReportsTheFailingStep) {
   auto doc = PDFDocument::new_from_mmap_with_cache(*e, "", 0);
   ASSERT_FALSE(doc.ok());
   EXPECT_TRUE(doc.error().is(PdfError::Kind::NoValidXRef));
+}
+
+TEST(RegularFile, ReadsTheWholeFile) {
+  const std::string dir = VOSTREL_TEST_TMP_DIR;
+  for (size_t n : {size_t{0}, size_t{5}, size_t{200000}}) {
+    std::string body(n, 'x');
+    for (size_t i = 0; i < n; ++i) body[i] = static_cast<char>('a' + i % 26);
+    const std::string path = dir + "/read_" + std::to_string(n) + ".bin";
+    PdfBuilder::write_file(path, body);
+    auto f = RegularFile::open(path);
+    ASSERT_TRUE(f.ok());
+    EXPECT_EQ(f->size(), n);
+    auto bytes = f->read_all();
+    ASSERT_TRUE(bytes.ok());
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), body);
+  }
 }
 
 TEST(Opening, StreamDataIsASliceOfTheFileBuffer) {

@@ -219,3 +219,20 @@ TEST_F(RealFiles, RerenderedAndMerged) {
 
 }  // namespace
 }  // namespace vostrel::test
+
+namespace vostrel::test {
+namespace {
+
+// qpdf output whose object stream's encrypted data end in a carriage return:
+// cutting that byte as a line end lost the last block and the /Info object.
+TEST(EncryptedObjectStream, DataEndingInWhiteByteKeepIt) {
+  auto d = PDFDocument::open_file(std::string(VOSTREL_FIXTURES_DIR) + "/aes256_objstm_cr_tail.pdf", "user");
+  ASSERT_TRUE(d.ok());
+  ASSERT_FALSE((*d)->info().empty());
+  const PDFObject* title = dict_get((*d)->info()[0], "Title");
+  ASSERT_TRUE(title && title->string_if());
+  EXPECT_EQ(to_string(*title->string_if()), "Quarterly report");
+}
+
+}  // namespace
+}  // namespace vostrel::test

@@ -6,6 +6,7 @@
 #include "interp/pdf_content_parser.h"
 #include "interp/segmented_cursor.h"
 #include "token_text.h"
+#include "support/xorshift.h"
 
 namespace vostrel {
 namespace {
@@ -51,7 +52,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"] 5 w"}, "5 w"},
         Case{{"[ 1 >> 5 w"}, "5 w"},
         Case{{"[ 1 { 2 ] 3 ] w"}, "[1 3] w"},
-        Case{{"(unterminated 1 2 re"}, "?unterminated 1 2 re"}),
+        Case{{"(unterminated 1 2 re"}, "?unterminated 1 2 re"},
+        // After an unterminated string its content is read as tokens, and a
+        // later "(" opens a string where it closes.
+        Case{{"( ( ) 1 w"}, "( ) 1 w"},
+        Case{{"( ( \\( ) 3 w"}, "( ( ) 3 w"},
+        Case{{"( (a 4 w"}, "?a 4 w"}),
     [](const auto& info) { return "c" + std::to_string(info.index); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -65,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"abc", "1"}, "?abc1"},
         Case{{"true", "1"}, "true 1"},
         Case{{"(a", "b)"}, "(ab)"},
+        Case{{"( (", " ) 5 w"}, "( ) 5 w"},
         Case{{"/Na", "me 1"}, "/Name 1"},
         Case{{"<", "< /A 1 >", "> x"}, "<<A 1>> ?x"},
         Case{{"1 2 m", "", "3 4 l"}, "1 2 m 3 4 l"}),
@@ -94,6 +101,22 @@ TEST(ContentParser, PositionsAreInTheJoinedContent) {
   EXPECT_EQ(positions, (std::vector<size_t>{0, 2, 4, 7, 13, 24}));
   EXPECT_FALSE(p.next_with_pos().has_value());
   EXPECT_FALSE(p.next_with_pos().has_value());
+}
+
+// A name's text replaces bytes that are not UTF-8; its bytes stay with it
+// for resource lookups.
+TEST(ContentParser, NamesKeepTheirBytes) {
+  PDFContentParser p(test::to_streams({"/F#e9x /A#C3#A9 /B#e9 /B#ea"}));
+  std::vector<PSToken> names;
+  while (auto t = p.next()) names.push_back(*t->operand_if());
+  ASSERT_EQ(names.size(), 4u);
+  EXPECT_EQ(*names[0].literal_if(), "F\xEF\xBF\xBDx");
+  EXPECT_EQ(names[0].literal_bytes(), "F\xE9x");
+  EXPECT_EQ(*names[1].literal_if(), "A\xC3\xA9");
+  EXPECT_EQ(names[1].literal_bytes(), "A\xC3\xA9");
+  EXPECT_EQ(*names[2].literal_if(), *names[3].literal_if());
+  EXPECT_NE(names[2], names[3]);  // same text, other bytes
+  EXPECT_EQ(std::move(names[2]).take_literal(), "B\xEF\xBF\xBD");
 }
 
 TEST(ContentParser, CursorMapsPositionsAcrossSegments) {
@@ -134,17 +157,37 @@ TEST(ContentParser, EveryCutGivesTheSameTokens) {
   }
 }
 
+// Strings that never close lose nothing after them, however long the
+// content: every operator that follows is still handed out.
+TEST(ContentParser, StrayParenthesesLoseNoFollowingOperator) {
+  const size_t shows = 150000;  // more than a megabyte of content
+  std::string content = "((((( ";
+  for (size_t i = 0; i < shows; ++i) content += "(Hi) Tj\n";
+  content += "7 w";
+  PDFContentParser p(test::to_streams({content}));
+  size_t tj = 0;
+  size_t strings = 0;
+  std::string last;
+  while (auto t = p.next()) {
+    if (const Keyword* k = t->keyword_if()) {
+      last = std::string(k->as_bytes());
+      if (k->is(Keyword::Kind::Tj)) ++tj;
+    } else if (t->operand_if() && t->operand_if()->is_string()) {
+      ++strings;
+    }
+  }
+  EXPECT_EQ(tj, shows);
+  EXPECT_EQ(strings, shows);
+  EXPECT_EQ(last, "w");
+}
+
 // Hostile content must finish quickly: each case would be quadratic or
 // recurse per level without the limits.
 TEST(ContentParser, HostileContentStaysLinearAndShallow) {
   const size_t n = 1 << 20;
   {
     std::string opens(n, '(');
-    opens += " 7 w";
-    PDFContentParser p(test::to_streams({opens}));
-    size_t count = 0;
-    while (p.next()) ++count;
-    EXPECT_LT(count, n);  // the rest of the content is dropped at the budget
+    EXPECT_EQ(tokens_of({opens + " 7 w"}), "7 w");
   }
   {
     std::string nested(n, '[');
@@ -189,13 +232,8 @@ namespace {
 // of reading a parser agree, and nothing crashes or hangs.
 TEST(ContentParser, RandomContentBothReadersAgree) {
   const std::string alphabet = "()<>[]{}/\\% \n\r0123456789.-+BIDEIqQcmTjJre#afd";
-  uint64_t state = 0x9E3779B97F4A7C15ull;
-  auto next = [&] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
+  test::XorShift64 rng{0x9E3779B97F4A7C15ull};
+  auto next = [&] { return rng.next(); };
   for (int round = 0; round < 300; ++round) {
     std::vector<std::string> parts(1 + next() % 3);
     for (auto& p : parts) {

@@ -1,1 +1,4 @@
 # Files of this folder, as list(APPEND AREA_SOURCES ${CMAKE_CURRENT_LIST_DIR}/name.cpp)
+list(APPEND AREA_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/html_color_map.cpp
+)

@@ -10,14 +10,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "converter/text/item_walk.h"
 #include "layout/params/la_params.h"
 #include "layout/types/lt_item.h"
-#include "model/shared_bytes.h"
+#include "utils/byte_sink.h"
 
 namespace vostrel {
 
@@ -36,25 +36,15 @@ class TextConverter {
 
   void receive_layout(LTPage page) {
     if (showpageno) write_text("Page " + std::to_string(page.pageid) + "\n");
-    render_items(page.container.items);
+    walk_items(page.container.items, visitor(), [](const LTItem&) {});
     write_text("\x0c");
   }
 
-  void render_item(const LTItem& item) {
-    if (const auto* p = std::get_if<Owned<LTPage>>(&item)) {
-      if (*p) render_items((*p)->container.items);
-    } else if (const auto* f = std::get_if<Owned<LTFigure>>(&item)) {
-      if (*f) render_items((*f)->container.items);
-    } else {
-      render_leaf(item);
-    }
-  }
+  void render_item(const LTItem& item) { walk_items(item, visitor(), [](const LTItem&) {}); }
 
-  void write_text(std::string_view text) {
-    try_write(ByteView(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-  }
+  void write_text(std::string_view text) { sink_write(outfp, text); }
 
-  void flush() { (void)outfp.flush(); }
+  void flush() { sink_flush(outfp); }
 
   Sink outfp;
   std::string codec;
@@ -63,36 +53,13 @@ class TextConverter {
   bool showpageno;
 
  private:
-  void try_write(ByteView bytes) {
-    if constexpr (std::is_void_v<decltype(outfp.write_all(bytes))>)
-      outfp.write_all(bytes);
-    else
-      (void)outfp.write_all(bytes);
-  }
-
-  // Pages and figures nest; walk them with an explicit stack so a deeply
-  // nested page cannot exhaust the thread's stack.
-  void render_items(const std::vector<LTItem>& top) {
-    struct Frame {
-      const std::vector<LTItem>* items;
-      size_t next;
+  // Pages and figures write only what is inside them.
+  auto visitor() {
+    return [this](const LTItem& item) -> const std::vector<LTItem>* {
+      if (const auto* inner = contained_items(item, true)) return inner;
+      render_leaf(item);
+      return nullptr;
     };
-    std::vector<Frame> stack{{&top, 0}};
-    while (!stack.empty()) {
-      Frame& f = stack.back();
-      if (f.next == f.items->size()) {
-        stack.pop_back();
-        continue;
-      }
-      const LTItem& item = (*f.items)[f.next++];
-      if (const auto* p = std::get_if<Owned<LTPage>>(&item)) {
-        if (*p) stack.push_back({&(*p)->container.items, 0});
-      } else if (const auto* fig = std::get_if<Owned<LTFigure>>(&item)) {
-        if (*fig) stack.push_back({&(*fig)->container.items, 0});
-      } else {
-        render_leaf(item);
-      }
-    }
   }
 
   void render_leaf(const LTItem& item) {

@@ -118,7 +118,7 @@ PDFStackDict PDFPageInterpreterBase::props_from_token(const PSToken* token) cons
       if (auto c = token_value(v, 1)) out.insert_or_assign(k, std::move(*c));
     return out;
   }
-  if (const std::string* name = token->literal_if()) {
+  if (token->is_literal()) {
     // Looked up in place: copying the category for every BDC would make a
     // page with many sections quadratic.
     const PDFObject* p = dict_get(resources_, "Properties");
@@ -133,7 +133,7 @@ PDFStackDict PDFPageInterpreterBase::props_from_token(const PSToken* token) cons
       }
     }
     if (!props) return {};
-    auto it = find_named(*props, *name);
+    auto it = find_named(*props, token->literal_bytes());
     if (it == props->end()) return {};
     auto v = pdfobject_to_stackvalue(it->second);
     if (v)

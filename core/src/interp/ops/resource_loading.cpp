@@ -139,6 +139,18 @@ PDFObject PDFPageInterpreterBase::resolve_decode_parms(PDFObject obj, const PDFD
   return Walker{doc}.run(std::move(obj), 0);
 }
 
+PDFPageInterpreterBase::FontPtr PDFPageInterpreterBase::font_named(CachedFont& c, const std::string& name) {
+  if (!c.font->fontname_is_fallback() || c.font->fontname() == std::string_view(name)) return c.font;
+  auto it = c.renamed.find(name);
+  if (it != c.renamed.end()) return it->second;
+  // A copy costs about what a build does: it counts against the same budget.
+  if (font_builds_ >= kMaxFontBuildsPerPage) return nullptr;
+  ++font_builds_;
+  FontPtr font = std::make_shared<const PDFCIDFont>(c.font->with_fallback_fontname(name));
+  c.renamed.emplace(name, font);
+  return font;
+}
+
 void PDFPageInterpreterBase::init_resources(const PDFDict& resources, const PDFDocument* doc) {
   fontmap_.clear();
   xobjmap_.clear();
@@ -151,7 +163,7 @@ void PDFPageInterpreterBase::init_resources(const PDFDict& resources, const PDFD
         key = ref_key(*r);
         auto hit = page_fonts_.find(*key);
         if (hit != page_fonts_.end()) {
-          fontmap_[name] = hit->second;
+          if (FontPtr font = font_named(hit->second, name)) fontmap_[name] = std::move(font);
           continue;
         }
       }
@@ -200,7 +212,7 @@ void PDFPageInterpreterBase::init_resources(const PDFDict& resources, const PDFD
       auto load_ttf = [&working, doc]() { return extract_fontfile2(working, doc); };
       FontPtr font = std::make_shared<const PDFCIDFont>(PDFCIDFont::new_with_ttf_loader(
           working, std::move(tounicode), load_ttf, is_type0, name, std::move(override_map)));
-      if (key) page_fonts_.emplace(*key, font);
+      if (key) page_fonts_.emplace(*key, CachedFont{font, {}});
       fontmap_[name] = std::move(font);
     }
   }

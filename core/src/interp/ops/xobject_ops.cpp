@@ -33,10 +33,10 @@ Matrix PDFPageInterpreterBase::parse_matrix(const PDFObject* obj) {
 }
 
 std::optional<PDFPageInterpreterBase::FormRun> PDFPageInterpreterBase::prepare_xobject(
-    const std::string& name, const PDFStream** image) {
+    const std::string& name, std::string_view bytes, const PDFStream** image) {
   *image = nullptr;
   diag("Do XObject: ", name);
-  auto it = find_named(xobjmap_, name);
+  auto it = find_named(xobjmap_, bytes);
   if (it == xobjmap_.end()) return std::nullopt;
   const PDFStream& xobj = it->second;
   const PDFObject* st = xobj.get("Subtype");
@@ -46,7 +46,7 @@ std::optional<PDFPageInterpreterBase::FormRun> PDFPageInterpreterBase::prepare_x
   if (*subtype == "Form" && xobj.get("BBox")) {
     // The name guard, plus bounds on depth and on the work of one page: at
     // either bound the deeper form is skipped like a recursive one.
-    if (std::find(xobj_stack_.begin(), xobj_stack_.end(), name) != xobj_stack_.end() ||
+    if (std::find(xobj_stack_.begin(), xobj_stack_.end(), bytes) != xobj_stack_.end() ||
         xobj_stack_.size() >= kMaxFormDepth || form_runs_ >= kMaxFormRunsPerPage) {
       diag("Skip recursive Form XObject: ", name);
       return std::nullopt;

@@ -1,0 +1,221 @@
+// XMLConverter: writes laid-out pages as one XML document to a byte sink: a
+// header from the constructor, one <page> element per page handed to
+// receive_layout, and the footer from close(). Output is UTF-8 whatever the
+// codec says; the codec only names the encoding in the declaration.
+//
+// A sink offers `write_all(ByteView)` and `flush()`; whatever they report is
+// dropped, so a failing sink never stops a conversion.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "converter/text/item_walk.h"
+#include "converter/xml/textline_visual_order.h"
+#include "layout/bidi/bidi.h"
+#include "layout/params/la_params.h"
+#include "layout/types/lt_item.h"
+#include "utils/byte_sink.h"
+#include "utils/number_format.h"
+#include "utils/text_helpers.h"
+
+namespace vostrel {
+
+template <class Sink>
+class XMLConverter {
+ public:
+  // Writes the declaration (with encoding="codec" unless the codec is empty)
+  // and "<pages>". `pageno` and `laparams` are kept, not used.
+  XMLConverter(Sink outfp, std::string_view codec, int32_t pageno,
+               std::optional<LAParams> laparams)
+      : outfp(std::move(outfp)), codec(codec), pageno(pageno), laparams(std::move(laparams)) {
+    write_header();
+  }
+
+  static XMLConverter with_options(Sink outfp, std::string_view codec, int32_t pageno,
+                                   std::optional<LAParams> laparams, bool stripcontrol) {
+    XMLConverter c(std::move(outfp), codec, pageno, std::move(laparams));
+    c.stripcontrol = stripcontrol;
+    return c;
+  }
+
+  void set_stripcontrol(bool flag) { stripcontrol = flag; }
+
+  void receive_layout(LTPage page) {
+    std::string head = "<page id=\"" + std::to_string(page.pageid) + "\" bbox=\"" +
+                       bbox2str(page.x0(), page.y0(), page.x1(), page.y1()) + "\" rotate=\"" +
+                       std::to_string(trunc_to_i32(page.rotate)) + "\">\n";
+    write(head);
+    for (const LTItem& item : page.container.items) render_item(item);
+    if (page.container.groups) {
+      write("<layout>\n");
+      for (const LTTextGroup& group : *page.container.groups) show_group(group);
+      write("</layout>\n");
+    }
+    write("</page>\n");
+  }
+
+  // One item; a figure with everything inside it.
+  void render_item(const LTItem& item) {
+    walk_items(
+        item,
+        [this](const LTItem& it) -> const std::vector<LTItem>* {
+          const std::vector<LTItem>* inner = contained_items(it, false);
+          if (!inner) {
+            render_leaf(it);
+            return nullptr;
+          }
+          const LTFigure& f = *std::get<Owned<LTFigure>>(it);
+          std::string name;
+          write("<figure name=\"" + std::string(enc(f.name, name)) + "\" bbox=\"" +
+                box_text(f.container.component) + "\">\n");
+          return inner;
+        },
+        [this](const LTItem&) { write("</figure>\n"); });
+  }
+
+  // A group tree as nested <textgroup> elements; boxes appear by id only.
+  void show_group(const LTTextGroup& group) {
+    struct Frame {
+      const LTTextGroup* group;
+      size_t next;
+    };
+    std::vector<Frame> open;
+    auto enter = [&](const LTTextGroup& g) {
+      write("<textgroup bbox=\"" + bbox2str(g.x0(), g.y0(), g.x1(), g.y1()) + "\">\n");
+      open.push_back({&g, 0});
+    };
+    enter(group);
+    while (!open.empty()) {
+      Frame& top = open.back();
+      if (top.next == top.group->elements.size()) {
+        write("</textgroup>\n");
+        open.pop_back();
+        continue;
+      }
+      const TextGroupElement& e = top.group->elements[top.next++];
+      if (const auto* box = std::get_if<TextBoxType>(&e)) {
+        const LTComponent& b = box_of(*box);
+        write("<textbox id=\"" + std::to_string(index_of(*box)) + "\" bbox=\"" +
+              bbox2str(b.x0, b.y0, b.x1, b.y1) + "\" />\n");
+      } else if (const auto& g = std::get<Owned<LTTextGroup>>(e)) {
+        enter(*g);
+      }
+    }
+  }
+
+  // Writes "</pages>" and flushes. Nothing guards the order: a page handed in
+  // afterwards is written after the footer.
+  void close() {
+    write_footer();
+    flush();
+  }
+
+  void flush() { sink_flush(outfp); }
+
+  // Text content: control characters dropped when `stripcontrol`, then escaped.
+  void write_text(std::string_view text) {
+    std::string storage;
+    if (!stripcontrol) {
+      write(enc(text, storage));
+      return;
+    }
+    const std::string stripped = strip_control(text);
+    write(enc(stripped, storage));
+  }
+
+  Sink outfp;
+  std::string codec;
+  int32_t pageno;
+  std::optional<LAParams> laparams;
+  bool stripcontrol = false;
+
+ private:
+  void write(std::string_view text) { sink_write(outfp, text); }
+
+  void write_header() {
+    if (codec.empty())
+      write("<?xml version=\"1.0\" ?>\n");
+    else
+      write("<?xml version=\"1.0\" encoding=\"" + codec + "\" ?>\n");
+    write("<pages>\n");
+  }
+
+  void write_footer() { write("</pages>\n"); }
+
+  void render_leaf(const LTItem& item) {
+    if (const auto* c = std::get_if<LTChar>(&item)) {
+      render_char(*c);
+    } else if (const auto* a = std::get_if<LTAnno>(&item)) {
+      render_anno(*a);
+    } else if (const auto* line = std::get_if<LTLine>(&item)) {
+      write("<line linewidth=\"" + linewidth_text(line->curve) + "\" bbox=\"" +
+            box_text(line->curve.component) + "\" />\n");
+    } else if (const auto* rect = std::get_if<LTRect>(&item)) {
+      write("<rect linewidth=\"" + linewidth_text(rect->curve) + "\" bbox=\"" +
+            box_text(rect->curve.component) + "\" />\n");
+    } else if (const auto* curve = std::get_if<LTCurve>(&item)) {
+      write("<curve linewidth=\"" + linewidth_text(*curve) + "\" bbox=\"" +
+            box_text(curve->component) + "\" pts=\"" + curve->get_pts() + "\"/>\n");
+    } else if (const auto* image = std::get_if<LTImage>(&item)) {
+      write("<image width=\"" + std::to_string(trunc_to_i32(image->width())) + "\" height=\"" +
+            std::to_string(trunc_to_i32(image->height())) + "\" />\n");
+    } else if (const auto* line = std::get_if<TextLineType>(&item)) {
+      render_textline(box_of(*line), elements_of(*line));
+    } else if (const auto* box = std::get_if<TextBoxType>(&item)) {
+      render_textbox(*box);
+    }
+    // Pages inside items write nothing.
+  }
+
+  void render_char(const LTChar& c) {
+    std::string font;
+    write("<text font=\"" + std::string(enc(c.fontname, font)) + "\" bbox=\"" +
+          box_text(c.component) + "\" size=\"" + format_fixed3(c.size) + "\">");
+    write_text(bidi::normalize_presentation_forms_for_output(c.text));
+    write("</text>\n");
+  }
+
+  void render_anno(const LTAnno& a) {
+    write("<text>");
+    write_text(bidi::normalize_presentation_forms_for_output(a.text));
+    write("</text>\n");
+  }
+
+  void render_textline(const LTComponent& box, const std::vector<TextLineElement>& elements) {
+    write("<textline bbox=\"" + box_text(box) + "\">\n");
+    for (size_t i : textline_visual_order(elements)) {
+      const TextLineElement& e = elements[i];
+      if (const auto* c = std::get_if<Owned<LTChar>>(&e)) {
+        if (*c) render_char(**c);
+      } else {
+        render_anno(std::get<LTAnno>(e));
+      }
+    }
+    write("</textline>\n");
+  }
+
+  void render_textbox(const TextBoxType& box) {
+    const LTComponent& b = box_of(box);
+    write("<textbox id=\"" + std::to_string(index_of(box)) + "\" bbox=\"" + box_text(b) + "\"" +
+          (is_vertical(box) ? " wmode=\"vertical\"" : "") + ">\n");
+    std::visit(
+        [this](const auto& tb) {
+          for (const auto& line : tb.lines) render_textline(line.component, line.elements);
+        },
+        box);
+    write("</textbox>\n");
+  }
+
+  static std::string box_text(const LTComponent& b) { return bbox2str(b.x0, b.y0, b.x1, b.y1); }
+  static std::string linewidth_text(const LTCurve& c) {
+    return std::to_string(trunc_to_i32(c.linewidth));
+  }
+};
+
+}  // namespace vostrel

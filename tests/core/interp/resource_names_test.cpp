@@ -1,0 +1,96 @@
+// Resources are found under the name the content spells, whatever its bytes,
+// and a font without a name of its own is named after the resource name it
+// is used under, also when one font object is listed under several names.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "doc_run.h"
+#include "font/pdf_cid_font.h"
+
+namespace vostrel {
+namespace {
+
+using test::DocRun;
+using Lines = std::vector<std::string>;
+
+const std::string kReplacement = "\xEF\xBF\xBD";
+
+std::string font(const std::string& basefont) {
+  return "<< /Type /Font /Subtype /Type1 /BaseFont /" + basefont + " >>";
+}
+
+TEST(ResourceNames, FontsAreFoundByTheNamesBytes) {
+  struct Case {
+    std::string spelled;       // in the content
+    std::string font;          // BaseFont of the font found, "" for none
+    std::string text;          // the name's text in the text state
+  };
+  const std::vector<Case> cases = {
+      {"/F#e9", "Helvetica", "F" + kReplacement},
+      {"/F#ea", "Courier", "F" + kReplacement},  // same text, other bytes
+      {"/F#C3#A9", "Times-Roman", "F\xC3\xA9"},  // valid UTF-8: as before
+      {"/Plain", "Symbol", "Plain"},
+      {"/F#eb", "", "F" + kReplacement},
+  };
+  for (const Case& c : cases) {
+    DocRun r("<< /Font << /F#e9 5 0 R /F#ea 6 0 R /F#C3#A9 7 0 R /Plain 8 0 R >> >>", c.spelled + " 9 Tf",
+             {{5, font("Helvetica")}, {6, font("Courier")}, {7, font("Times-Roman")}, {8, font("Symbol")}});
+    ASSERT_TRUE(r.ok()) << c.spelled;
+    const auto& ts = r.interp.textstate();
+    if (c.font.empty()) {
+      EXPECT_EQ(ts.font, nullptr) << c.spelled;
+    } else {
+      ASSERT_NE(ts.font, nullptr) << c.spelled;
+      EXPECT_EQ(ts.font->fontname(), std::optional<std::string_view>(c.font)) << c.spelled;
+    }
+    EXPECT_EQ(ts.fontname, std::optional<std::string>(c.text)) << c.spelled;
+  }
+}
+
+TEST(ResourceNames, XObjectsAndPropertiesAreFoundByTheNamesBytes) {
+  const std::string image1 = test::PdfBuilder::stream("/Subtype /Image /Width 1 /Height 1", "x");
+  const std::string image2 = test::PdfBuilder::stream("/Subtype /Image /Width 2 /Height 1", "xy");
+  DocRun r("<< /XObject << /X#e9 5 0 R /X#ea 6 0 R >> /Properties << /P#e9 << /MCID 1 >> /P#ea << /MCID 2 >> >> >>",
+           "/X#ea Do /Span /P#ea BDC EMC /X#e9 Do /Span /P#e9 BDC EMC", {{5, image1}, {6, image2}});
+  ASSERT_TRUE(r.ok());
+  const std::string x = "X" + kReplacement;  // figures carry the name's text
+  EXPECT_EQ(r.body(), (Lines{"begin_figure " + x + " [0 0 1 1] 1 0 0 1 0 0", "image " + x, "end_figure " + x,
+                             "begin_tag Span {MCID:2}", "end_tag",
+                             "begin_figure " + x + " [0 0 1 1] 1 0 0 1 0 0", "image " + x, "end_figure " + x,
+                             "begin_tag Span {MCID:1}", "end_tag"}));
+  ASSERT_EQ(r.dev.images.size(), 2u);
+  EXPECT_EQ(*r.dev.images[0].get("Width"), PDFObject::make_int(2));
+  EXPECT_EQ(*r.dev.images[1].get("Width"), PDFObject::make_int(1));
+}
+
+TEST(ResourceNames, OneFontObjectUnderSeveralNames) {
+  // Object 5 names no font: each resource name it is listed under names it.
+  // Object 6 has a BaseFont: one font whatever it is listed as.
+  const std::string unnamed = "<< /Type /Font /Subtype /Type1 /FirstChar 97 /LastChar 97 /Widths [500] >>";
+  DocRun r("<< /Font << /Fa 5 0 R /Fb 5 0 R /Fc 5 0 R /H1 6 0 R /H2 6 0 R >> /XObject << /X 7 0 R >> >>",
+           "BT /Fa 1 Tf (a) Tj /Fb 1 Tf (a) Tj /Fc 1 Tf (a) Tj /H1 1 Tf (a) Tj /H2 1 Tf (a) Tj ET /X Do "
+           "BT /Fb 1 Tf (a) Tj ET",
+           {{5, unnamed},
+            {6, font("Helvetica")},
+            {7, test::form("/BBox [0 0 1 1] /Resources << /Font << /G1 5 0 R /Fa 5 0 R >> >>",
+                           "BT /G1 1 Tf (a) Tj /Fa 1 Tf (a) Tj ET")}});
+  ASSERT_TRUE(r.ok());
+  const auto& shown = r.dev.shown_states;
+  ASSERT_EQ(shown.size(), 8u);
+  std::vector<std::string> names;
+  for (const auto& ts : shown) names.emplace_back(ts.font->fontname().value_or("-"));
+  EXPECT_EQ(names, (Lines{"Fa", "Fb", "Fc", "Helvetica", "Helvetica", "G1", "Fa", "Fb"}));
+  // The parsed data is shared, not rebuilt, under every name.
+  for (const auto& ts : shown) {
+    if (ts.font->basefont()) continue;
+    EXPECT_EQ(ts.font->cid2unicode(), shown[0].font->cid2unicode());
+    EXPECT_EQ(ts.font->char_width(97), 0.5);
+  }
+  EXPECT_EQ(shown[3].font, shown[4].font);
+  EXPECT_EQ(shown[1].font, shown[7].font);  // a name met again gets the same font
+}
+
+}  // namespace
+}  // namespace vostrel

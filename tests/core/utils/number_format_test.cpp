@@ -1,0 +1,102 @@
+#include "utils/number_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "utils/text_helpers.h"
+
+namespace vostrel {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+TEST(NumberFormat, Fixed3) {
+  struct Case {
+    double v;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0, "0.000"},         {12, "12.000"},        {9.9996, "10.000"},
+      {-0.0004, "-0.000"},  {-0.0, "-0.000"},      {0.0625, "0.062"},  // exact tie: to even
+      {0.1875, "0.188"},    {0.0015, "0.002"},     {-2.0005, "-2.001"},
+      {1e21, "1000000000000000000000.000"},        {kNaN, "NaN"},
+      {-kNaN, "NaN"},       {kInf, "inf"},         {-kInf, "-inf"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(format_fixed3(c.v), c.expected) << c.v;
+  EXPECT_EQ(bbox2str(kNaN, kInf, -kInf, 0.0625), "NaN,inf,-inf,0.062");
+}
+
+TEST(NumberFormat, ShortestFixed) {
+  struct Case {
+    double v;
+    const char* plain;
+    const char* real;
+  };
+  const Case cases[] = {
+      {12, "12", "12.0"},
+      {9.96, "9.96", "9.96"},
+      {0.1, "0.1", "0.1"},
+      {-0.0, "-0", "-0.0"},
+      {1e-7, "0.0000001", "0.0000001"},
+      {1e20, "100000000000000000000", "100000000000000000000.0"},
+      {5e-324, nullptr, nullptr},
+      {kNaN, "NaN", "NaN"},
+      {kInf, "inf", "inf"},
+      {-kInf, "-inf", "-inf"},
+  };
+  for (const Case& c : cases) {
+    if (!c.plain) {
+      // The smallest subnormal still comes out whole, digit for digit.
+      const std::string s = format_shortest_fixed(c.v);
+      EXPECT_EQ(s, "0." + std::string(323, '0') + "5");
+      continue;
+    }
+    EXPECT_EQ(format_shortest_fixed(c.v), c.plain) << c.v;
+    EXPECT_EQ(format_shortest_real(c.v), c.real) << c.v;
+  }
+}
+
+TEST(NumberFormat, TruncToI32) {
+  struct Case {
+    double v;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {3.9, 3},
+      {-3.9, -3},
+      {-0.5, 0},
+      {kNaN, 0},
+      {2147483647.9, 2147483647},
+      {2147483648.0, 2147483647},
+      {1e300, 2147483647},
+      {kInf, 2147483647},
+      {-2147483648.9, -2147483647 - 1},
+      {-1e300, -2147483647 - 1},
+      {-kInf, -2147483647 - 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(trunc_to_i32(c.v), c.expected) << c.v;
+}
+
+TEST(NumberFormat, ControlSetOfMarkupOutput) {
+  std::string dropped;
+  for (char32_t c = 0; c < 0x80; ++c)
+    if (is_markup_control(c)) dropped.push_back(static_cast<char>(c));
+  std::string expected;
+  for (char c = 0x00; c <= 0x08; ++c) expected.push_back(c);
+  expected += "\x0b\x0c";
+  for (char c = 0x0e; c <= 0x1f; ++c) expected.push_back(c);
+  EXPECT_EQ(dropped, expected);
+  EXPECT_EQ(dropped.size(), 29u);
+  EXPECT_FALSE(is_markup_control(0x7F));
+  EXPECT_FALSE(is_markup_control(0x85));
+
+  const std::string text("a\0\x01\t\n\r\x0b\x1f \x7f\xC2\x85\xE2\x80\xA8z", 16);
+  EXPECT_EQ(strip_control(text), "a\t\n\r \x7f\xC2\x85\xE2\x80\xA8z");
+}
+
+}  // namespace
+}  // namespace vostrel
