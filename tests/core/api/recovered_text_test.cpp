@@ -13,6 +13,7 @@
 #include "document/page_index.h"
 #include "document/pdf_document.h"
 #include "document/pdf_page.h"
+#include "support/pdf_builder.h"
 #include "support/stream_encoders.h"
 
 namespace vostrel {
@@ -142,6 +143,30 @@ TEST(RecoveredText, TruncatedFileWithObjectStreams) {
 TEST(RecoveredText, Type3FontWithItsOwnGlyphSpace) {
   EXPECT_EQ(text_of(read_fixture("type3_flipped.pdf")),
             "Boxes stand for letters\n\nSecond line of boxes\n\nThird and last line\n\n\x0c");
+}
+
+// Some producers write a whole ToUnicode CMap on one line; its entries give
+// the text of an Identity-H font just as the same map written by lines does.
+TEST(RecoveredText, ToUnicodeMapOnOneLine) {
+  const std::string one_line =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T def 1 begincodespacerange "
+      "<0000> <FFFF> endcodespacerange 2 beginbfchar <0001> <0048> <0002> <0069> endbfchar 1 beginbfrange "
+      "<0003> <0004> [<0020> <0021>] endbfrange endcmap CMapName currentdict /CMap defineresource pop end end";
+  const std::string by_lines =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T def\n1 begincodespacerange\n"
+      "<0000> <FFFF>\nendcodespacerange\n2 beginbfchar\n<0001> <0048>\n<0002> <0069>\nendbfchar\n1 beginbfrange\n"
+      "<0003> <0004> [<0020> <0021>]\nendbfrange\nendcmap CMapName currentdict /CMap defineresource pop end end";
+  for (const std::string& map : {one_line, by_lines}) {
+    test::PdfBuilder b;
+    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>");
+    b.set(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>");
+    b.set(4, test::PdfBuilder::stream("", "BT /F1 12 Tf 72 700 Td <0001000200030001000200040004> Tj ET"));
+    b.set(5, "<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H /ToUnicode 6 0 R "
+             "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /X /DW 500 >>] >>");
+    b.set(6, test::PdfBuilder::stream("", map));
+    EXPECT_EQ(text_of(b.build()), "Hi Hi!!\n\n\x0c") << map;
+  }
 }
 
 }  // namespace
