@@ -133,20 +133,22 @@ void add_cidrange(const std::vector<std::string_view>& tokens, std::optional<uin
 
 enum class BlockKind { Char, Range };
 
-// How the entries of one kind of block read: their keywords, whether entries
-// are parsed at once (Char) or at the end keyword (Range), and how entries
-// are told apart when they are read by tokens.
+// One kind of block: its keywords, and whether its entries are parsed at
+// once (Char) or at the end keyword (Range).
 struct BlockSyntax {
+  enum class Block { BfChar, BfRange, CidChar, CidRange } block;
   std::string_view begin_kw;
   std::string_view end_kw;
   BlockKind kind;
-  enum class Entry { HexPair, HexRange, HexThenNumber } entry;
 };
 
-constexpr BlockSyntax kBfChar{"beginbfchar", "endbfchar", BlockKind::Char, BlockSyntax::Entry::HexPair};
-constexpr BlockSyntax kBfRange{"beginbfrange", "endbfrange", BlockKind::Range, BlockSyntax::Entry::HexRange};
-constexpr BlockSyntax kCidChar{"begincidchar", "endcidchar", BlockKind::Char, BlockSyntax::Entry::HexThenNumber};
-constexpr BlockSyntax kCidRange{"begincidrange", "endcidrange", BlockKind::Range, BlockSyntax::Entry::HexThenNumber};
+using Block = BlockSyntax::Block;
+constexpr BlockSyntax kBlocks[] = {
+    {Block::BfChar, "beginbfchar", "endbfchar", BlockKind::Char},
+    {Block::BfRange, "beginbfrange", "endbfrange", BlockKind::Range},
+    {Block::CidChar, "begincidchar", "endcidchar", BlockKind::Char},
+    {Block::CidRange, "begincidrange", "endcidrange", BlockKind::Range},
+};
 
 // Both readings of the four kinds of block into one map.
 class BlockReader {
@@ -154,8 +156,8 @@ class BlockReader {
   explicit BlockReader(UnicodeMap& map) : map_(map) {}
 
   // A line inside a block.
-  void line(const BlockSyntax& syn, std::string_view line) {
-    if (&syn == &kBfChar) {
+  void line(Block block, std::string_view line) {
+    if (block == Block::BfChar) {
       // Pairs read without building the token list: these lines make up
       // most of a ToUnicode map.
       size_t pos = 0;
@@ -165,21 +167,21 @@ class BlockReader {
       return;
     }
     const auto tokens = extract_hex_sequences(line);
-    if (&syn == &kBfRange)
+    if (block == Block::BfRange)
       add_bfrange(tokens, line.find('[') != std::string_view::npos, map_);
-    else if (&syn == &kCidChar)
+    else if (block == Block::CidChar)
       add_cidchar(tokens, trailing_decimal(line), map_);
     else
       add_cidrange(tokens, trailing_decimal(line), map_, budget_);
   }
 
   // An entry read by tokens.
-  void entry(const BlockSyntax& syn, const TokenEntry& e) {
-    if (&syn == &kBfChar) {
+  void entry(Block block, const TokenEntry& e) {
+    if (block == Block::BfChar) {
       if (e.hex.size() == 2) add_bfchar(e.hex[0], e.hex[1], map_, scratch_);
-    } else if (&syn == &kBfRange) {
+    } else if (block == Block::BfRange) {
       add_bfrange(e.hex, e.array, map_);
-    } else if (&syn == &kCidChar) {
+    } else if (block == Block::CidChar) {
       add_cidchar(e.hex, parse_decimal_u32(e.number), map_);
     } else {
       add_cidrange(e.hex, parse_decimal_u32(e.number), map_, budget_);
@@ -272,20 +274,20 @@ class BlockTokenizer {
 // continue the entry (a stray word or bracket) drops what was gathered.
 class EntryAssembler {
  public:
-  explicit EntryAssembler(BlockSyntax::Entry shape) : shape_(shape) {}
+  explicit EntryAssembler(Block block) : block_(block) {}
 
   void reset() { entry_ = TokenEntry{}; }
 
   // The entry this token completes, if any.
   std::optional<TokenEntry> feed(const BlockTokenizer::Token& t) {
     using Type = BlockTokenizer::Type;
-    switch (shape_) {
-      case BlockSyntax::Entry::HexPair:
+    switch (block_) {
+      case Block::BfChar:
         if (t.type != Type::Hex) break;
         entry_.hex.push_back(t.text);
         if (entry_.hex.size() == 2) return take();
         return std::nullopt;
-      case BlockSyntax::Entry::HexRange:
+      case Block::BfRange:
         if (entry_.array) {
           if (t.type == Type::Close) return take();
           if (t.type != Type::Hex) break;
@@ -300,7 +302,8 @@ class EntryAssembler {
         entry_.hex.push_back(t.text);
         if (entry_.hex.size() == 3) return take();
         return std::nullopt;
-      case BlockSyntax::Entry::HexThenNumber:
+      case Block::CidChar:
+      case Block::CidRange:
         if (t.type == Type::Hex) {
           entry_.hex.push_back(t.text);
           return std::nullopt;
@@ -327,7 +330,7 @@ class EntryAssembler {
     return e;
   }
 
-  BlockSyntax::Entry shape_;
+  Block block_;
   TokenEntry entry_;
 };
 
@@ -340,13 +343,13 @@ struct TokenBlockEnd {
 // tokens up to its end keyword, whatever the line ends between them.
 TokenBlockEnd read_token_block(std::string_view text, size_t from, const BlockSyntax& syn, BlockReader& reader) {
   BlockTokenizer tokens(text, from);
-  EntryAssembler entries(syn.entry);
+  EntryAssembler entries(syn.block);
   std::vector<TokenEntry> collected;
   while (auto t = tokens.next()) {
     if (t->type == BlockTokenizer::Type::Word) {
       if (t->text == syn.end_kw) {
         if (auto e = entries.finish()) collected.push_back(std::move(*e));
-        for (const TokenEntry& e : collected) reader.entry(syn, e);
+        for (const TokenEntry& e : collected) reader.entry(syn.block, e);
         return {TokenBlockEnd::How::Closed, t->end};
       }
       if (t->text == syn.begin_kw) {
@@ -362,7 +365,7 @@ TokenBlockEnd read_token_block(std::string_view text, size_t from, const BlockSy
     }
     if (auto e = entries.feed(*t)) {
       if (syn.kind == BlockKind::Char)
-        reader.entry(syn, *e);
+        reader.entry(syn.block, *e);
       else
         collected.push_back(std::move(*e));
     }
@@ -405,12 +408,12 @@ void scan_blocks(std::string_view text, const BlockSyntax& syn, BlockReader& rea
       collected.clear();
     } else if (line == syn.end_kw) {
       if (open && syn.kind == BlockKind::Range)
-        for (std::string_view l : collected) reader.line(syn, l);
+        for (std::string_view l : collected) reader.line(syn.block, l);
       collected.clear();
       open = false;
     } else if (open) {
       if (syn.kind == BlockKind::Char)
-        reader.line(syn, line);
+        reader.line(syn.block, line);
       else if (!line.empty())
         collected.push_back(line);
     }
@@ -460,7 +463,7 @@ UnicodeMap parse_tounicode_cmap(ByteView data) {
       font_text::utf8_lossy(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
   UnicodeMap map;
   BlockReader reader(map);
-  for (const BlockSyntax* syn : {&kBfChar, &kBfRange, &kCidChar, &kCidRange}) scan_blocks(text, *syn, reader);
+  for (const BlockSyntax& syn : kBlocks) scan_blocks(text, syn, reader);
   map.build_range_index();
   return map;
 }
