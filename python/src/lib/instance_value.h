@@ -7,6 +7,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <string>
 #include <typeinfo>
 
 namespace vostrel::py_bind {
@@ -21,6 +22,18 @@ T* constructed_value(pybind11::handle h) {
   pybind11::detail::value_and_holder v_h = inst->get_value_and_holder(info, false);
   if (!v_h || !v_h.holder_constructed()) return nullptr;
   return v_h.template value_ptr<T>();
+}
+
+// The value behind `self` in a member of T's class: TypeError when `self` is
+// not such an instance or its __init__ never ran (pybind11 would hand out
+// uninitialised storage).
+template <class T>
+T& initialized_value(pybind11::handle self) {
+  if (T* value = constructed_value<T>(self)) return *value;
+  pybind11::detail::type_info* info = pybind11::detail::get_type_info(typeid(T));
+  const char* expected = info != nullptr ? info->type->tp_name : "?";
+  throw pybind11::type_error(std::string("expected an initialized '") + expected + "' object, got '" +
+                             Py_TYPE(self.ptr())->tp_name + "'");
 }
 
 }  // namespace vostrel::py_bind
