@@ -44,8 +44,10 @@ std::optional<FilterStep::Kind> filter_kind_from_name(std::string_view name) {
   return std::nullopt;
 }
 
-DecodedBytes decode_filter_chain(ByteView data, std::span<const FilterStep> steps, size_t max_output) {
+DecodedBytes decode_filter_chain(ByteView data, std::span<const FilterStep> steps, size_t max_output,
+                                 size_t* produced) {
   DecodedBytes result;
+  if (produced != nullptr) *produced = 0;
   if (steps.empty()) {
     result.data.assign(data.begin(), data.end());
     return result;
@@ -55,6 +57,7 @@ DecodedBytes decode_filter_chain(ByteView data, std::span<const FilterStep> step
   for (const FilterStep& step : steps) {
     DecodedBytes out = run_step(step, in, budget);
     budget -= std::min(budget, out.data.size());
+    if (produced != nullptr) *produced += out.data.size();
     if (step.predictor) {
       const FilterStep::PngPredictor& p = *step.predictor;
       out.data = apply_png_predictor(out.data, p.columns, p.colors, p.bits_per_component);

@@ -21,7 +21,9 @@ std::optional<FilterStep::Kind> filter_kind_from_name(std::string_view name);
 // Applies the steps in order, each to the previous one's output. What all
 // decoders together produce stays within `max_output`: a step cut at that
 // budget ends the chain with its partial output, marked stopped_at_limit.
-// Never fails; damaged data give what decodes before the damage.
-DecodedBytes decode_filter_chain(ByteView data, std::span<const FilterStep> steps, size_t max_output);
+// Never fails; damaged data give what decodes before the damage. `produced`,
+// when given, receives what all decoders produced together (the work done).
+DecodedBytes decode_filter_chain(ByteView data, std::span<const FilterStep> steps, size_t max_output,
+                                 size_t* produced = nullptr);
 
 }  // namespace vostrel

@@ -1,11 +1,10 @@
 #include "document/mapped_file.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <system_error>
-
-#include "document/regular_file.h"
 
 namespace vostrel {
 namespace {
@@ -26,16 +25,41 @@ Result<std::shared_ptr<const MappedFile>> MappedFile::open(const std::string& pa
     return std::move(file).error();
   }
   step = Step::Map;
+  std::shared_ptr<MappedFile> out(new MappedFile());
   const size_t size = static_cast<size_t>(file.value().size());
-  if (size == 0) return std::shared_ptr<const MappedFile>(new MappedFile(nullptr, 0));
+  if (size == 0) return std::shared_ptr<const MappedFile>(std::move(out));
   void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.value().fd(), 0);
   if (p == MAP_FAILED) return last_os_error();
-  // The descriptor may close now; the map stays valid.
-  return std::shared_ptr<const MappedFile>(new MappedFile(static_cast<const uint8_t*>(p), size));
+  out->guard_ = MapGuard::watch(p, size);
+  if (!out->guard_) {
+    // An unguarded map could kill the process: read the file instead.
+    ::munmap(p, size);
+    out->copy_ = VOSTREL_TRY(file.value().read_all());
+    out->short_copy_ = out->copy_.size() < size;
+    out->data_ = out->copy_.data();
+    out->size_ = out->copy_.size();
+    return std::shared_ptr<const MappedFile>(std::move(out));
+  }
+  out->data_ = static_cast<const uint8_t*>(p);
+  out->size_ = size;
+  out->file_.emplace(std::move(file).value());
+  return std::shared_ptr<const MappedFile>(std::move(out));
 }
 
 MappedFile::~MappedFile() {
-  if (data_ != nullptr && size_ != 0) ::munmap(const_cast<uint8_t*>(data_), size_);
+  if (!file_) return;
+  guard_.reset();
+  ::munmap(const_cast<uint8_t*>(data_), size_);
+}
+
+bool MappedFile::truncated() const {
+  if (guard_ && guard_->tripped()) return true;
+  if (file_) {
+    // The last page of a file cut inside it reads as zeros without a fault.
+    struct stat st {};
+    return ::fstat(file_->fd(), &st) == 0 && static_cast<uint64_t>(st.st_size) < size_;
+  }
+  return short_copy_;
 }
 
 SharedBytes MappedFile::shared_bytes() const {

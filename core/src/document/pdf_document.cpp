@@ -19,7 +19,8 @@ PDFDocument::PDFDocument(PdfBytes data, size_t cache_capacity)
     : data_(std::move(data)),
       cache_(cache_capacity),
       page_cache_(kPageCacheCapacity),
-      objstm_cache_(cache_capacity == 0 ? 0 : kObjStmCacheCapacity) {}
+      objstm_cache_(cache_capacity == 0 ? 0 : kObjStmCacheCapacity),
+      decode_budget_(decode_budget_for(data_.len())) {}
 
 PDFDocument::~PDFDocument() = default;
 
@@ -43,13 +44,22 @@ Result<PDFDocument::Ptr> PDFDocument::new_from_mmap_with_cache(std::shared_ptr<c
                                                                std::string_view password,
                                                                size_t cache_capacity) {
   if (!map) return PdfError::invalid_argument("no memory map");
-  return new_with_cache_inner(PdfBytes::shared(map->shared_bytes()), password, cache_capacity);
+  auto doc = new_with_cache_inner(PdfBytes::mapped(map), password, cache_capacity);
+  // A file that shrank meanwhile was read partly as zeros: whatever came of
+  // it, the truncation is the error to report.
+  if (map->truncated()) return PdfError::decode_error(kTruncatedFileMessage);
+  return doc;
 }
 
 Result<PDFDocument::Ptr> PDFDocument::open_file(const std::string& path, std::string_view password,
                                                 size_t cache_capacity) {
   auto map = VOSTREL_TRY(MappedFile::open(path));
   return new_from_mmap_with_cache(std::move(map), password, cache_capacity);
+}
+
+Status PDFDocument::check_source() const {
+  if (data_.source_truncated()) return PdfError::decode_error(kTruncatedFileMessage);
+  return {};
 }
 
 Result<PDFDocument::Ptr> PDFDocument::new_with_cache_inner(PdfBytes data, std::string_view password,

@@ -5,6 +5,7 @@
 // encodings) change, each behind its own lock.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "document/decode_budget.h"
+#include "document/decoded_stream_cache.h"
 #include "document/mapped_file.h"
 #include "document/object_cache.h"
 #include "document/page_box.h"
@@ -48,6 +51,19 @@ class PDFDocument {
   // Objects held in object streams that a rebuilt section records; past
   // this many, further numbers are left out (PDF allows 8388607 objects).
   static constexpr size_t kMaxRecoveredObjStmMembers = size_t{1} << 22;
+  // Decoded streams kept for reuse (content streams, forms and font programs
+  // that many pages or fonts name): room for the largest stream one
+  // decoding may give.
+  static constexpr size_t kDecodedStreamCacheBytes = size_t{256} << 20;
+  // What the stream decoders may produce for one document (per call, see
+  // renew_decode_budget): this many bytes, or kDecodeBudgetPerFileByte times
+  // the file's size when that is more. No real file comes near: content
+  // compresses about tenfold and each stream is decoded once.
+  static constexpr uint64_t kMinDecodeBudgetBytes = uint64_t{4} << 30;
+  static constexpr uint64_t kDecodeBudgetPerFileByte = 64;
+  static uint64_t decode_budget_for(size_t file_size) {
+    return std::max(kMinDecodeBudgetBytes, kDecodeBudgetPerFileByte * static_cast<uint64_t>(file_size));
+  }
 
   using Ptr = std::shared_ptr<PDFDocument>;
   // Where an object that no section lists sits: (object stream, index).
@@ -75,6 +91,11 @@ class PDFDocument {
   ~PDFDocument();
 
   const PdfBytes& data() const { return data_; }
+  // DecodeError kTruncatedFileMessage once the mapped file was found to
+  // shrink: everything read from it since may be wrong. Callers that read a
+  // document from a path check it when they are done.
+  Status check_source() const;
+  static constexpr const char* kTruncatedFileMessage = "file truncated while being read";
   const std::vector<XRef>& xrefs() const { return xrefs_; }
   const PDFDict& catalog() const { return catalog_; }
   const std::vector<PDFDict>& info() const { return info_; }
@@ -116,10 +137,27 @@ class PDFDocument {
   Result<std::optional<PDFObject>> find_obj_in_objstms(uint32_t objid) const;
   bool all_xrefs_are_fallback() const;
 
-  // ---- Stream decoding (never fails in practice) ----
+  // ---- Stream decoding ----
+  // Damaged data never fail (they give what decodes before the damage); the
+  // one error is DecodeError once the document's decode budget is spent: a
+  // stream that needs decoding is then not decoded at all, and a stream
+  // whose decoding reaches the end of the budget is cut there.
   Result<Bytes> decode_stream(const PDFStream& stream) const;
   Result<Bytes> decode_stream_with_objid(const PDFStream& stream, uint32_t objid, uint16_t genno) const;
   Result<Bytes> apply_filters(ByteView bytes, const PDFStream& stream) const;
+  // decode_stream for the readers of content streams, forms and fonts: a
+  // stream of this document that carries its object number is decoded once
+  // and its data shared while the cache keeps them (concurrent readers wait
+  // for the one decoding); a stream without is decoded each time.
+  Result<SharedBytes> decode_stream_cached(const PDFStream& stream) const;
+  // The whole budget again: called by each whole-document call, so that
+  // a document used for many calls is bounded per call.
+  void renew_decode_budget() const { decode_budget_.renew(); }
+  // Another limit for this document's budget (a caller's tighter bound),
+  // available in full from now on.
+  void set_decode_budget(uint64_t limit) const { decode_budget_.reset(limit); }
+  const DecodeBudget& decode_budget() const { return decode_budget_; }
+  const DecodedStreamCache& decoded_streams() const { return decoded_streams_; }
   static Bytes decompress_corrupted(ByteView bytes);
   static Bytes apply_png_predictor(ByteView bytes, size_t columns, size_t colors, size_t bits_per_component);
   static uint8_t paeth_predictor(uint8_t left, uint8_t up, uint8_t upper_left);
@@ -211,6 +249,9 @@ class PDFDocument {
 
   mutable std::once_flag page_index_once_;
   mutable std::unique_ptr<PageIndex> page_index_;
+
+  mutable DecodeBudget decode_budget_;
+  mutable DecodedStreamCache decoded_streams_{kDecodedStreamCacheBytes};
 };
 
 }  // namespace vostrel

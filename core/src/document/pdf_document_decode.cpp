@@ -1,6 +1,7 @@
 // Stream decoding: decryption when still needed, then the chain of filters
 // named by /Filter, each with its own /DecodeParms, up to the first filter
 // without a decoder here.
+#include <string>
 #include <vector>
 
 #include "codec/filter_chain.h"
@@ -97,8 +98,26 @@ Result<Bytes> PDFDocument::apply_filters(ByteView bytes, const PDFStream& stream
     if (!kind) break;
     steps.push_back(make_step(*kind, params_at(parms, i)));
   }
-  // The inflater's cap bounds the output of the whole chain.
-  return decode_filter_chain(bytes, steps, kMaxInflatedBytes).data;
+  if (steps.empty()) return Bytes(bytes.begin(), bytes.end());
+  // The inflater's cap bounds the output of the whole chain, and the budget
+  // what is left of it.
+  const size_t allowance = decode_budget_.allowance(kMaxInflatedBytes);
+  if (allowance == 0)
+    return PdfError::decode_error("decode budget of " + std::to_string(decode_budget_.limit()) +
+                                  " bytes for this document spent");
+  size_t produced = 0;
+  DecodedBytes out = decode_filter_chain(bytes, steps, allowance, &produced);
+  decode_budget_.charge(produced);
+  return std::move(out.data);
+}
+
+Result<SharedBytes> PDFDocument::decode_stream_cached(const PDFStream& stream) const {
+  if (!stream.objid) return SharedBytes::from_vector(VOSTREL_TRY(decode_stream(stream)));
+  const uint64_t key = (uint64_t{*stream.objid} << 32) | stream.genno.value_or(0);
+  auto data = VOSTREL_TRY(decoded_streams_.get_or_decode(key, [&] { return decode_stream(stream); }));
+  const uint8_t* p = data->data();
+  const size_t n = data->size();
+  return SharedBytes(std::move(data), p, n);
 }
 
 Bytes PDFDocument::decompress_corrupted(ByteView bytes) { return inflate_tolerant(bytes); }

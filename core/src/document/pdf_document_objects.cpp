@@ -246,6 +246,8 @@ std::optional<PDFObject> PDFDocument::read_from_sections(uint32_t objid) const {
     if (!r.ok()) continue;
     if (security_handler_)
       return decrypt_object(std::move(r).value(), objid, static_cast<uint16_t>(entry->genno));
+    // A stream knows its numbers, so that its decoded data can be reused.
+    if (PDFStream* s = r.value().stream_if()) s->set_objid(objid, entry->genno);
     return std::move(r).value();
   }
   return std::nullopt;

@@ -12,7 +12,8 @@ namespace vostrel {
 namespace {
 
 // Collects the decoded streams of one page's /Contents within the page's
-// byte budget; a stream named again by reference is decoded only once.
+// byte budget, as views of the document's decoded-stream cache (no copies);
+// a stream named again by reference is looked up once.
 class ContentCollector {
  public:
   explicit ContentCollector(const PDFDocument& doc) : doc_(doc) {}
@@ -24,29 +25,27 @@ class ContentCollector {
     if (s == nullptr) return true;
     if (s->objid)
       if (auto it = seen_.find(*s->objid); it != seen_.end()) {
-        const Bytes& first = out_[it->second];
-        take(Bytes(first.begin(), first.begin() + static_cast<ptrdiff_t>(std::min(first.size(), remaining_))));
+        take(out_[it->second]);
         return remaining_ != 0;
       }
-    auto r = doc_.decode_stream_with_objid(*s, s->objid.value_or(0), static_cast<uint16_t>(s->genno.value_or(0)));
+    auto r = doc_.decode_stream_cached(*s);
     if (!r.ok()) return true;
-    Bytes data = std::move(r).value();
-    if (data.size() > remaining_) data.resize(remaining_);
     if (s->objid) seen_.emplace(*s->objid, out_.size());
-    take(std::move(data));
+    take(std::move(r).value());
     return remaining_ != 0;
   }
 
-  std::vector<Bytes> finish() { return std::move(out_); }
+  std::vector<SharedBytes> finish() { return std::move(out_); }
 
  private:
-  void take(Bytes data) {
+  void take(SharedBytes data) {
+    if (data.size() > remaining_) data = data.slice(0, remaining_);
     remaining_ -= data.size();
     out_.push_back(std::move(data));
   }
 
   const PDFDocument& doc_;
-  std::vector<Bytes> out_;
+  std::vector<SharedBytes> out_;
   // Object number -> index in out_ of the streams decoded so far.
   std::unordered_map<uint32_t, size_t> seen_;
   size_t remaining_ = PDFPage::kMaxContentBytesPerPage;
@@ -115,6 +114,12 @@ Result<PDFPage> PDFPage::from_attrs(uint32_t pageid, PDFDict attrs, std::optiona
 }
 
 std::vector<Bytes> PDFPage::parse_contents(const PDFDict& attrs, const PDFDocument& doc) {
+  std::vector<Bytes> out;
+  for (const SharedBytes& s : parse_contents_shared(attrs, doc)) out.push_back(s.to_vector());
+  return out;
+}
+
+std::vector<SharedBytes> PDFPage::parse_contents_shared(const PDFDict& attrs, const PDFDocument& doc) {
   ContentCollector out(doc);
   const PDFObject* entry = dict_get(attrs, "Contents");
   if (entry == nullptr) return out.finish();

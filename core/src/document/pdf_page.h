@@ -13,6 +13,7 @@
 #include "document/page_box.h"
 #include "error/result.h"
 #include "model/pdf_object.h"
+#include "model/shared_bytes.h"
 
 namespace vostrel {
 
@@ -38,6 +39,8 @@ class PDFPage {
   // once. The stream that reaches kMaxContentBytesPerPage is cut there and
   // the streams after it are left out.
   static std::vector<Bytes> parse_contents(const PDFDict& attrs, const PDFDocument& doc);
+  // The same as views of the document's decoded streams, without copies.
+  static std::vector<SharedBytes> parse_contents_shared(const PDFDict& attrs, const PDFDocument& doc);
   std::vector<Bytes> get_contents(const PDFDocument& doc) const;
 
   // The lazy page-tree walk in document order.
