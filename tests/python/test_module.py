@@ -32,11 +32,22 @@ def test_fixture_builder_output_passes_qpdf_check(tmp_path):
     assert r.returncode == 0, r.stdout + r.stderr
 
 
+STREAM_GROUP = ["async_runtime_poc", "extract_pages_async", "extract_pages_async_from_document",
+                "PyTableStream", "extract_tables_stream_from_document"]
+TABLE_GROUP = ["extract_text", "extract_text_from_path", "extract_pages", "extract_pages_from_path",
+               "extract_pages_with_images", "extract_pages_with_images_from_path", "process_page",
+               "process_pages", "extract_tables_from_document", "_extract_tables_core",
+               "_extract_tables_from_page_objects", "repair_pdf"]
+
+
 def test_table_group_names_follow_in_order():
     names = _vostrel.__all__
-    present = [n for n in ("extract_text", "extract_text_from_path", "repair_pdf") if n in names]
-    assert present == ["extract_text", "extract_text_from_path", "repair_pdf"]
-    assert [names.index(n) for n in present] == sorted(names.index(n) for n in present)
+    start = names.index("async_runtime_poc")
+    assert names[start:start + len(STREAM_GROUP)] == STREAM_GROUP
+    assert "AsyncPageStream" not in names and not hasattr(_vostrel, "AsyncPageStream")
+    present = [n for n in TABLE_GROUP if n in names]
+    assert names[start + len(STREAM_GROUP):start + len(STREAM_GROUP) + len(present)] == present
+    assert present[0] == "extract_text" and present[-4:] == TABLE_GROUP[-4:]
     assert len(set(names)) == len(names)
     for n in names:
         assert hasattr(_vostrel, n)
@@ -107,6 +118,29 @@ FUNCTIONS = [
      'laparams=None)',
      "Extract text from a PDF file path using memory-mapped I/O."),
     ("repair_pdf", "repair_pdf(data)", "Repair a PDF and return the repaired bytes."),
+    ("extract_tables_from_document",
+     "extract_tables_from_document(doc, geometries, table_settings=None, laparams=None)",
+     "Extract tables from a document using per-page geometry."),
+    ("_extract_tables_core",
+     "_extract_tables_core(doc, page_index, page_bbox, mediabox, initial_doctop=0.0, table_settings=None, "
+     "laparams=None, force_crop=False)",
+     "Extract the tables of one page with the core table extraction."),
+    ("_extract_tables_from_page_objects",
+     "_extract_tables_from_page_objects(objects, page_bbox, mediabox, initial_doctop=0.0, table_settings=None, "
+     "force_crop=False)",
+     "Extract tables from page objects."),
+    ("async_runtime_poc", "async_runtime_poc()",
+     "Sanity check of the asynchronous runtime bridge: an awaitable that gives 42."),
+    ("extract_pages_async",
+     'extract_pages_async(data, password="", page_numbers=None, maxpages=0, caching=True, laparams=None)',
+     "Extract pages asynchronously from PDF bytes."),
+    ("extract_pages_async_from_document",
+     "extract_pages_async_from_document(doc, page_numbers=None, maxpages=0, caching=True, laparams=None)",
+     "Extract pages asynchronously from an existing PDFDocument."),
+    ("extract_tables_stream_from_document",
+     "extract_tables_stream_from_document(doc, geometries, table_settings=None, laparams=None, "
+     "page_numbers=None, maxpages=0, caching=True)",
+     "Extract tables as a blocking stream from an existing PDFDocument."),
     ("LIT", "LIT(name)", "LIT function - create an interned PSLiteral."),
     ("KWD", "KWD(name)", "KWD function - create an interned PSKeyword."),
     ("decode_text", "decode_text(data)", "Decode text using vostrel_core utilities."),

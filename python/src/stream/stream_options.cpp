@@ -1,0 +1,28 @@
+#include "stream/stream_options.h"
+
+#include "lib/arg_convert.h"
+
+namespace py = pybind11;
+
+namespace vostrel::py_bind::stream {
+
+StreamOptions convert_stream_options(const py::object& page_numbers, const py::object& maxpages,
+                                     const py::object& caching, const py::object& laparams) {
+  StreamOptions o;
+  if (!is_absent(page_numbers)) o.page_numbers = to_optional_usize_list(page_numbers, "page_numbers");
+  if (!is_absent(maxpages)) o.maxpages = to_usize(maxpages, "maxpages");
+  if (!is_absent(caching)) o.caching = to_strict_bool(caching, "caching");
+  if (!is_absent(laparams)) o.laparams = laparams_from_arg(laparams, "laparams");
+  return o;
+}
+
+ExtractOptions core_options(const StreamOptions& o) {
+  ExtractOptions e = ExtractOptions::make_default();
+  e.page_numbers = o.page_numbers;
+  e.maxpages = o.maxpages;
+  e.caching = o.caching;
+  if (o.laparams) e.laparams = to_core_laparams(*o.laparams);
+  return e;
+}
+
+}  // namespace vostrel::py_bind::stream
