@@ -1,6 +1,7 @@
 #include "lib/arg_convert.h"
 
 #include <cstring>
+#include <string>
 
 namespace py = pybind11;
 
@@ -135,6 +136,21 @@ int64_t to_i64(const py::handle& h, const char* name) {
   Py_DECREF(idx);
   if (v == -1 && PyErr_Occurred()) raise_arg_error(name);
   return v;
+}
+
+void raise_int_overflow() {
+  PyErr_SetString(PyExc_OverflowError, "out of range integral type conversion attempted");
+  throw py::error_already_set();
+}
+
+void to_double_tuple(const py::handle& h, const char* name, double* out, size_t n) {
+  if (!PyTuple_Check(h.ptr())) type_error(name, "'" + type_name(h) + "' object cannot be converted to 'PyTuple'");
+  const auto got = static_cast<size_t>(PyTuple_GET_SIZE(h.ptr()));
+  if (got != n) {
+    throw py::value_error("expected tuple of length " + std::to_string(n) + ", but got tuple of length " +
+                          std::to_string(got));
+  }
+  for (size_t i = 0; i < n; ++i) out[i] = to_double(PyTuple_GET_ITEM(h.ptr(), static_cast<Py_ssize_t>(i)), name);
 }
 
 std::optional<std::vector<size_t>> to_optional_usize_list(const py::handle& h, const char* name) {
