@@ -43,6 +43,7 @@ void register_arcfour(py::module_& m) {
   py::class_<PyArcfour> cls(m, "Arcfour", "Arcfour(key)\n--\n\n");
   cls.def(py::init(&construct), py::arg("key"), "__init__(self, key)\n--\n\n");
   cls.def("process", &process, py::arg("data"), "process($self, data)\n--\n\n");
+  cls.attr("__doc__") = py::none();  // the text signature only
   add_name(m, "Arcfour", cls);
 }
 

@@ -99,6 +99,7 @@ void register_ccitt_fax_decoder(py::module_& m) {
         return bytes_to_py(d.decoder.close());
       },
       "close($self)\n--\n\n");
+  cls.attr("__doc__") = py::none();  // the text signature only
   add_name(m, "CCITTFaxDecoder", cls);
 }
 

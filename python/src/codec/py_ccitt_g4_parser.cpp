@@ -167,6 +167,7 @@ void register_ccitt_g4_parser(py::module_& m) {
           "__init__(self, width, bytealign=False)\n--\n\n");
   register_methods(cls);
   register_properties(cls);
+  cls.attr("__doc__") = py::none();  // the text signature only
   add_name(m, "CCITTG4Parser", cls);
 }
 

@@ -180,7 +180,9 @@ void register_iterator(py::module_& m) {
     return py::reinterpret_borrow<py::object>(self);
   });
   cls.def("__next__", &next_item);
-  // Reached only through iter() on a plane.
+  // Reached only through iter() on a plane. No module attribute holds the
+  // type, so it is kept here for the life of the process.
+  cls.inc_ref();
   py::delattr(m, "PyPlaneIter");
 }
 
@@ -199,6 +201,7 @@ void register_plane(py::module_& m) {
   cls.def("find", &find, py::arg("bbox"), "find($self, bbox)\n--\n\n");
   cls.def("__len__", &length);
   cls.def("__iter__", &iterate);
+  cls.attr("__doc__") = py::none();  // the text signature only
   add_name(m, "Plane", cls);
 }
 
