@@ -322,9 +322,9 @@ def test_random_and_mutated_fax_data_never_crash():
 def test_objects_whose_init_never_ran_are_refused(cls, calls, foreign):
     blank = cls.__new__(cls)
     for call in calls:
-        with pytest.raises(TypeError, match="not initialized"):
+        with pytest.raises(TypeError, match="^expected an initialized"):
             call(blank)
-    with pytest.raises(TypeError, match="method called on"):
+    with pytest.raises(TypeError, match="^expected an initialized"):
         foreign()
     del blank
     gc.collect()

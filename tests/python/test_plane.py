@@ -282,11 +282,11 @@ def test_objects_whose_init_never_ran_are_refused():
     for call in (lambda: blank.add(Boxed((1, 1, 2, 2))), lambda: blank.find((0, 0, 1, 1)),
                  lambda: len(blank), lambda: iter(blank), lambda: blank.remove(1),
                  lambda: blank.extend([])):
-        with pytest.raises(TypeError, match="not initialized"):
+        with pytest.raises(TypeError, match="^expected an initialized"):
             call()
     it_type = type(iter(new_plane()))
     blank_it = it_type.__new__(it_type)
-    with pytest.raises(TypeError, match="not initialized"):
+    with pytest.raises(TypeError, match="^expected an initialized"):
         next(blank_it)
     del blank, blank_it
     gc.collect()

@@ -24,7 +24,7 @@ PyArcfour construct(py::object key) {
 // so another thread reaching it meanwhile is refused instead of sharing the
 // key stream.
 py::bytes process(py::handle self, py::object data) {
-  PyArcfour& rc4 = value_of<PyArcfour>(self);
+  PyArcfour& rc4 = initialized_value<PyArcfour>(self);
   ExclusiveUse use(rc4.use);
   const Bytes input = bytes_from_py(data, "Arcfour.process");
   Bytes out;

@@ -53,7 +53,7 @@ std::optional<std::vector<Pixel>> bits_as_sequence(const py::handle& bits) {
 }
 
 std::vector<Pixel> bits_from_py(const py::handle& bits) {
-  if (std::optional<Bytes> bytes = copy_byte_buffer(bits)) {
+  if (std::optional<Bytes> bytes = copy_unsigned_bytes(bits)) {
     std::vector<Pixel> out(bytes->size());
     for (size_t i = 0; i < out.size(); ++i) out[i] = (*bytes)[i] != 0 ? 1 : 0;
     return out;
@@ -75,7 +75,7 @@ void register_ccitt_fax_decoder(py::module_& m) {
   cls.def(
       "feedbytes",
       [](py::handle self, py::object data) {
-        PyCCITTFaxDecoder& d = value_of<PyCCITTFaxDecoder>(self);
+        PyCCITTFaxDecoder& d = initialized_value<PyCCITTFaxDecoder>(self);
         ExclusiveUse use(d.use);
         const Bytes bytes = bytes_from_py(data, "CCITTFaxDecoder.feedbytes");
         d.decoder.feedbytes(bytes);
@@ -84,7 +84,7 @@ void register_ccitt_fax_decoder(py::module_& m) {
   cls.def(
       "output_line",
       [](py::handle self, py::object y, py::object bits) {
-        PyCCITTFaxDecoder& d = value_of<PyCCITTFaxDecoder>(self);
+        PyCCITTFaxDecoder& d = initialized_value<PyCCITTFaxDecoder>(self);
         ExclusiveUse use(d.use);
         const size_t row = to_usize(y, "y");
         const std::vector<Pixel> line = bits_from_py(bits);
@@ -94,7 +94,7 @@ void register_ccitt_fax_decoder(py::module_& m) {
   cls.def(
       "close",
       [](py::handle self) {
-        PyCCITTFaxDecoder& d = value_of<PyCCITTFaxDecoder>(self);
+        PyCCITTFaxDecoder& d = initialized_value<PyCCITTFaxDecoder>(self);
         SharedUse use(d.use);
         return bytes_to_py(d.decoder.close());
       },

@@ -56,7 +56,7 @@ void register_methods(py::class_<PyCCITTG4Parser>& cls) {
   cls.def(
       "feedbytes",
       [](py::handle self, py::object data) {
-        PyCCITTG4Parser& p = value_of<PyCCITTG4Parser>(self);
+        PyCCITTG4Parser& p = initialized_value<PyCCITTG4Parser>(self);
         ExclusiveUse use(p.use);
         const Bytes bytes = bytes_from_py(data, "CCITTG4Parser.feedbytes");
         p.parser.feedbytes(bytes);
@@ -68,7 +68,7 @@ void register_methods(py::class_<PyCCITTG4Parser>& cls) {
   cls.def(
       "_do_vertical",
       [](py::handle self, py::object dx) {
-        PyCCITTG4Parser& p = value_of<PyCCITTG4Parser>(self);
+        PyCCITTG4Parser& p = initialized_value<PyCCITTG4Parser>(self);
         ExclusiveUse use(p.use);
         const int32_t d = to_int<int32_t>(dx, "dx");
         require_reference_line(p.parser, "_do_vertical");
@@ -78,7 +78,7 @@ void register_methods(py::class_<PyCCITTG4Parser>& cls) {
   cls.def(
       "_do_horizontal",
       [](py::handle self, py::object n1, py::object n2) {
-        PyCCITTG4Parser& p = value_of<PyCCITTG4Parser>(self);
+        PyCCITTG4Parser& p = initialized_value<PyCCITTG4Parser>(self);
         ExclusiveUse use(p.use);
         const size_t a = to_usize(n1, "n1");
         const size_t b = to_usize(n2, "n2");
@@ -88,7 +88,7 @@ void register_methods(py::class_<PyCCITTG4Parser>& cls) {
   cls.def(
       "_do_pass",
       [](py::handle self) {
-        PyCCITTG4Parser& p = value_of<PyCCITTG4Parser>(self);
+        PyCCITTG4Parser& p = initialized_value<PyCCITTG4Parser>(self);
         ExclusiveUse use(p.use);
         require_reference_line(p.parser, "_do_pass");
         p.parser.do_pass();
@@ -97,7 +97,7 @@ void register_methods(py::class_<PyCCITTG4Parser>& cls) {
   cls.def(
       "_reset_line",
       [](py::handle self) {
-        PyCCITTG4Parser& p = value_of<PyCCITTG4Parser>(self);
+        PyCCITTG4Parser& p = initialized_value<PyCCITTG4Parser>(self);
         ExclusiveUse use(p.use);
         p.parser.reset_line();
       },
@@ -105,7 +105,7 @@ void register_methods(py::class_<PyCCITTG4Parser>& cls) {
   cls.def(
       "_get_bits",
       [](py::handle self) {
-        PyCCITTG4Parser& p = value_of<PyCCITTG4Parser>(self);
+        PyCCITTG4Parser& p = initialized_value<PyCCITTG4Parser>(self);
         SharedUse use(p.use);
         const int64_t pos = p.parser.curpos();
         if (pos < 0 || static_cast<uint64_t>(pos) > p.parser.curline().size())
@@ -118,31 +118,31 @@ void register_methods(py::class_<PyCCITTG4Parser>& cls) {
 void register_properties(py::class_<PyCCITTG4Parser>& cls) {
   def_rw_property(
       cls, "_color", py::cpp_function([](py::handle self) {
-        PyCCITTG4Parser& p = value_of<PyCCITTG4Parser>(self);
+        PyCCITTG4Parser& p = initialized_value<PyCCITTG4Parser>(self);
         SharedUse use(p.use);
         return static_cast<int>(p.parser.color());
       }),
       py::cpp_function([](py::handle self, py::object value) {
         const Pixel c = to_int<Pixel>(value, "value");
-        PyCCITTG4Parser& p = value_of<PyCCITTG4Parser>(self);
+        PyCCITTG4Parser& p = initialized_value<PyCCITTG4Parser>(self);
         ExclusiveUse use(p.use);
         p.parser.set_color(c);
       }));
   def_rw_property(
       cls, "_curpos", py::cpp_function([](py::handle self) {
-        PyCCITTG4Parser& p = value_of<PyCCITTG4Parser>(self);
+        PyCCITTG4Parser& p = initialized_value<PyCCITTG4Parser>(self);
         SharedUse use(p.use);
         return p.parser.curpos();
       }),
       py::cpp_function([](py::handle self, py::object value) {
         const int64_t pos = to_i64(value, "value");
-        PyCCITTG4Parser& p = value_of<PyCCITTG4Parser>(self);
+        PyCCITTG4Parser& p = initialized_value<PyCCITTG4Parser>(self);
         ExclusiveUse use(p.use);
         p.parser.set_curpos(pos);
       }));
   def_rw_property(
       cls, "_curline", py::cpp_function([](py::handle self) {
-        PyCCITTG4Parser& p = value_of<PyCCITTG4Parser>(self);
+        PyCCITTG4Parser& p = initialized_value<PyCCITTG4Parser>(self);
         SharedUse use(p.use);
         const CCITTG4Parser::Line& line = p.parser.curline();
         py::list out(line.size());
@@ -151,7 +151,7 @@ void register_properties(py::class_<PyCCITTG4Parser>& cls) {
       }),
       py::cpp_function([](py::handle self, py::object value) {
         CCITTG4Parser::Line line = line_from_py(value);
-        PyCCITTG4Parser& p = value_of<PyCCITTG4Parser>(self);
+        PyCCITTG4Parser& p = initialized_value<PyCCITTG4Parser>(self);
         ExclusiveUse use(p.use);
         p.parser.set_curline(std::move(line));
       }));

@@ -125,6 +125,15 @@ uint64_t to_u64(const py::handle& h, const char* name) {
   return v;
 }
 
+uint32_t to_u32(const py::handle& h, const char* name) {
+  const uint64_t v = to_u64(h, name);
+  if (v > UINT32_MAX) {
+    PyErr_SetString(PyExc_OverflowError, "int too big to convert");
+    throw py::error_already_set();
+  }
+  return static_cast<uint32_t>(v);
+}
+
 size_t to_usize(const py::handle& h, const char* name) {
   return static_cast<size_t>(to_u64(h, name));
 }

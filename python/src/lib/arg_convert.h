@@ -33,6 +33,7 @@ std::string to_str(const pybind11::handle& h, const char* name);
 // (a str without a UTF-8 form raises its UnicodeEncodeError).
 std::string str_value(const pybind11::handle& h);
 uint64_t to_u64(const pybind11::handle& h, const char* name);
+uint32_t to_u32(const pybind11::handle& h, const char* name);
 size_t to_usize(const pybind11::handle& h, const char* name);
 int64_t to_i64(const pybind11::handle& h, const char* name);
 // OverflowError "out of range integral type conversion attempted".

@@ -1,7 +1,5 @@
-// Owned copies of Python buffers of unsigned single bytes: the input of the
-// codec, cipher, font and utility functions, copied so that no reference to
-// the caller's object outlives the conversion and other threads may change
-// it while the core works.
+// Bytes-like arguments of the codec, font and utility functions: always
+// copied, so that the caller may change or release the object afterwards.
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -12,12 +10,10 @@
 
 namespace vostrel::py_bind {
 
-// The contents, in C order, of the read-only buffer that `h` offers when its
-// items are unsigned single bytes (bytes, bytearray, memoryviews and arrays of
-// 'B', strided views too). nullopt, with no error pending, when `h` has no
-// buffer, items of another type or size, or refuses the request. A buffer
-// that was obtained but cannot be copied raises the host's error.
-std::optional<Bytes> copy_byte_buffer(const pybind11::handle& h);
+// A copy, in C order, of the buffer of `obj` when its items are single
+// unsigned bytes (format "B"); contiguous or not. nullopt (no error pending)
+// for anything else, str included.
+std::optional<Bytes> copy_unsigned_bytes(const pybind11::handle& obj);
 
 // A new bytes object holding a copy of `data`.
 inline pybind11::bytes bytes_to_py(ByteView data) {

@@ -7,7 +7,8 @@
 //                               gc_members<PyPDFStream, &PyPDFStream::attrs, &PyPDFStream::doc>());
 //
 // The listed members (pybind11::object) are visited by the collector, and set
-// to None when it breaks a cycle.
+// to None when it breaks a cycle. gc_type_setup takes any list of references
+// (lib/object_cache.h lists its caches that way).
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -16,8 +17,10 @@
 
 namespace vostrel::py_bind {
 
-template <class T, pybind11::object T::*... Members>
-pybind11::custom_type_setup gc_members() {
+// `Refs` lists the references of a T: static void visit(T&, F) calls
+// F(PyObject*) for each (null allowed), static void clear(T&) drops them.
+template <class T, class Refs>
+pybind11::custom_type_setup gc_type_setup() {
   return pybind11::custom_type_setup([](PyHeapTypeObject* heap_type) {
     PyTypeObject* type = &heap_type->ht_type;
     type->tp_flags |= Py_TPFLAGS_HAVE_GC;
@@ -29,16 +32,33 @@ pybind11::custom_type_setup gc_members() {
     };
     type->tp_traverse = [](PyObject* self, visitproc visit, void* arg) -> int {
       Py_VISIT(Py_TYPE(self));
+      int result = 0;
       if (T* value = constructed_value<T>(self)) {
-        for (PyObject* member : {(value->*Members).ptr()...}) Py_VISIT(member);
+        Refs::visit(*value, [&](PyObject* member) {
+          if (result == 0 && member != nullptr) result = visit(member, arg);
+        });
       }
-      return 0;
+      return result;
     };
     type->tp_clear = [](PyObject* self) -> int {
-      if (T* value = constructed_value<T>(self)) ((value->*Members = pybind11::none()), ...);
+      if (T* value = constructed_value<T>(self)) Refs::clear(*value);
       return 0;
     };
   });
+}
+
+template <class T, pybind11::object T::*... Members>
+struct ObjectMembers {
+  template <class F>
+  static void visit(T& value, F&& f) {
+    (f((value.*Members).ptr()), ...);
+  }
+  static void clear(T& value) { ((value.*Members = pybind11::none()), ...); }
+};
+
+template <class T, pybind11::object T::*... Members>
+pybind11::custom_type_setup gc_members() {
+  return gc_type_setup<T, ObjectMembers<T, Members...>>();
 }
 
 }  // namespace vostrel::py_bind

@@ -24,19 +24,16 @@ T* constructed_value(pybind11::handle h) {
   return v_h.template value_ptr<T>();
 }
 
-// The value behind `self` in a member of T's class: methods take their
-// receiver as a handle and ask here, so that an instance made by __new__
-// alone raises TypeError "<Class> object is not initialized" instead of
-// reading storage that was never constructed (and a receiver of another
-// type "<Class> method called on a '<type>' object").
+// The value behind `self` in a member of T's class: TypeError when `self` is
+// not such an instance or its __init__ never ran (pybind11 would hand out
+// uninitialised storage).
 template <class T>
-T& value_of(pybind11::handle self) {
+T& initialized_value(pybind11::handle self) {
   if (T* value = constructed_value<T>(self)) return *value;
   pybind11::detail::type_info* info = pybind11::detail::get_type_info(typeid(T));
-  const std::string cls = info ? info->type->tp_name : "object";
-  if (info && PyObject_TypeCheck(self.ptr(), info->type))
-    throw pybind11::type_error(cls + " object is not initialized");
-  throw pybind11::type_error(cls + " method called on a '" + Py_TYPE(self.ptr())->tp_name + "' object");
+  const char* expected = info != nullptr ? info->type->tp_name : "?";
+  throw pybind11::type_error(std::string("expected an initialized '") + expected + "' object, got '" +
+                             Py_TYPE(self.ptr())->tp_name + "'");
 }
 
 }  // namespace vostrel::py_bind

@@ -83,13 +83,13 @@ PyPlane construct(py::object bbox, py::object gridsize) {
 }
 
 void add(py::handle self, py::object obj) {
-  PyPlane& plane = value_of<PyPlane>(self);
+  PyPlane& plane = initialized_value<PyPlane>(self);
   ExclusiveUse use(plane.use);
   plane.inner.add(item_from_py(obj));
 }
 
 void extend(py::handle self, py::object objs) {
-  PyPlane& plane = value_of<PyPlane>(self);
+  PyPlane& plane = initialized_value<PyPlane>(self);
   ExclusiveUse use(plane.use);
   if (!is_sequence(objs)) {
     throw py::type_error(std::string("'") + Py_TYPE(objs.ptr())->tp_name +
@@ -109,7 +109,7 @@ void extend(py::handle self, py::object objs) {
 }
 
 bool remove(py::handle self, py::object obj) {
-  PyPlane& plane = value_of<PyPlane>(self);
+  PyPlane& plane = initialized_value<PyPlane>(self);
   ExclusiveUse use(plane.use);
   PyPlaneItem probe;
   probe.ptr = reinterpret_cast<uintptr_t>(obj.ptr());
@@ -117,25 +117,25 @@ bool remove(py::handle self, py::object obj) {
 }
 
 py::list find(py::handle self, py::object bbox) {
-  PyPlane& plane = value_of<PyPlane>(self);
+  PyPlane& plane = initialized_value<PyPlane>(self);
   SharedUse use(plane.use);
   return find_objects(plane, to_double_tuple<4>(bbox, "bbox"));
 }
 
 size_t length(py::handle self) {
-  PyPlane& plane = value_of<PyPlane>(self);
+  PyPlane& plane = initialized_value<PyPlane>(self);
   SharedUse use(plane.use);
   return plane.inner.find(plane.bbox).size();
 }
 
 PyPlaneIter iterate(py::handle self) {
-  PyPlane& plane = value_of<PyPlane>(self);
+  PyPlane& plane = initialized_value<PyPlane>(self);
   SharedUse use(plane.use);
   return PyPlaneIter{find_objects(plane, plane.bbox), 0, {}};
 }
 
 py::object next_item(py::handle self) {
-  PyPlaneIter& it = value_of<PyPlaneIter>(self);
+  PyPlaneIter& it = initialized_value<PyPlaneIter>(self);
   ExclusiveUse use(it.use);
   const auto n = static_cast<size_t>(PyList_GET_SIZE(it.items.ptr()));
   if (it.index >= n) throw py::stop_iteration();
@@ -144,39 +144,26 @@ py::object next_item(py::handle self) {
 
 // The collector sees every object the plane holds, removed ones included,
 // and breaks a cycle by emptying the plane.
-py::custom_type_setup plane_gc() {
-  return py::custom_type_setup([](PyHeapTypeObject* heap_type) {
-    PyTypeObject* type = &heap_type->ht_type;
-    type->tp_flags |= Py_TPFLAGS_HAVE_GC;
-    type->tp_dealloc = [](PyObject* self) {
-      PyObject_GC_UnTrack(self);
-      py::detail::pybind11_object_dealloc(self);
-    };
-    type->tp_traverse = [](PyObject* self, visitproc visit, void* arg) -> int {
-      Py_VISIT(Py_TYPE(self));
-      if (const PyPlane* plane = constructed_value<PyPlane>(self)) {
-        for (size_t id = 0; id < plane->inner.item_count(); ++id) Py_VISIT(plane->inner.item(id).obj.ptr());
-      }
-      return 0;
-    };
-    type->tp_clear = [](PyObject* self) -> int {
-      PyPlane* plane = constructed_value<PyPlane>(self);
-      if (plane == nullptr || !plane->use.can_write()) return 0;
-      // Emptied first, released after: releasing may run code that looks at
-      // the plane.
-      Plane<PyPlaneItem> old = std::move(plane->inner);
-      plane->inner = Plane<PyPlaneItem>();
-      return 0;
-    };
-  });
-}
+struct PlaneRefs {
+  template <class F>
+  static void visit(PyPlane& plane, F&& f) {
+    for (size_t id = 0; id < plane.inner.item_count(); ++id) f(plane.inner.item(id).obj.ptr());
+  }
+  static void clear(PyPlane& plane) {
+    if (!plane.use.can_write()) return;
+    // Emptied first, released after: releasing may run code that looks at
+    // the plane.
+    Plane<PyPlaneItem> old = std::move(plane.inner);
+    plane.inner = Plane<PyPlaneItem>();
+  }
+};
 
 void register_iterator(py::module_& m) {
   py::options options;
   options.disable_function_signatures();
   py::class_<PyPlaneIter> cls(m, "PyPlaneIter", gc_members<PyPlaneIter, &PyPlaneIter::items>());
   cls.def("__iter__", [](py::handle self) {
-    value_of<PyPlaneIter>(self);
+    initialized_value<PyPlaneIter>(self);
     return py::reinterpret_borrow<py::object>(self);
   });
   cls.def("__next__", &next_item);
@@ -192,7 +179,7 @@ void register_plane(py::module_& m) {
   register_iterator(m);
   py::options options;
   options.disable_function_signatures();
-  py::class_<PyPlane> cls(m, "Plane", "Plane(bbox, gridsize=50)\n--\n\n", plane_gc());
+  py::class_<PyPlane> cls(m, "Plane", "Plane(bbox, gridsize=50)\n--\n\n", gc_type_setup<PyPlane, PlaneRefs>());
   cls.def(py::init(&construct), py::arg("bbox"), py::arg("gridsize") = absent(),
           "__init__(self, bbox, gridsize=50)\n--\n\n");
   cls.def("add", &add, py::arg("obj"), "add($self, obj)\n--\n\n");

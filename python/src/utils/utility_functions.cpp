@@ -39,7 +39,7 @@ std::string text_or_raise(Result<std::string> r) {
 }
 
 py::bytes unpad_aes_py(py::object data) {
-  std::optional<Bytes> bytes = copy_byte_buffer(data);
+  std::optional<Bytes> bytes = copy_unsigned_bytes(data);
   if (!bytes) throw py::type_error("expected bytes-like object");
   return bytes_to_py(unpad_aes(*bytes));
 }
@@ -83,11 +83,11 @@ void register_utility_functions(py::module_& m) {
       "apply_matrix_rect(m, rect)", "", py::arg("m"), py::arg("rect"));
   def_function(
       m, "format_int_alpha",
-      [](py::object value) { return text_or_raise(format_int_alpha(to_int<uint32_t>(value, "value"))); },
+      [](py::object value) { return text_or_raise(format_int_alpha(to_u32(value, "value"))); },
       "format_int_alpha(value)", "", py::arg("value"));
   def_function(
       m, "format_int_roman",
-      [](py::object value) { return text_or_raise(format_int_roman(to_int<uint32_t>(value, "value"))); },
+      [](py::object value) { return text_or_raise(format_int_roman(to_u32(value, "value"))); },
       "format_int_roman(value)", "", py::arg("value"));
   def_function(
       m, "shorten_str",
