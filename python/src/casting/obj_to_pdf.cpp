@@ -19,16 +19,6 @@ using Path = std::vector<PyObject*>;
 
 std::optional<PDFObject> convert(PyObject* o, Path& path);
 
-std::optional<std::string> utf8_of(PyObject* o) {
-  Py_ssize_t n = 0;
-  const char* u = PyUnicode_AsUTF8AndSize(o, &n);
-  if (u == nullptr) {
-    PyErr_Clear();
-    return std::nullopt;
-  }
-  return std::string(u, static_cast<size_t>(n));
-}
-
 std::optional<PDFObject> convert_dict(PyObject* o, Path& path) {
   // A snapshot of the items: converting a value may run code that changes
   // the dict.
@@ -38,8 +28,7 @@ std::optional<PDFObject> convert_dict(PyObject* o, Path& path) {
   for (Py_ssize_t i = 0, n = PyList_GET_SIZE(items.ptr()); i < n; ++i) {
     PyObject* pair = PyList_GET_ITEM(items.ptr(), i);
     PyObject* key = PyTuple_GET_ITEM(pair, 0);
-    if (!PyUnicode_Check(key)) return std::nullopt;
-    std::optional<std::string> name = utf8_of(key);
+    std::optional<std::string> name = as_utf8(key);
     if (!name) return std::nullopt;
     std::optional<PDFObject> value = convert(PyTuple_GET_ITEM(pair, 1), path);
     if (!value) return std::nullopt;
@@ -76,15 +65,8 @@ std::optional<PDFObject> convert_container(PyObject* o, Path& path) {
 std::optional<PDFObject> convert(PyObject* o, Path& path) {
   if (o == Py_None) return PDFObject::null();
   if (std::optional<bool> b = as_strict_bool(o)) return PDFObject::make_bool(*b);
-  if (PyObject* index = PyNumber_Index(o)) {
-    const long long v = PyLong_AsLongLong(index);
-    Py_DECREF(index);
-    if (!(v == -1 && PyErr_Occurred())) return PDFObject::make_int(v);
-  }
-  PyErr_Clear();
-  const double d = PyFloat_AsDouble(o);
-  if (!(d == -1.0 && PyErr_Occurred())) return PDFObject::make_real(d);
-  PyErr_Clear();
+  if (std::optional<int64_t> i = as_i64(o)) return PDFObject::make_int(*i);
+  if (std::optional<double> d = as_f64(o)) return PDFObject::make_real(*d);
   if (PyBytes_Check(o)) {
     return PDFObject::make_string(
         std::string_view(PyBytes_AS_STRING(o), static_cast<size_t>(PyBytes_GET_SIZE(o))));
@@ -92,7 +74,7 @@ std::optional<PDFObject> convert(PyObject* o, Path& path) {
   if (PyUnicode_Check(o)) {
     // A str without UTF-8 (lone surrogates) would pass as a sequence of
     // one-character strs that fail the same way: it gives nothing.
-    std::optional<std::string> text = utf8_of(o);
+    std::optional<std::string> text = as_utf8(o);
     if (!text) return std::nullopt;
     return PDFObject::make_string(std::string_view(*text));
   }

@@ -42,12 +42,9 @@ std::optional<std::vector<Pixel>> bits_as_sequence(const py::handle& bits) {
   for (Py_ssize_t i = 0; i < n; ++i) {
     py::object item = py::reinterpret_steal<py::object>(PySequence_GetItem(o, i));
     if (!item) return std::nullopt;
-    PyObject* index = PyNumber_Index(item.ptr());
-    if (index == nullptr) return std::nullopt;
-    const long long v = PyLong_AsLongLong(index);
-    Py_DECREF(index);
-    if (v == -1 && PyErr_Occurred()) return std::nullopt;
-    out.push_back(v != 0 ? 1 : 0);
+    const std::optional<int64_t> v = as_i64(item);
+    if (!v) return std::nullopt;
+    out.push_back(*v != 0 ? 1 : 0);
   }
   return out;
 }

@@ -104,6 +104,41 @@ std::optional<bool> as_strict_bool(const py::handle& h) {
   return r == 1;
 }
 
+std::optional<int64_t> as_i64(const py::handle& h) {
+  PyObject* index = PyNumber_Index(h.ptr());
+  if (index == nullptr) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  const long long v = PyLong_AsLongLong(index);
+  Py_DECREF(index);
+  if (v == -1 && PyErr_Occurred()) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  return v;
+}
+
+std::optional<double> as_f64(const py::handle& h) {
+  const double v = PyFloat_AsDouble(h.ptr());
+  if (v == -1.0 && PyErr_Occurred()) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  return v;
+}
+
+std::optional<std::string> as_utf8(const py::handle& h) {
+  if (!PyUnicode_Check(h.ptr())) return std::nullopt;
+  Py_ssize_t n = 0;
+  const char* u = PyUnicode_AsUTF8AndSize(h.ptr(), &n);
+  if (u == nullptr) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  return std::string(u, static_cast<size_t>(n));
+}
+
 std::string str_value(const py::handle& h) {
   std::string out;
   if (!str_or_error(h, out)) throw py::error_already_set();

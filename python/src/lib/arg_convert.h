@@ -75,6 +75,12 @@ std::optional<std::vector<size_t>> to_optional_usize_list(const pybind11::handle
 // The strict bool reading without an argument: True, False and NumPy's
 // boolean scalars give their value, anything else nullopt (nothing raised).
 std::optional<bool> as_strict_bool(const pybind11::handle& h);
+// The same for integers (after __index__, within 64 bits), reals (what
+// float() takes) and the UTF-8 text of a str (none for a str with lone
+// surrogates): nullopt, with no error pending, where the conversion fails.
+std::optional<int64_t> as_i64(const pybind11::handle& h);
+std::optional<double> as_f64(const pybind11::handle& h);
+std::optional<std::string> as_utf8(const pybind11::handle& h);
 
 // Re-raises a pending TypeError with the argument prefix; other errors pass.
 [[noreturn]] void raise_arg_error(const char* name);

@@ -20,11 +20,9 @@ std::optional<Box4> box_tuple(PyObject* value) {
   if (!PyTuple_Check(value) || PyTuple_GET_SIZE(value) != 4) return std::nullopt;
   Box4 box{};
   for (Py_ssize_t i = 0; i < 4; ++i) {
-    box[static_cast<size_t>(i)] = PyFloat_AsDouble(PyTuple_GET_ITEM(value, i));
-    if (box[static_cast<size_t>(i)] == -1.0 && PyErr_Occurred()) {
-      PyErr_Clear();
-      return std::nullopt;
-    }
+    const std::optional<double> v = as_f64(PyTuple_GET_ITEM(value, i));
+    if (!v) return std::nullopt;
+    box[static_cast<size_t>(i)] = *v;
   }
   return box;
 }
