@@ -1,6 +1,5 @@
 #include "api/page_table_job.h"
 
-#include <cstdint>
 #include <utility>
 
 #include "api/high_level.h"
@@ -34,11 +33,7 @@ Result<PageTables> extract_page_tables(const PDFDocument& doc, const PDFPage& pa
 
   arena.reset();
   PDFResourceManager rsrcmgr = PDFResourceManager::with_caching(run.caching);
-  // Page numbers beyond the 32-bit range saturate.
-  const int32_t pageno = page_index < static_cast<std::size_t>(INT32_MAX)
-                             ? static_cast<int32_t>(page_index) + 1
-                             : INT32_MAX;
-  PDFTableCollector collector(run.laparams, pageno, arena);
+  PDFTableCollector collector(run.laparams, page_number_for(page_index), arena);
   const ArenaPage collected =
       VOSTREL_TRY(process_page_arena(page, collector, rsrcmgr, doc, run.debug_xobj));
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/page_table_job.h"
+#include "api_test_docs.h"
 #include "arena/page_arena.h"
 #include "document/pdf_document.h"
 #include "document/pdf_page.h"
@@ -16,7 +17,6 @@
 namespace vostrel {
 namespace {
 
-using test::PdfBuilder;
 
 // A 2 x 2 grid of stroked rules from (100, 700) to (300, 600) in PDF
 // space, with a word in the top-left cell.
@@ -27,25 +27,7 @@ const char* const kRuled =
 // The same word without any rule.
 const char* const kTextOnly = "BT /F1 10 Tf 110 680 Td (Cell) Tj ET";
 
-// A document whose page i has `contents[i]`; pages listed in `broken` have
-// no MediaBox, so building them fails.
-std::string pages_pdf(const std::vector<std::string>& contents, const std::vector<size_t>& broken = {}) {
-  PdfBuilder b;
-  b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  b.set(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-  std::string kids;
-  int num = 4;
-  for (size_t i = 0; i < contents.size(); ++i) {
-    b.set(num, PdfBuilder::stream("", contents[i]));
-    const bool bad = std::find(broken.begin(), broken.end(), i) != broken.end();
-    b.set(num + 1, std::string("<< /Type /Page /Parent 2 0 R ") + (bad ? "" : "/MediaBox [0 0 612 792] ") +
-                       "/Contents " + std::to_string(num) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
-    kids += std::to_string(num + 1) + " 0 R ";
-    num += 2;
-  }
-  b.set(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>");
-  return b.build();
-}
+using test::pages_pdf;
 
 struct Doc {
   std::string bytes;
