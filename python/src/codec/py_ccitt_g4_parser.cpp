@@ -30,25 +30,8 @@ void require_reference_line(const CCITTG4Parser& parser, const char* step) {
 }
 
 CCITTG4Parser::Line line_from_py(const py::handle& value) {
-  if (PyUnicode_Check(value.ptr())) {
-    PyErr_SetString(PyExc_TypeError, "Can't extract `str` to `Vec`");
-    raise_arg_error("value");
-  }
-  if (!PySequence_Check(value.ptr())) {
-    PyErr_SetString(PyExc_TypeError, (std::string("'") + Py_TYPE(value.ptr())->tp_name +
-                                      "' object cannot be converted to 'Sequence'")
-                                         .c_str());
-    raise_arg_error("value");
-  }
-  const Py_ssize_t n = PySequence_Size(value.ptr());
-  if (n < 0) raise_arg_error("value");
   CCITTG4Parser::Line line;
-  line.reserve(static_cast<size_t>(n));
-  for (Py_ssize_t i = 0; i < n; ++i) {
-    py::object item = py::reinterpret_steal<py::object>(PySequence_GetItem(value.ptr(), i));
-    if (!item) raise_arg_error("value");
-    line.push_back(to_int<Pixel>(item, "value"));
-  }
+  for (const py::object& item : to_sequence_items(value, "value")) line.push_back(to_int<Pixel>(item, "value"));
   return line;
 }
 

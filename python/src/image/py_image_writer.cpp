@@ -25,13 +25,6 @@ std::unique_ptr<PyImageWriter> construct(py::object output_dir) {
   return std::make_unique<PyImageWriter>(std::move(writer).value());
 }
 
-[[noreturn]] void argument_type_error(const char* name, const std::string& reason) {
-  PyErr_SetString(PyExc_TypeError, reason.c_str());
-  raise_arg_error(name);
-}
-
-std::string type_name(const py::handle& h) { return Py_TYPE(h.ptr())->tp_name; }
-
 // A signed 32-bit integer; here an OverflowError names the parameter too.
 int32_t i32_arg(const py::handle& h, const char* name) {
   try {
@@ -47,14 +40,9 @@ int32_t i32_arg(const py::handle& h, const char* name) {
 // None, or a tuple of two 32-bit integers: width, height.
 ImageWriter::SrcSize srcsize_arg(const py::handle& h) {
   if (h.is_none()) return {};
-  if (!PyTuple_Check(h.ptr()))
-    argument_type_error("srcsize", "'" + type_name(h) + "' object cannot be converted to 'PyTuple'");
-  const Py_ssize_t n = PyTuple_GET_SIZE(h.ptr());
-  if (n != 2) {
-    throw py::value_error("expected tuple of length 2, but got tuple of length " + std::to_string(n));
-  }
-  const int32_t width = i32_arg(PyTuple_GET_ITEM(h.ptr(), 0), "srcsize");
-  const int32_t height = i32_arg(PyTuple_GET_ITEM(h.ptr(), 1), "srcsize");
+  const std::vector<py::handle> items = to_tuple_items(h, "srcsize", 2);
+  const int32_t width = i32_arg(items[0], "srcsize");
+  const int32_t height = i32_arg(items[1], "srcsize");
   return {width, height};
 }
 
@@ -62,22 +50,17 @@ ImageWriter::SrcSize srcsize_arg(const py::handle& h) {
 std::vector<std::string> colorspace_arg(const py::handle& h) {
   std::vector<std::string> names;
   if (h.is_none()) return names;
-  if (PyUnicode_Check(h.ptr())) argument_type_error("colorspace", "Can't extract `str` to `Vec`");
-  if (!PySequence_Check(h.ptr()))
-    argument_type_error("colorspace", "'" + type_name(h) + "' object cannot be converted to 'Sequence'");
-  const Py_ssize_t n = PySequence_Size(h.ptr());
-  if (n < 0) raise_arg_error("colorspace");
-  for (Py_ssize_t i = 0; i < n; ++i) {
-    py::object item = py::reinterpret_steal<py::object>(PySequence_GetItem(h.ptr(), i));
-    if (!item) raise_arg_error("colorspace");
-    names.push_back(to_str(item, "colorspace"));
-  }
+  for (const py::object& item : to_sequence_items(h, "colorspace")) names.push_back(to_str(item, "colorspace"));
   return names;
 }
 
 PyPDFStream& stream_arg(const py::handle& h) {
   PyPDFStream* stream = constructed_value<PyPDFStream>(h);
-  if (stream == nullptr) argument_type_error("stream", "'" + type_name(h) + "' object is not a PDFStream");
+  if (stream == nullptr) {
+    PyErr_SetString(PyExc_TypeError,
+                    (std::string("'") + Py_TYPE(h.ptr())->tp_name + "' object is not a PDFStream").c_str());
+    raise_arg_error("stream");
+  }
   return *stream;
 }
 

@@ -61,6 +61,13 @@ T to_int(const pybind11::handle& h, const char* name) {
 // length <m>" (no prefix), an element that is not a number its TypeError,
 // prefixed.
 void to_double_tuple(const pybind11::handle& h, const char* name, double* out, size_t n);
+// The elements (borrowed) of such a tuple of exactly `n` elements, with the
+// same two errors, for callers that convert the elements themselves.
+std::vector<pybind11::handle> to_tuple_items(const pybind11::handle& h, const char* name, size_t n);
+// The items of any sequence but a str, fetched by index in order. TypeError
+// "argument '<name>': Can't extract `str` to `Vec`" for a str, "... '<type>'
+// object cannot be converted to 'Sequence'" for a non-sequence.
+std::vector<pybind11::object> to_sequence_items(const pybind11::handle& h, const char* name);
 template <size_t N>
 std::array<double, N> to_double_tuple(const pybind11::handle& h, const char* name) {
   std::array<double, N> out{};
