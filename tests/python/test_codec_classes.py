@@ -6,7 +6,7 @@ import zlib
 import pytest
 
 from codec_fixtures import tiff_strip
-from gil_ticker import ticks_during
+from ticker import ticks_during
 from _vostrel import Arcfour, CCITTFaxDecoder, CCITTG4Parser
 
 
@@ -65,7 +65,7 @@ def test_arcfour_process_refuses_non_bytes():
 
 def test_arcfour_process_releases_the_lock_but_keeps_the_object():
     data = bytes(1 << 21)
-    assert ticks_during(lambda: Arcfour(b"k").process(data)) > 0
+    assert any(ticks_during(lambda: Arcfour(b"k").process(data), pause=0)[1] > 0 for _ in range(3))
 
     shared = Arcfour(b"k")
     other = Arcfour(b"k")

@@ -5,7 +5,7 @@ import random
 import pytest
 
 from codec_fixtures import tiff_strip
-from gil_ticker import ticks_during
+from ticker import ticks_during
 from _vostrel import ascii85decode, asciihexdecode, lzwdecode, lzwdecode_with_earlychange, rldecode
 
 # function, the label of its TypeError
@@ -121,9 +121,11 @@ def test_decoders_release_the_interpreter_lock():
         lambda: lzwdecode(bytes([0x80, 0x00]) * (1 << 19)),
         lambda: lzwdecode_with_earlychange(bytes([0x80, 0x00]) * (1 << 19), 0),
     ]
+    # A call that keeps the lock never lets the ticker count, so a few tries
+    # only absorb a slow wake-up of the ticker thread.
     for call in calls:
-        assert ticks_during(call) > 0
-    assert ticks_during(lambda: bytes.fromhex("41" * (1 << 20))) == 0
+        assert any(ticks_during(call, pause=0)[1] > 0 for _ in range(3))
+    assert ticks_during(lambda: bytes.fromhex("41" * (1 << 20)), pause=0)[1] == 0
 
 
 def test_random_and_mutated_input_gives_bytes():

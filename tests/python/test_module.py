@@ -89,6 +89,23 @@ def test_table_group_names_follow_in_order():
         assert hasattr(_vostrel, n)
 
 
+DOCUMENT_GROUP = [
+    "PDFResourceManager", "PSLiteral", "PSKeyword", "PSBaseParser", "PSStackParser", "PDFParser",
+    "PDFDocument", "PDFStream", "PDFPage", "NumberTree", "LIT", "KWD", "decode_text", "isnumber",
+    "PDFDocEncoding", "INF", "MATRIX_IDENTITY", "KEYWORD_PROC_BEGIN", "KEYWORD_PROC_END",
+    "KEYWORD_ARRAY_BEGIN", "KEYWORD_ARRAY_END", "KEYWORD_DICT_BEGIN", "KEYWORD_DICT_END",
+]
+
+
+def test_document_group_names_follow_in_order():
+    names = _vostrel.__all__
+    start = names.index("PDFResourceManager")
+    assert names[start:start + len(DOCUMENT_GROUP)] == DOCUMENT_GROUP
+    assert start > names.index("LAParams")
+    if "extract_text" in names:
+        assert start + len(DOCUMENT_GROUP) <= names.index("extract_text")
+
+
 FONT_GROUP = ["CMap", "IdentityCMap", "IdentityCMapByte", "UnicodeMap", "CMapDB", "EncodingDB", "PDFFont",
               "PDFCIDFont", "name2unicode", "glyphname2unicode", "latin_encoding", "font_metrics", "get_widths"]
 
@@ -160,6 +177,8 @@ FUNCTIONS = [
     ("shorten_str", "shorten_str(s, size)", None),
     ("reorder_text_for_output", "reorder_text_for_output(text)", None),
     ("unpad_aes", "unpad_aes(data)", None),
+    ("decode_text", "decode_text(data)", "Decode text using vostrel_core utilities."),
+    ("isnumber", "isnumber(obj)", "Check if an object is a number."),
     ("name2unicode", "name2unicode(name)", "The text of a glyph name."),
     ("glyphname2unicode", "glyphname2unicode()", "The glyph list as a new dict of glyph name to character."),
     ("latin_encoding", "latin_encoding()",
