@@ -20,15 +20,6 @@ bool is_sequence(const py::handle& h) {
   return r == 1;
 }
 
-std::optional<double> as_f64(const py::handle& h) {
-  const double v = PyFloat_AsDouble(h.ptr());
-  if (v == -1.0 && PyErr_Occurred()) {
-    PyErr_Clear();
-    return std::nullopt;
-  }
-  return v;
-}
-
 double f64_value(const py::handle& h) {
   const double v = PyFloat_AsDouble(h.ptr());
   if (v == -1.0 && PyErr_Occurred()) throw py::error_already_set();
@@ -57,6 +48,11 @@ std::optional<py::object> dict_item(const py::handle& dict, const char* key) {
     return std::nullopt;
   }
   return py::reinterpret_borrow<py::object>(v);
+}
+
+std::optional<double> dict_number(const py::handle& dict, const char* key) {
+  std::optional<py::object> v = dict_item(dict, key);
+  return v ? as_f64(*v) : std::nullopt;
 }
 
 std::vector<std::pair<py::object, py::object>> dict_entries(const py::handle& dict) {

@@ -16,11 +16,8 @@ namespace vostrel::py_bind::params {
 // (so a str counts). Raises only when the abstract class cannot be imported.
 bool is_sequence(const pybind11::handle& h);
 
-// What float() takes (float, int, bool, __float__, __index__); nullopt, with
-// no error pending, otherwise.
-std::optional<double> as_f64(const pybind11::handle& h);
-
-// The same conversions, raising the interpreter's own error.
+// What float() takes (float, int, bool, __float__, __index__), raising the
+// interpreter's own error otherwise (as_f64 of the kit is the probe).
 double f64_value(const pybind11::handle& h);
 // True, False or NumPy's boolean scalar; TypeError otherwise.
 bool strict_bool_value(const pybind11::handle& h);
@@ -31,6 +28,10 @@ size_t usize_value(const pybind11::handle& h);
 // The value stored under `key` in a dict (or subclass), as the dict's own
 // storage holds it; nullopt when absent.
 std::optional<pybind11::object> dict_item(const pybind11::handle& dict, const char* key);
+
+// The value under `key` as what float() takes; nullopt when absent or when
+// it does not convert.
+std::optional<double> dict_number(const pybind11::handle& dict, const char* key);
 
 // The entries of a dict in its order, copied first so that conversions run
 // by the caller cannot disturb the walk by changing the dict.

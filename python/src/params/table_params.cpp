@@ -96,27 +96,15 @@ std::vector<Point> explicit_curve_points(const py::handle& pts) {
   return points;
 }
 
-std::optional<double> number_field(const py::handle& dict, const char* key) {
-  std::optional<py::object> v = dict_item(dict, key);
-  return v ? as_f64(*v) : std::nullopt;
-}
-
 // One dict item of an explicit-lines list; nullopt when it is skipped.
 std::optional<ExplicitLine> explicit_line_from_dict(const py::handle& d) {
   if (std::optional<py::object> pts = dict_item(d, "pts")) return ExplicitLine::curve(explicit_curve_points(*pts));
-  std::optional<std::string> object_type;
-  if (std::optional<py::object> t = dict_item(d, "object_type"); t && PyUnicode_Check(t->ptr())) {
-    Py_ssize_t n = 0;
-    if (const char* u = PyUnicode_AsUTF8AndSize(t->ptr(), &n)) {
-      object_type.emplace(u, static_cast<size_t>(n));
-    } else {
-      PyErr_Clear();
-    }
-  }
-  const std::optional<double> x0 = number_field(d, "x0");
-  const std::optional<double> x1 = number_field(d, "x1");
-  const std::optional<double> top = number_field(d, "top");
-  const std::optional<double> bottom = number_field(d, "bottom");
+  std::optional<py::object> type_value = dict_item(d, "object_type");
+  const std::optional<std::string> object_type = type_value ? as_utf8(*type_value) : std::nullopt;
+  const std::optional<double> x0 = dict_number(d, "x0");
+  const std::optional<double> x1 = dict_number(d, "x1");
+  const std::optional<double> top = dict_number(d, "top");
+  const std::optional<double> bottom = dict_number(d, "bottom");
   if (!x0 || !x1 || !top || !bottom) return std::nullopt;
   if (object_type == "rect") return ExplicitLine::rect(BBox{*x0, *top, *x1, *bottom});
 
@@ -125,16 +113,10 @@ std::optional<ExplicitLine> explicit_line_from_dict(const py::handle& d) {
   e.x1 = *x1;
   e.top = *top;
   e.bottom = *bottom;
-  e.width = number_field(d, "width").value_or(*x1 - *x0);
-  e.height = number_field(d, "height").value_or(*bottom - *top);
-  std::optional<std::string> orientation;
-  if (std::optional<py::object> o = dict_item(d, "orientation"); o && PyUnicode_Check(o->ptr())) {
-    if (const char* u = PyUnicode_AsUTF8(o->ptr())) {
-      orientation = u;
-    } else {
-      PyErr_Clear();
-    }
-  }
+  e.width = dict_number(d, "width").value_or(*x1 - *x0);
+  e.height = dict_number(d, "height").value_or(*bottom - *top);
+  std::optional<py::object> orientation_value = dict_item(d, "orientation");
+  const std::optional<std::string> orientation = orientation_value ? as_utf8(*orientation_value) : std::nullopt;
   if (orientation == "v") {
     e.orientation = Orientation::Vertical;
   } else if (orientation == "h") {

@@ -16,16 +16,11 @@ namespace vostrel::py_bind::table {
 
 namespace {
 
-using params::as_f64;
 using params::dict_item;
+using params::dict_number;
 
 // Below this a page object counts as having no extent in x (or y).
 constexpr double kAxisEpsilon = DBL_EPSILON;
-
-std::optional<double> number(const py::handle& d, const char* key) {
-  std::optional<py::object> v = dict_item(d, key);
-  return v ? as_f64(*v) : std::nullopt;
-}
 
 // str as UTF-8 (lone surrogates replaced), bytes decoded leniently.
 std::optional<std::string> char_text(const py::handle& d) {
@@ -49,10 +44,10 @@ struct Box {
 };
 
 std::optional<Box> box_fields(const py::handle& d) {
-  const auto x0 = number(d, "x0");
-  const auto x1 = number(d, "x1");
-  const auto top = number(d, "top");
-  const auto bottom = number(d, "bottom");
+  const auto x0 = dict_number(d, "x0");
+  const auto x1 = dict_number(d, "x1");
+  const auto top = dict_number(d, "top");
+  const auto bottom = dict_number(d, "bottom");
   if (!x0 || !x1 || !top || !bottom) return std::nullopt;
   return Box{*x0, *x1, *top, *bottom};
 }
@@ -67,10 +62,10 @@ void read_char(const py::handle& d, double initial_doctop, PageArena& arena, std
   c.x1 = b->x1;
   c.top = b->top;
   c.bottom = b->bottom;
-  c.doctop = number(d, "doctop").value_or(initial_doctop + b->top);
-  c.width = number(d, "width").value_or(std::fabs(b->x1 - b->x0));
-  c.height = number(d, "height").value_or(std::fabs(b->bottom - b->top));
-  c.size = number(d, "size").value_or(0.0);
+  c.doctop = dict_number(d, "doctop").value_or(initial_doctop + b->top);
+  c.width = dict_number(d, "width").value_or(std::fabs(b->x1 - b->x0));
+  c.height = dict_number(d, "height").value_or(std::fabs(b->bottom - b->top));
+  c.size = dict_number(d, "size").value_or(0.0);
   std::optional<py::object> upright = dict_item(d, "upright");
   c.upright = upright ? as_strict_bool(*upright).value_or(true) : true;
   out.push_back(c);
@@ -84,8 +79,8 @@ void read_line(const py::handle& d, std::vector<EdgeObj>& out) {
   e.x1 = b->x1;
   e.top = b->top;
   e.bottom = b->bottom;
-  e.width = number(d, "width").value_or(std::fabs(b->x1 - b->x0));
-  e.height = number(d, "height").value_or(std::fabs(b->bottom - b->top));
+  e.width = dict_number(d, "width").value_or(std::fabs(b->x1 - b->x0));
+  e.height = dict_number(d, "height").value_or(std::fabs(b->bottom - b->top));
   e.orientation =
       std::fabs(b->top - b->bottom) < kAxisEpsilon ? Orientation::Horizontal : Orientation::Vertical;
   e.object_type = "line";

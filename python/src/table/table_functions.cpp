@@ -26,22 +26,6 @@ namespace {
 
 constexpr const char* kTablesFailed = "Failed to extract tables: ";
 
-// A tuple of exactly four numbers (a list is refused).
-std::array<double, 4> box_tuple_arg(const py::handle& h, const char* name) {
-  if (!PyTuple_Check(h.ptr())) {
-    PyErr_SetString(PyExc_TypeError, ("'" + std::string(Py_TYPE(h.ptr())->tp_name) +
-                                      "' object cannot be converted to 'PyTuple'")
-                                         .c_str());
-    raise_arg_error(name);
-  }
-  const Py_ssize_t n = PyTuple_GET_SIZE(h.ptr());
-  if (n != 4)
-    throw py::value_error("expected tuple of length 4, but got tuple of length " + std::to_string(n));
-  std::array<double, 4> out{};
-  for (Py_ssize_t i = 0; i < 4; ++i) out[static_cast<size_t>(i)] = to_double(PyTuple_GET_ITEM(h.ptr(), i), name);
-  return out;
-}
-
 // Default options, with the caller's layout parameters when given.
 ExtractOptions options_with(const std::optional<PyLAParams>& laparams) {
   ExtractOptions options = ExtractOptions::make_default();
@@ -77,8 +61,8 @@ py::list extract_tables_core(py::object doc_arg, py::object page_index_arg, py::
                              py::object laparams_arg, py::object force_crop_arg) {
   PDFDocument::Ptr doc = document::core_document_arg(doc_arg, "doc");
   const size_t page_index = to_usize(page_index_arg, "page_index");
-  const std::array<double, 4> page_bbox = box_tuple_arg(page_bbox_arg, "page_bbox");
-  const std::array<double, 4> mediabox = box_tuple_arg(mediabox_arg, "mediabox");
+  const std::array<double, 4> page_bbox = to_double_tuple<4>(page_bbox_arg, "page_bbox");
+  const std::array<double, 4> mediabox = to_double_tuple<4>(mediabox_arg, "mediabox");
   const double initial_doctop = is_absent(initial_doctop_arg) ? 0.0 : to_double(initial_doctop_arg, "initial_doctop");
   const std::optional<PyLAParams> laparams =
       is_absent(laparams_arg) ? std::nullopt : laparams_from_arg(laparams_arg, "laparams");
