@@ -18,6 +18,73 @@ constexpr double kExplicitAxisEpsilon = 1e-9;
 
 using Entries = std::vector<std::pair<py::object, py::object>>;
 
+template <class Field>
+struct KeyField {
+  const char* key;
+  Field field;
+};
+
+// The entry of `table` for `key`, or null.
+template <class Field, size_t N>
+const KeyField<Field>* find_key(const KeyField<Field> (&table)[N], const std::string& key) {
+  for (const KeyField<Field>& k : table)
+    if (key == k.key) return &k;
+  return nullptr;
+}
+
+// Text-settings keys by the type of their value ("x_tolerance",
+// "y_tolerance" and "tolerance" are handled apart).
+constexpr KeyField<bool TextSettings::*> kTextFlagKeys[] = {
+    {"keep_blank_chars", &TextSettings::keep_blank_chars}, {"use_text_flow", &TextSettings::use_text_flow},
+    {"vertical_ttb", &TextSettings::vertical_ttb},         {"horizontal_ltr", &TextSettings::horizontal_ltr},
+    {"expand_ligatures", &TextSettings::expand_ligatures}, {"layout", &TextSettings::layout},
+};
+constexpr KeyField<std::optional<double> TextSettings::*> kTextRatioKeys[] = {
+    {"x_tolerance_ratio", &TextSettings::x_tolerance_ratio},
+    {"y_tolerance_ratio", &TextSettings::y_tolerance_ratio},
+};
+constexpr KeyField<TextDir TextSettings::*> kTextDirKeys[] = {
+    {"line_dir", &TextSettings::line_dir},
+    {"char_dir", &TextSettings::char_dir},
+};
+constexpr KeyField<std::optional<TextDir> TextSettings::*> kTextRotatedDirKeys[] = {
+    {"line_dir_rotated", &TextSettings::line_dir_rotated},
+    {"char_dir_rotated", &TextSettings::char_dir_rotated},
+};
+
+// Table-settings keys with a real value: the field, and for the keys that
+// set both axes the second one.
+struct RealFields {
+  double TableSettings::*field;
+  double TableSettings::*also;
+};
+constexpr KeyField<RealFields> kRealKeys[] = {
+    {"snap_tolerance", {&TableSettings::snap_x_tolerance, &TableSettings::snap_y_tolerance}},
+    {"snap_x_tolerance", {&TableSettings::snap_x_tolerance, nullptr}},
+    {"snap_y_tolerance", {&TableSettings::snap_y_tolerance, nullptr}},
+    {"join_tolerance", {&TableSettings::join_x_tolerance, &TableSettings::join_y_tolerance}},
+    {"join_x_tolerance", {&TableSettings::join_x_tolerance, nullptr}},
+    {"join_y_tolerance", {&TableSettings::join_y_tolerance, nullptr}},
+    {"edge_min_length", {&TableSettings::edge_min_length, nullptr}},
+    {"edge_min_length_prefilter", {&TableSettings::edge_min_length_prefilter, nullptr}},
+    {"intersection_tolerance",
+     {&TableSettings::intersection_x_tolerance, &TableSettings::intersection_y_tolerance}},
+    {"intersection_x_tolerance", {&TableSettings::intersection_x_tolerance, nullptr}},
+    {"intersection_y_tolerance", {&TableSettings::intersection_y_tolerance, nullptr}},
+};
+constexpr KeyField<size_t TableSettings::*> kCountKeys[] = {
+    {"min_words_vertical", &TableSettings::min_words_vertical},
+    {"min_words_horizontal", &TableSettings::min_words_horizontal},
+};
+constexpr KeyField<std::string TableSettings::*> kStrategyKeys[] = {
+    {"vertical_strategy", &TableSettings::vertical_strategy},
+    {"horizontal_strategy", &TableSettings::horizontal_strategy},
+};
+constexpr KeyField<std::vector<ExplicitLine> TableSettings::*> kLineKeys[] = {
+    {"explicit_vertical_lines", &TableSettings::explicit_vertical_lines},
+    {"explicit_horizontal_lines", &TableSettings::explicit_horizontal_lines},
+};
+
 // Applies the text-settings entries in order; "tolerance" goes last, to the
 // axes these entries did not set themselves.
 void apply_text_entries(TextSettings& ts, const Entries& entries) {
@@ -34,30 +101,14 @@ void apply_text_entries(TextSettings& ts, const Entries& entries) {
       y_given = true;
     } else if (key == "tolerance") {
       tolerance = f64_value(value);
-    } else if (key == "x_tolerance_ratio") {
-      ts.x_tolerance_ratio = f64_value(value);
-    } else if (key == "y_tolerance_ratio") {
-      ts.y_tolerance_ratio = f64_value(value);
-    } else if (key == "keep_blank_chars") {
-      ts.keep_blank_chars = strict_bool_value(value);
-    } else if (key == "use_text_flow") {
-      ts.use_text_flow = strict_bool_value(value);
-    } else if (key == "vertical_ttb") {
-      ts.vertical_ttb = strict_bool_value(value);
-    } else if (key == "horizontal_ltr") {
-      ts.horizontal_ltr = strict_bool_value(value);
-    } else if (key == "expand_ligatures") {
-      ts.expand_ligatures = strict_bool_value(value);
-    } else if (key == "layout") {
-      ts.layout = strict_bool_value(value);
-    } else if (key == "line_dir") {
-      ts.line_dir = parse_text_dir(str_value(value));
-    } else if (key == "char_dir") {
-      ts.char_dir = parse_text_dir(str_value(value));
-    } else if (key == "line_dir_rotated") {
-      ts.line_dir_rotated = parse_text_dir(str_value(value));
-    } else if (key == "char_dir_rotated") {
-      ts.char_dir_rotated = parse_text_dir(str_value(value));
+    } else if (const auto* k = find_key(kTextRatioKeys, key)) {
+      ts.*k->field = f64_value(value);
+    } else if (const auto* k = find_key(kTextFlagKeys, key)) {
+      ts.*k->field = strict_bool_value(value);
+    } else if (const auto* k = find_key(kTextDirKeys, key)) {
+      ts.*k->field = parse_text_dir(str_value(value));
+    } else if (const auto* k = find_key(kTextRotatedDirKeys, key)) {
+      ts.*k->field = parse_text_dir(str_value(value));
     } else if (key == "split_at_punctuation") {
       ts.split_at_punctuation = str_value(value);
     }
@@ -202,40 +253,16 @@ TableSettings parse_table_settings(const py::handle& table_settings) {
   if (!PyDict_Check(table_settings.ptr())) throw py::value_error("table_settings must be a dict when provided");
   for (const auto& [key_obj, value] : dict_entries(table_settings)) {
     const std::string key = str_value(key_obj);
-    if (key == "vertical_strategy") {
-      s.vertical_strategy = str_value(value);
-    } else if (key == "horizontal_strategy") {
-      s.horizontal_strategy = str_value(value);
-    } else if (key == "snap_tolerance") {
-      s.snap_x_tolerance = s.snap_y_tolerance = f64_value(value);
-    } else if (key == "snap_x_tolerance") {
-      s.snap_x_tolerance = f64_value(value);
-    } else if (key == "snap_y_tolerance") {
-      s.snap_y_tolerance = f64_value(value);
-    } else if (key == "join_tolerance") {
-      s.join_x_tolerance = s.join_y_tolerance = f64_value(value);
-    } else if (key == "join_x_tolerance") {
-      s.join_x_tolerance = f64_value(value);
-    } else if (key == "join_y_tolerance") {
-      s.join_y_tolerance = f64_value(value);
-    } else if (key == "edge_min_length") {
-      s.edge_min_length = f64_value(value);
-    } else if (key == "edge_min_length_prefilter") {
-      s.edge_min_length_prefilter = f64_value(value);
-    } else if (key == "min_words_vertical") {
-      s.min_words_vertical = usize_value(value);
-    } else if (key == "min_words_horizontal") {
-      s.min_words_horizontal = usize_value(value);
-    } else if (key == "intersection_tolerance") {
-      s.intersection_x_tolerance = s.intersection_y_tolerance = f64_value(value);
-    } else if (key == "intersection_x_tolerance") {
-      s.intersection_x_tolerance = f64_value(value);
-    } else if (key == "intersection_y_tolerance") {
-      s.intersection_y_tolerance = f64_value(value);
-    } else if (key == "explicit_vertical_lines") {
-      s.explicit_vertical_lines = lines_or_none(value);
-    } else if (key == "explicit_horizontal_lines") {
-      s.explicit_horizontal_lines = lines_or_none(value);
+    if (const auto* k = find_key(kStrategyKeys, key)) {
+      s.*k->field = str_value(value);
+    } else if (const auto* k = find_key(kRealKeys, key)) {
+      const double v = f64_value(value);
+      s.*k->field.field = v;
+      if (k->field.also != nullptr) s.*k->field.also = v;
+    } else if (const auto* k = find_key(kCountKeys, key)) {
+      s.*k->field = usize_value(value);
+    } else if (const auto* k = find_key(kLineKeys, key)) {
+      s.*k->field = lines_or_none(value);
     } else if (key == "text_settings") {
       if (value.is_none()) continue;
       if (!PyDict_Check(value.ptr())) throw py::value_error("text_settings must be a dict when provided");

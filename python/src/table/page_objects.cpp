@@ -6,6 +6,7 @@
 #include <string>
 
 #include "convert/py_text.h"
+#include "layout/table/edges.h"
 #include "lib/arg_convert.h"
 #include "params/body_values.h"
 #include "utils/matrix.h"
@@ -19,7 +20,7 @@ namespace {
 using params::dict_item;
 using params::dict_number;
 
-// Below this a page object counts as having no extent in x (or y).
+// Below this a line counts as having no extent in y.
 constexpr double kAxisEpsilon = DBL_EPSILON;
 
 // str as UTF-8 (lone surrogates replaced), bytes decoded leniently.
@@ -87,6 +88,8 @@ void read_line(const py::handle& d, std::vector<EdgeObj>& out) {
   out.push_back(e);
 }
 
+// Sides of a rectangle with absolute extents (the finder's own rectangle
+// sides keep the signs of a box given upside down).
 EdgeObj rect_side(double x0, double x1, double top, double bottom, Orientation o) {
   EdgeObj e;
   e.x0 = x0;
@@ -171,25 +174,7 @@ std::vector<Point> curve_points_of(const py::handle& d, const char* key) {
 void read_curve(const py::handle& d, std::vector<EdgeObj>& out) {
   std::vector<Point> pts = curve_points_of(d, "pts");
   if (pts.size() < 2) pts = curve_points_of(d, "path");
-  if (pts.size() < 2) return;
-  for (size_t i = 0; i + 1 < pts.size(); ++i) {
-    const Point a = pts[i];
-    const Point b = pts[i + 1];
-    EdgeObj e;
-    e.x0 = std::fmin(a.x, b.x);
-    e.x1 = std::fmax(a.x, b.x);
-    e.top = std::fmin(a.y, b.y);
-    e.bottom = std::fmax(a.y, b.y);
-    e.width = std::fabs(e.x1 - e.x0);
-    e.height = std::fabs(e.bottom - e.top);
-    if (std::fabs(a.x - b.x) < kAxisEpsilon) {
-      e.orientation = Orientation::Vertical;
-    } else if (std::fabs(a.y - b.y) < kAxisEpsilon) {
-      e.orientation = Orientation::Horizontal;
-    }
-    e.object_type = "curve_edge";
-    out.push_back(e);
-  }
+  for (const EdgeObj& e : edges::curve_to_edges(pts, "curve_edge")) out.push_back(e);
 }
 
 enum class ObjectKind { Char, Line, Rect, Curve };
