@@ -56,7 +56,7 @@ void def_box_members(pybind11::handle cls, const char* bbox_doc) {
                 [](const T& v) -> pybind11::object { return pybind11::float_(v.bbox[3] - v.bbox[1]); });
 }
 
-// len() of the items and iter() over a copy of them.
+// len() of the items and iter() over a snapshot of them.
 template <class T>
 void def_container_members(pybind11::class_<T>& cls) {
   cls.def("__len__", [](pybind11::handle self) {

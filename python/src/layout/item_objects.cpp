@@ -169,7 +169,7 @@ py::list pages_to_py(std::vector<LTPage> pages) {
   return out;
 }
 
-py::object make_iterator(PyLTItems items) {
+py::object make_iterator(ItemList items) {
   return py::cast(std::make_unique<PyLTPageIter>(PyLTPageIter{std::move(items), 0, {}}));
 }
 

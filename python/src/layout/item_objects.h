@@ -11,9 +11,10 @@
 
 namespace vostrel::py_bind {
 
-// The iterator over a page's or container's items: it owns its copy of them.
+// The iterator over a page's or container's items: a snapshot of them, each
+// item copied when handed out.
 struct PyLTPageIter {
-  PyLTItems items;
+  ItemList items;
   size_t index = 0;
   UseCounter use;
 };
@@ -37,7 +38,7 @@ pybind11::object page_to_object(PyLTPage page);
 pybind11::list pages_to_py(std::vector<LTPage> pages);
 
 // A new iterator over `items`.
-pybind11::object make_iterator(PyLTItems items);
+pybind11::object make_iterator(ItemList items);
 
 }  // namespace layout
 

@@ -142,7 +142,7 @@ std::optional<PyPath> parse_original_path(const py::handle& value) {
   return out;
 }
 
-py::object original_path_to_py(const std::optional<PyPath>& path) {
+py::object original_path_to_py(const PyPath* path) {
   if (!path) return py::none();
   py::list out(path->size());
   for (size_t i = 0; i < path->size(); ++i) {

@@ -48,7 +48,7 @@ std::optional<PyDashing> dashing_from_setter(const pybind11::handle& value);
 std::optional<PyPath> parse_original_path(const pybind11::handle& value);
 
 // None, or a new list of tuples (command, (x, y), ...).
-pybind11::object original_path_to_py(const std::optional<PyPath>& path);
+pybind11::object original_path_to_py(const PyPath* path);
 
 // A marked-content tag: the name of a literal-like object, or a str.
 // TypeError for anything else.

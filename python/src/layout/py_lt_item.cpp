@@ -13,12 +13,12 @@ std::string command_text(char c) {
   return {static_cast<char>(0xC0 | (b >> 6)), static_cast<char>(0x80 | (b & 0x3F))};
 }
 
-std::optional<PyPath> path_from_core(const std::optional<std::vector<LTPathOp>>& path) {
-  if (!path) return std::nullopt;
+SharedPath path_from_core(const std::optional<std::vector<LTPathOp>>& path) {
+  if (!path) return nullptr;
   PyPath out;
   out.reserve(path->size());
   for (const auto& [command, points] : *path) out.push_back({command_text(command), points});
-  return out;
+  return std::make_shared<const PyPath>(std::move(out));
 }
 
 PyPathAttrs attrs_from_core(const LTCurve& c) {
@@ -39,14 +39,16 @@ PyPathAttrs attrs_from_core(const LTCurve& c) {
 template <class CoreLine>
 void fill_line(PyLTContainer& out, const CoreLine& line) {
   out.bbox = line.bbox();
-  out.items.reserve(line.elements.size());
+  PyLTItems items;
+  items.reserve(line.elements.size());
   for (const TextLineElement& e : line.elements) {
     if (const auto* c = std::get_if<Owned<LTChar>>(&e)) {
-      if (*c) out.items.push_back(PyLTItem{PyLTChar::from_core(**c)});
+      if (*c) items.push_back(PyLTItem{PyLTChar::from_core(**c)});
     } else {
-      out.items.push_back(PyLTItem{PyLTAnno{std::get<LTAnno>(e).text, {}}});
+      items.push_back(PyLTItem{PyLTAnno{std::get<LTAnno>(e).text, {}}});
     }
   }
+  out.items = ItemList(std::move(items));
 }
 
 template <class Line, class CoreLine>
@@ -60,8 +62,10 @@ template <class Box, class Line, class CoreBox>
 PyLTItem box_item(const CoreBox& box) {
   Box out;
   out.bbox = box.bbox();
-  out.items.reserve(box.lines.size());
-  for (const auto& line : box.lines) out.items.push_back(line_item<Line>(line));
+  PyLTItems items;
+  items.reserve(box.lines.size());
+  for (const auto& line : box.lines) items.push_back(line_item<Line>(line));
+  out.items = ItemList(std::move(items));
   return PyLTItem{std::move(out)};
 }
 
@@ -83,8 +87,10 @@ PyLTItem figure_item(const LTFigure& fig) {
   out.bbox = fig.bbox();
   out.name = fig.name;
   out.matrix = fig.matrix;
-  out.items.reserve(fig.container.items.size());
-  for (const LTItem& child : fig.container.items) out.items.push_back(layout::ltitem_to_py(child));
+  PyLTItems items;
+  items.reserve(fig.container.items.size());
+  for (const LTItem& child : fig.container.items) items.push_back(layout::ltitem_to_py(child));
+  out.items = ItemList(std::move(items));
   return PyLTItem{std::move(out)};
 }
 
@@ -160,7 +166,7 @@ PyLTPage::PyLTPage(LTPage page)
       bbox(page.bbox()),
       core(std::make_shared<const LTPage>(std::move(page))) {}
 
-std::optional<PyLTItems> PyLTPage::cached_copy(PyLTPage& page) {
+std::optional<ItemList> PyLTPage::cached_copy(PyLTPage& page) {
   auto guard = page.items.lock();
   if (guard.broken()) return std::nullopt;
   return *guard;
@@ -188,7 +194,7 @@ PyLTPage::PyLTPage(PyLTPage&& other) noexcept
 
 PyLTPage& PyLTPage::operator=(const PyLTPage& other) {
   if (this != &other) {
-    std::optional<PyLTItems> cached = cached_copy(const_cast<PyLTPage&>(other));
+    std::optional<ItemList> cached = cached_copy(const_cast<PyLTPage&>(other));
     pageid = other.pageid;
     rotate = other.rotate;
     bbox = other.bbox;
@@ -201,7 +207,7 @@ PyLTPage& PyLTPage::operator=(const PyLTPage& other) {
 
 PyLTPage& PyLTPage::operator=(PyLTPage&& other) noexcept {
   if (this != &other) {
-    std::optional<PyLTItems> taken;
+    std::optional<ItemList> taken;
     {
       auto from = other.items.lock();
       if (!from.broken()) taken = std::move(*from);
@@ -218,19 +224,20 @@ PyLTPage& PyLTPage::operator=(PyLTPage&& other) noexcept {
 
 PyLTPage::~PyLTPage() = default;
 
-PyLTItems PyLTPage::materialize_items() {
+ItemList PyLTPage::materialize_items() {
   {
     auto guard = items.lock();
     if (!guard.broken() && *guard) return **guard;
   }
-  PyLTItems built;
+  PyLTItems values;
   const size_t counted = items_len.load(std::memory_order_relaxed);
-  if (counted != kNotCounted) built.reserve(counted);
-  for (const LTItem& item : core->container.items) built.push_back(layout::ltitem_to_py(item));
-  items_len.store(built.size(), std::memory_order_relaxed);
+  if (counted != kNotCounted) values.reserve(counted);
+  for (const LTItem& item : core->container.items) values.push_back(layout::ltitem_to_py(item));
+  items_len.store(values.size(), std::memory_order_relaxed);
+  ItemList built(std::move(values));
   auto guard = items.lock();
   if (guard.broken()) return built;
-  if (*guard) return **guard;
+  if (*guard) return **guard;  // built meanwhile: every iterator sees the stored list
   *guard = built;
   return built;
 }

@@ -36,9 +36,30 @@ struct PyPathSegment {
   bool operator==(const PyPathSegment&) const = default;
 };
 using PyPath = std::vector<PyPathSegment>;
+// A painted path is never changed once made (a write replaces it), so copies
+// of an item share it. Null when the item has none.
+using SharedPath = std::shared_ptr<const PyPath>;
 
 struct PyLTItem;
 using PyLTItems = std::vector<PyLTItem>;
+
+// The items of a page or container: never changed once made, so copies share
+// them and a copy of a container, or an iterator's snapshot, costs nothing
+// (an item handed out to Python is copied by itself).
+class ItemList {
+ public:
+  ItemList() = default;
+  explicit ItemList(PyLTItems items);
+
+  size_t size() const;
+  bool empty() const { return size() == 0; }
+  const PyLTItem* begin() const;
+  const PyLTItem* end() const;
+  const PyLTItem& operator[](size_t i) const;
+
+ private:
+  std::shared_ptr<const PyLTItems> items_;  // null when empty
+};
 
 struct PyLTChar {
   Box4 bbox{};
@@ -71,7 +92,7 @@ struct PyPathAttrs {
   bool fill = false;
   PyColor non_stroking_color;
   PyColor stroking_color;
-  std::optional<PyPath> original_path;
+  SharedPath original_path;
   std::optional<PyDashing> dashing_style;
   std::optional<int32_t> mcid;
   std::optional<std::string> tag;
@@ -104,7 +125,7 @@ struct PyLTCurve {
 // types only so that each has its Python class.
 struct PyLTContainer {
   Box4 bbox{};
-  PyLTItems items;
+  ItemList items;
   UseCounter use;
 };
 
@@ -132,7 +153,7 @@ struct PyLTFigure {
   Box4 bbox{};
   std::string name;
   LTMatrix matrix = kIdentityMatrix;
-  PyLTItems items;
+  ItemList items;
   UseCounter use;
 };
 
@@ -153,10 +174,9 @@ class PyLTPage {
   PyLTPage& operator=(PyLTPage&& other) noexcept;
   ~PyLTPage();
 
-  // The item values for one iterator: a copy of the cache, which the first
-  // call builds (outside the lock) and stores. Holds the interpreter lock
-  // only for its own sake: no Python code runs here.
-  PyLTItems materialize_items();
+  // The item values for one iterator: the cache, which the first call builds
+  // (outside the lock) and stores. No Python code runs here.
+  ItemList materialize_items();
   // Number of top-level items; never builds item values.
   size_t len();
 
@@ -169,14 +189,14 @@ class PyLTPage {
   int32_t pageid = 0;
   double rotate = 0;
   Box4 bbox{};
-  PoisonableMutex<std::optional<PyLTItems>> items;
+  PoisonableMutex<std::optional<ItemList>> items;
   std::shared_ptr<const LTPage> core;
   // Relaxed reads and writes: any value stored is a correct count.
   std::atomic<size_t> items_len{kNotCounted};
   UseCounter use;
 
  private:
-  static std::optional<PyLTItems> cached_copy(PyLTPage& page);
+  static std::optional<ItemList> cached_copy(PyLTPage& page);
 };
 
 // Variant order is part of the model: Char, Rect, Line, Curve, Anno,
@@ -187,6 +207,13 @@ struct PyLTItem {
                              PyLTFigure, PyLTPage>;
   Value value;
 };
+
+inline ItemList::ItemList(PyLTItems items)
+    : items_(items.empty() ? nullptr : std::make_shared<const PyLTItems>(std::move(items))) {}
+inline size_t ItemList::size() const { return items_ ? items_->size() : 0; }
+inline const PyLTItem* ItemList::begin() const { return items_ ? items_->data() : nullptr; }
+inline const PyLTItem* ItemList::end() const { return begin() + size(); }
+inline const PyLTItem& ItemList::operator[](size_t i) const { return begin()[i]; }
 
 namespace layout {
 

@@ -19,8 +19,7 @@ py::object next_item(py::handle self) {
   {
     ExclusiveUse use(it.use);
     if (it.index >= it.items.size()) throw py::stop_iteration();
-    // The iterator never reads an item again once it has handed it out.
-    item.emplace(std::move(it.items[it.index]));
+    item.emplace(it.items[it.index]);
     ++it.index;
   }
   return item_to_object(std::move(*item));
@@ -59,7 +58,7 @@ void register_page_class(py::module_& m) {
   });
   cls.def("__iter__", [](py::handle self) {
     PyLTPage& page = initialized_value<PyLTPage>(self);
-    PyLTItems items;
+    ItemList items;
     {
       SharedUse use(page.use);
       items = page.materialize_items();

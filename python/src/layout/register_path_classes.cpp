@@ -134,14 +134,14 @@ void def_path_members(py::class_<T>& cls) {
                   py::cpp_function([](py::handle self) {
                     T& v = initialized_value<T>(self);
                     SharedUse use(v.use);
-                    return original_path_to_py(v.attrs.original_path);
+                    return original_path_to_py(v.attrs.original_path.get());
                   }),
                   py::cpp_function([](py::handle self, py::handle value) {
                     T& v = initialized_value<T>(self);
                     // Reading the value runs Python code, which must not see a half-set path.
                     ExclusiveUse use(v.use);
                     std::optional<PyPath> path = parse_original_path(value);
-                    v.attrs.original_path = std::move(path);
+                    v.attrs.original_path = path ? std::make_shared<const PyPath>(std::move(*path)) : nullptr;
                   }));
   if (py::object prop = cls.attr("original_path"); !prop.is_none()) prop.attr("__doc__") = py::none();
 }

@@ -15,7 +15,6 @@ namespace vostrel::test {
 namespace {
 
 namespace py = pybind11;
-using py_bind::PyLTItems;
 using py_bind::PyLTPage;
 
 LTChar make_char(const std::string& text, const Box4& box) {
@@ -192,11 +191,14 @@ TEST(LayoutPageObjects, CopiesShareTheCorePageAndTakeTheCache) {
   EXPECT_EQ(page.items_len.load(), PyLTPage::kNotCounted);
   EXPECT_EQ(page.len(), 12u);
   EXPECT_FALSE(page.items.lock()->has_value());  // counting builds no values
-  PyLTItems built = page.materialize_items();
+  py_bind::ItemList built = page.materialize_items();
+  EXPECT_EQ(built.size(), 12u);
+  // Later passes, and copies of the page, see the list built first.
+  EXPECT_EQ(page.materialize_items().begin(), built.begin());
   PyLTPage copy(page);
   EXPECT_EQ(copy.core_page(), page.core_page());
   ASSERT_TRUE(copy.items.lock()->has_value());
-  EXPECT_EQ((*copy.items.lock())->size(), built.size());
+  EXPECT_EQ((*copy.items.lock())->begin(), built.begin());
   PyLTPage moved(std::move(page));
   EXPECT_NE(page.core_page(), nullptr);  // a moved-from page still holds its page
   EXPECT_EQ(moved.core_page(), copy.core_page());
