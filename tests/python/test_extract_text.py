@@ -85,6 +85,19 @@ def test_argument_errors(kwargs, exc, message):
         assert str(e.value).startswith(message)
 
 
+class ClaimsManyItems:
+    def __len__(self):
+        return 2 ** 62
+
+    def __getitem__(self, i):
+        raise TypeError("no items")
+
+
+def test_a_sequence_is_read_for_its_items_not_its_length():
+    with pytest.raises(TypeError, match="^argument 'page_numbers': no items$"):
+        _vostrel.extract_text(DOC, page_numbers=ClaimsManyItems())
+
+
 def test_argument_errors_come_before_input_is_read():
     with pytest.raises(OverflowError):
         _vostrel.extract_text("not bytes", maxpages=-1)

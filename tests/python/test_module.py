@@ -34,8 +34,10 @@ def test_fixture_builder_output_passes_qpdf_check(tmp_path):
 
 def test_table_group_names_follow_in_order():
     names = _vostrel.__all__
-    present = [n for n in ("extract_text", "extract_text_from_path", "repair_pdf") if n in names]
-    assert present == ["extract_text", "extract_text_from_path", "repair_pdf"]
+    group = ["extract_text", "extract_text_from_path", "extract_pages", "extract_pages_from_path",
+             "extract_pages_with_images", "extract_pages_with_images_from_path", "repair_pdf"]
+    present = [n for n in group if n in names]
+    assert present == group
     assert [names.index(n) for n in present] == sorted(names.index(n) for n in present)
     assert len(set(names)) == len(names)
     for n in names:
@@ -53,6 +55,23 @@ def test_font_group_names_follow_in_order():
     assert names.index("KEYWORD_DICT_END") < start
     if "ImageWriter" in names:
         assert names.index("ImageWriter") == start + len(FONT_GROUP)
+
+
+LAYOUT_GROUP = ["LTPage", "LTChar", "LTTextLineHorizontal", "LTTextLineVertical", "LTTextBoxHorizontal",
+                "LTTextBoxVertical", "LTImage", "LTFigure", "LTRect", "LTLine", "LTCurve", "LTAnno"]
+
+
+def test_layout_group_names_follow_in_order():
+    names = _vostrel.__all__
+    start = names.index("LTPage")
+    assert names[start:start + len(LAYOUT_GROUP)] == LAYOUT_GROUP
+    assert names.index("get_widths") < start < names.index("extract_text")
+    if "ImageWriter" in names:
+        assert names.index("ImageWriter") == start - 1
+    for n in LAYOUT_GROUP:
+        cls = getattr(_vostrel, n)
+        assert cls.__name__ == n and cls.__module__ == "_vostrel"
+    assert "PyLTPageIter" not in names and not hasattr(_vostrel, "PyLTPageIter")
 
 
 @pytest.mark.parametrize("main_first", [False, True])
@@ -89,6 +108,20 @@ FUNCTIONS = [
      'extract_text_from_path(path, password="", page_numbers=None, maxpages=0, caching=True, '
      'laparams=None)',
      "Extract text from a PDF file path using memory-mapped I/O."),
+    ("extract_pages",
+     'extract_pages(data, password="", page_numbers=None, maxpages=0, caching=True, laparams=None)',
+     "Extract pages (layout) from PDF bytes."),
+    ("extract_pages_from_path",
+     'extract_pages_from_path(path, password="", page_numbers=None, maxpages=0, caching=True, laparams=None)',
+     "Extract pages (layout) from a PDF file path using memory-mapped I/O."),
+    ("extract_pages_with_images",
+     'extract_pages_with_images(data, output_dir, password="", page_numbers=None, maxpages=0, caching=True, '
+     'laparams=None)',
+     "Extract pages (layout) from PDF bytes while exporting images."),
+    ("extract_pages_with_images_from_path",
+     'extract_pages_with_images_from_path(path, output_dir, password="", page_numbers=None, maxpages=0, '
+     'caching=True, laparams=None)',
+     "Extract pages (layout) from a PDF file path while exporting images."),
     ("repair_pdf", "repair_pdf(data)", "Repair a PDF and return the repaired bytes."),
     ("LIT", "LIT(name)", "LIT function - create an interned PSLiteral."),
     ("KWD", "KWD(name)", "KWD function - create an interned PSKeyword."),

@@ -1,5 +1,6 @@
 #include "layout/layout_values.h"
 
+#include <algorithm>
 #include <string>
 
 #include "convert/py_to_pdf.h"
@@ -18,6 +19,9 @@ namespace {
 }
 
 std::string type_name(const py::handle& h) { return Py_TYPE(h.ptr())->tp_name; }
+
+// Room reserved up front for the items of a sequence.
+constexpr size_t kMaxReserved = 4096;
 
 // Runs `read`; any exception it raises is dropped and gives none.
 template <class Read>
@@ -70,7 +74,8 @@ std::vector<py::object> sequence_items(const py::handle& h) {
   const Py_ssize_t n = PySequence_Size(h.ptr());
   if (n < 0) throw py::error_already_set();
   std::vector<py::object> out;
-  out.reserve(static_cast<size_t>(n));
+  // The length is the object's own word: room grows only with items read.
+  out.reserve(std::min(static_cast<size_t>(n), kMaxReserved));
   for (Py_ssize_t i = 0; i < n; ++i) {
     PyObject* item = PySequence_GetItem(h.ptr(), i);
     if (item == nullptr) throw py::error_already_set();

@@ -1,5 +1,6 @@
 #include "lib/arg_convert.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace py = pybind11;
@@ -39,6 +40,9 @@ void raise_arg_error(const char* name) {
 }
 
 namespace {
+
+// Room reserved up front for the items of a sequence argument.
+constexpr size_t kMaxReservedItems = 4096;
 
 [[noreturn]] void type_error(const char* name, const std::string& reason) {
   PyErr_SetString(PyExc_TypeError, reason.c_str());
@@ -154,7 +158,8 @@ std::optional<std::vector<size_t>> to_optional_usize_list(const py::handle& h, c
   Py_ssize_t n = PySequence_Size(h.ptr());
   if (n < 0) raise_arg_error(name);
   std::vector<size_t> out;
-  out.reserve(static_cast<size_t>(n));
+  // The length is the object's own word: room grows only with items read.
+  out.reserve(std::min(static_cast<size_t>(n), kMaxReservedItems));
   for (Py_ssize_t i = 0; i < n; ++i) {
     py::object item = py::reinterpret_steal<py::object>(PySequence_GetItem(h.ptr(), i));
     if (!item) raise_arg_error(name);
