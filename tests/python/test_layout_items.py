@@ -9,6 +9,7 @@ import pytest
 
 import _vostrel as v
 import pdfgen
+from support import walk
 from _vostrel import LTAnno, LTChar, LTCurve, LTLine, LTRect
 
 NAN = float("nan")
@@ -16,13 +17,6 @@ NAN = float("nan")
 
 def page_of(content, **kwargs):
     return v.extract_pages(pdfgen.simple_page(content), **kwargs)[0]
-
-
-def walk(items):
-    for item in items:
-        yield item
-        if hasattr(type(item), "__iter__"):
-            yield from walk(item)
 
 
 def chars_of(content):
@@ -37,16 +31,10 @@ HEBREW_CMAP = (b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
 
 
 def hebrew_page(content):
-    b = pdfgen.PdfBuilder()
-    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>")
-    b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-    b.set(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-             "/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> >>")
-    b.set(4, pdfgen.stream("", content))
-    b.set(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
-    b.set(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 7 0 R >>")
-    b.set(7, pdfgen.stream("", HEBREW_CMAP))
-    return b.build()
+    return pdfgen.page_with(content, "/Font << /F1 5 0 R /F2 6 0 R >>", [
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 7 0 R >>",
+        pdfgen.stream("", HEBREW_CMAP)])
 
 
 class TestBoxMembers:
@@ -285,6 +273,31 @@ class TestPathValues:
         assert line.original_path == [("m", (0.0, 0.0))]
         assert line.original_path is not line.original_path
 
+    def test_setters_and_reentrant_reads(self):
+        # original_path is read with the object taken, dashing_style before.
+        r = LTRect(1, [])
+
+        class Peek:
+            def __float__(self):
+                return float(len(r.original_path or []))
+
+        r.dashing_style = ([Peek()], Peek())
+        assert r.dashing_style == ([0.0], 0.0)
+        with pytest.raises(RuntimeError, match="^Already mutably borrowed$"):
+            r.original_path = [("m", (Peek(), 0))]
+        assert r.original_path is None
+
+    def test_cycles_through_instance_dicts_are_collected(self):
+        import weakref
+        (page,) = v.extract_pages(pdfgen.simple_page(b"BT /F1 12 Tf 72 700 Td (ab) Tj ET"))
+        objects = [page, *walk(page), LTRect(1, []), LTAnno("x")]
+        refs = [weakref.ref(o) for o in objects]
+        for o in objects:
+            o.me = o
+        del o, objects, page
+        gc.collect()
+        assert [r() for r in refs] == [None] * len(refs)
+
     def test_properties_win_over_the_instance_dict_and_are_read_only(self):
         r = LTRect(2, [(0, 0), (1, 1)])
         vars(r)["linewidth"] = "dict"
@@ -378,16 +391,11 @@ class TestTextOfLinesAndBoxes:
 
 class TestImagesAndFigures:
     def form_page(self):
-        b = pdfgen.PdfBuilder()
-        b.set(1, "<< /Type /Catalog /Pages 2 0 R >>")
-        b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-        b.set(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-                 "/Resources << /XObject << /Fm1 5 0 R /Im1 6 0 R >> >> >>")
-        b.set(4, pdfgen.stream("", "q 2 0 0 2 10 10 cm /Fm1 Do Q q 20 0 0 10 0 0 cm /Im1 Do Q"))
-        b.set(5, pdfgen.stream("/Type /XObject /Subtype /Form /BBox [0 0 100 50]", ""))
-        b.set(6, pdfgen.stream("/Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 "
-                               "/ColorSpace /DeviceGray", "\x00\xff"))
-        return v.extract_pages(b.build())[0]
+        return v.extract_pages(pdfgen.page_with(
+            "q 2 0 0 2 10 10 cm /Fm1 Do Q q 20 0 0 10 0 0 cm /Im1 Do Q", "/XObject << /Fm1 5 0 R /Im1 6 0 R >>", [
+                pdfgen.stream("/Type /XObject /Subtype /Form /BBox [0 0 100 50]", ""),
+                pdfgen.stream("/Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 "
+                              "/ColorSpace /DeviceGray", "\x00\xff")]))[0]
 
     def test_empty_figure_and_image(self):
         empty, holder = list(self.form_page())

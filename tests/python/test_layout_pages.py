@@ -2,14 +2,12 @@
 import os
 import shutil
 import subprocess
-import sys
-import threading
-import time
 
 import pytest
 
 import _vostrel as v
 import pdfgen
+from support import PAGE_SELECTIONS, ticks_during, walk
 
 FIXTURES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "fixtures")
 
@@ -18,20 +16,7 @@ def fixture(*parts):
     return os.path.join(FIXTURES, *parts)
 
 
-def pages_doc(n, content="BT /F1 12 Tf 72 700 Td (Page %d) Tj ET"):
-    b = pdfgen.PdfBuilder()
-    kids = " ".join("%d 0 R" % (10 + 2 * i) for i in range(n))
-    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>")
-    b.set(2, "<< /Type /Pages /Kids [%s] /Count %d /MediaBox [0 0 612 792] "
-             "/Resources << /Font << /F1 3 0 R >> >> >>" % (kids, n))
-    b.set(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
-    for i in range(n):
-        b.set(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /Contents %d 0 R >>" % (11 + 2 * i))
-        b.set(11 + 2 * i, pdfgen.stream("", content % i if "%d" in content else content))
-    return b.build()
-
-
-DOC = pages_doc(3)
+DOC = pdfgen.numbered_pages(3)
 SHAPES = pdfgen.simple_page(
     b"/P <</MCID 2>> BDC BT 0 0 1 rg /F1 12 Tf 72 700 Td (Hi) Tj ET EMC "
     b"1 0 0 RG [3 1] 0 d 2 w 10 10 m 100 10 l S 20 20 50 30 re f 10 10 m 20 30 l 40 10 l S")
@@ -58,13 +43,6 @@ def rendered(pages):
     return "".join(out)
 
 
-def walk(items):
-    for item in items:
-        yield item
-        if hasattr(type(item), "__iter__"):
-            yield from walk(item)
-
-
 def describe(item):
     """Class, own representation (not the default one) and attributes."""
     own = type(item).__repr__ is not object.__repr__
@@ -76,13 +54,7 @@ def texts(page):
 
 
 class TestExtractPages:
-    @pytest.mark.parametrize("kwargs, pages", [
-        (dict(), [0, 1, 2]),
-        (dict(page_numbers=[]), []),
-        (dict(page_numbers=[5, 0]), [0]),
-        (dict(page_numbers=(2, 1)), [1, 2]),
-        (dict(maxpages=1), [0]),
-        (dict(page_numbers=[1, 2], maxpages=1), [1]),
+    @pytest.mark.parametrize("kwargs, pages", PAGE_SELECTIONS + [
         (dict(caching=False, password=""), [0, 1, 2]),
         (dict(laparams=v.LAParams(boxes_flow=None)), [0, 1, 2]),
         (dict(laparams=None), [0, 1, 2]),
@@ -167,29 +139,8 @@ class TestExtractPages:
     def test_extract_pages_releases_the_gil(self):
         lines = "".join("BT /F1 8 Tf %d %d Td (Some words to lay out) Tj ET\n" % (20 + (k % 3) * 190, 20 + k * 3)
                         for k in range(200))
-        data = pages_doc(30, lines)
-        ticks = []
-        done = threading.Event()
-
-        def ticker():
-            while not done.is_set():
-                ticks.append(1)
-                time.sleep(0.001)
-
-        t = threading.Thread(target=ticker)
-        old = sys.getswitchinterval()
-        sys.setswitchinterval(1.0)
-        try:
-            t.start()
-            time.sleep(0.01)
-            before = len(ticks)
-            v.extract_pages(data)
-            during = len(ticks) - before
-        finally:
-            done.set()
-            t.join()
-            sys.setswitchinterval(old)
-        assert during > 3
+        data = pdfgen.numbered_pages(30, lines)
+        assert ticks_during(lambda: v.extract_pages(data)) > 3
 
 
 class TestIteration:
@@ -298,21 +249,16 @@ def variants(tmp_path, src):
 
 
 def multi_font_page():
-    b = pdfgen.PdfBuilder()
-    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>")
-    b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-    b.set(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << "
-             "/Font << /F1 5 0 R /F2 6 0 R /F3 7 0 R >> /XObject << /Fm1 8 0 R >> >> >>")
-    b.set(4, pdfgen.stream("", "BT /F1 14 Tf 72 700 Td (Helvetica heading) Tj ET "
-                               "BT /F2 11 Tf 72 660 Td (Times body text, two words) Tj 0 -13 Td (and a second line) Tj ET "
-                               "BT /F3 10 Tf 300 400 Td (courier code) Tj ET q 1 0 0 1 72 200 cm /Fm1 Do Q"))
-    b.set(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>")
-    b.set(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>")
-    b.set(7, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>")
-    b.set(8, pdfgen.stream("/Type /XObject /Subtype /Form /BBox [0 0 300 50] "
-                           "/Resources << /Font << /F2 6 0 R >> >>",
-                           "BT /F2 9 Tf 0 10 Td (inside a form) Tj ET 0 0 m 100 0 l S"))
-    return b.build()
+    fonts = ("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>",
+             "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
+             "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>")
+    form = pdfgen.stream("/Type /XObject /Subtype /Form /BBox [0 0 300 50] /Resources << /Font << /F2 6 0 R >> >>",
+                         "BT /F2 9 Tf 0 10 Td (inside a form) Tj ET 0 0 m 100 0 l S")
+    return pdfgen.page_with(
+        "BT /F1 14 Tf 72 700 Td (Helvetica heading) Tj ET "
+        "BT /F2 11 Tf 72 660 Td (Times body text, two words) Tj 0 -13 Td (and a second line) Tj ET "
+        "BT /F3 10 Tf 300 400 Td (courier code) Tj ET q 1 0 0 1 72 200 cm /Fm1 Do Q",
+        "/Font << /F1 5 0 R /F2 6 0 R /F3 7 0 R >> /XObject << /Fm1 8 0 R >>", fonts + (form,))
 
 
 @pytest.mark.parametrize("name", ["multipage.pdf", "tables_calc.pdf", "tables_latex.pdf", "multi_font"])
@@ -333,18 +279,13 @@ def test_pages_render_to_the_extracted_text(tmp_path, name):
 class TestHostilePages:
     @staticmethod
     def form_doc(content, forms):
-        b = pdfgen.PdfBuilder()
-        names = " ".join("/Fm%d %d 0 R" % (i, 10 + i) for i in range(len(forms)))
-        b.set(1, "<< /Type /Catalog /Pages 2 0 R >>")
-        b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-        b.set(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-                 "/Resources << /Font << /F1 5 0 R >> /XObject << %s >> >> >>" % names)
-        b.set(4, pdfgen.stream("", content))
-        b.set(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
-        for i, form in enumerate(forms):
-            b.set(10 + i, pdfgen.stream("/Type /XObject /Subtype /Form /BBox [0 0 100 50] "
-                                        "/Resources << /Font << /F1 5 0 R >> /XObject << %s >> >>" % names, form))
-        return b.build()
+        """Forms Fm0, Fm1, ... (objects 6, 7, ...) that may draw each other."""
+        names = " ".join("/Fm%d %d 0 R" % (i, 6 + i) for i in range(len(forms)))
+        font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
+        resources = "/Font << /F1 5 0 R >> /XObject << %s >>" % names
+        bodies = [pdfgen.stream("/Type /XObject /Subtype /Form /BBox [0 0 100 50] /Resources << %s >>" % resources,
+                                form) for form in forms]
+        return pdfgen.page_with(content, resources, [font] + bodies)
 
     def test_page_at_the_item_cap(self):
         # 250 figures of 1000 segments: the page keeps 200,000 items in all.

@@ -193,15 +193,7 @@ PyLTPage::PyLTPage(PyLTPage&& other) noexcept
 }
 
 PyLTPage& PyLTPage::operator=(const PyLTPage& other) {
-  if (this != &other) {
-    std::optional<ItemList> cached = cached_copy(const_cast<PyLTPage&>(other));
-    pageid = other.pageid;
-    rotate = other.rotate;
-    bbox = other.bbox;
-    *items.lock() = std::move(cached);
-    core = other.core;
-    items_len.store(other.items_len.load(std::memory_order_relaxed), std::memory_order_relaxed);
-  }
+  if (this != &other) *this = PyLTPage(other);
   return *this;
 }
 

@@ -146,13 +146,21 @@ void def_path_members(py::class_<T>& cls) {
   if (py::object prop = cls.attr("original_path"); !prop.is_none()) prop.attr("__doc__") = py::none();
 }
 
-void register_rect(py::module_& m) {
-  py::class_<PyLTRect> cls(m, "LTRect",
-                           "LTRect(linewidth, pts, stroke=False, fill=False, evenodd=False, stroking_color=None, "
-                           "non_stroking_color=None, dashing=None)\n--\n\nLayout rectangle - a rectangle in the PDF.",
-                           py::is_final(), py::dynamic_attr());
-  def_constructor(cls, &make_rect);
+// The class with its constructor and shared members; `doc` follows the
+// text signature that all three have.
+template <class T>
+py::class_<T> path_class(py::module_& m, const char* name, const char* doc, T (*make)(PathArgs)) {
+  const std::string full = std::string(name) +
+                           "(linewidth, pts, stroke=False, fill=False, evenodd=False, stroking_color=None, "
+                           "non_stroking_color=None, dashing=None)\n--\n\n" + doc;
+  py::class_<T> cls(m, name, full.c_str(), py::is_final(), py::dynamic_attr());
+  def_constructor(cls, make);
   def_path_members(cls);
+  return cls;
+}
+
+void register_rect(py::module_& m) {
+  auto cls = path_class<PyLTRect>(m, "LTRect", "Layout rectangle - a rectangle in the PDF.", &make_rect);
   def_reader(cls, "__repr__", [](const PyLTRect& r) -> py::object {
     return py::str("LTRect(bbox=" + tuple_text(r.bbox.data(), 4) + ", linewidth=" + format_plain(r.attrs.linewidth) +
                    ")");
@@ -161,12 +169,7 @@ void register_rect(py::module_& m) {
 }
 
 void register_line(py::module_& m) {
-  py::class_<PyLTLine> cls(m, "LTLine",
-                           "LTLine(linewidth, pts, stroke=False, fill=False, evenodd=False, stroking_color=None, "
-                           "non_stroking_color=None, dashing=None)\n--\n\nLayout line - a straight line in the PDF.",
-                           py::is_final(), py::dynamic_attr());
-  def_constructor(cls, &make_line);
-  def_path_members(cls);
+  auto cls = path_class<PyLTLine>(m, "LTLine", "Layout line - a straight line in the PDF.", &make_line);
   def_getter<PyLTLine>(cls, "pts", [](const PyLTLine& l) -> py::object { return points_to_py({l.p0, l.p1}); },
                        "Points [p0, p1] as a list");
   def_getter<PyLTLine>(cls, "p0", [](const PyLTLine& l) -> py::object { return point_to_py(l.p0); }, "Start point");
@@ -178,12 +181,7 @@ void register_line(py::module_& m) {
 }
 
 void register_curve(py::module_& m) {
-  py::class_<PyLTCurve> cls(m, "LTCurve",
-                            "LTCurve(linewidth, pts, stroke=False, fill=False, evenodd=False, stroking_color=None, "
-                            "non_stroking_color=None, dashing=None)\n--\n\nPython wrapper for LTCurve",
-                            py::is_final(), py::dynamic_attr());
-  def_constructor(cls, &make_curve);
-  def_path_members(cls);
+  auto cls = path_class<PyLTCurve>(m, "LTCurve", "Python wrapper for LTCurve", &make_curve);
   def_getter<PyLTCurve>(cls, "evenodd", [](const PyLTCurve& c) -> py::object { return py::bool_(c.evenodd); },
                         "Even-odd fill rule");
   def_getter<PyLTCurve>(cls, "pts", [](const PyLTCurve& c) -> py::object { return points_to_py(c.pts); },

@@ -9,6 +9,7 @@
 
 #include "bindings/python_env.h"
 #include "layout/item_objects.h"
+#include "layout/layout_values.h"
 #include "layout/py_lt_item.h"
 
 namespace vostrel::test {
@@ -202,6 +203,25 @@ TEST(LayoutPageObjects, CopiesShareTheCorePageAndTakeTheCache) {
   PyLTPage moved(std::move(page));
   EXPECT_NE(page.core_page(), nullptr);  // a moved-from page still holds its page
   EXPECT_EQ(moved.core_page(), copy.core_page());
+}
+
+TEST(LayoutValues, TagsFromLiteralsAndTexts) {
+  py::dict ns = python_namespace();
+  struct Case {
+    const char* expr;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"v.LIT('P')", "P"},         {"'P'", "P"},
+      {"psparser.PSLiteral(b'Span')", "Span"},
+      {"v.KWD(b'H1')", "H1"},      {"''", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(py_bind::layout::tag_from_py(py_eval(c.expr, ns)), PSLiteral(std::string_view(c.name))) << c.expr;
+  }
+  auto [type, message] = py_error_of([&] { py_bind::layout::tag_from_py(py_eval("1", ns)); });
+  EXPECT_EQ(type, "TypeError");
+  EXPECT_EQ(message, "'int' object cannot be converted to 'PyString'");
 }
 
 }  // namespace
