@@ -6,7 +6,8 @@ import pytest
 
 import _vostrel
 import pdfgen
-from support import PAGE_SELECTIONS, ticks_during
+import ticker
+from support import PAGE_SELECTIONS
 
 DOC = pdfgen.numbered_pages(3)
 
@@ -131,7 +132,8 @@ def test_extract_text_releases_the_gil():
     line = "".join("BT /F1 8 Tf %d %d Td (Some words on a line to lay out) Tj ET\n" % (20 + (k % 3) * 190, 20 + (k // 3) * 10)
                    for k in range(200))
     data = pdfgen.numbered_pages(300, line)
-    assert ticks_during(lambda: _vostrel.extract_text(data)) > 3
+    _, during = ticker.ticks_during(lambda: _vostrel.extract_text(data))
+    assert during > 3
 
 
 def test_repair_pdf_from_bytes_path_and_file(tmp_path):

@@ -7,7 +7,8 @@ import pytest
 
 import _vostrel as v
 import pdfgen
-from support import PAGE_SELECTIONS, ticks_during, walk
+from support import PAGE_SELECTIONS, walk
+from ticker import ticks_during
 
 FIXTURES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "fixtures")
 
@@ -129,6 +130,19 @@ class TestExtractPages:
             ("Im1", (24, 16), 8, ["DeviceRGB"]), ("Im2", (7, 5), 8, ["DeviceRGB"]),
             ("Im3", (9, 4), 8, ["DeviceGray"]), ("Im4", (16, 6), 1, ["DeviceGray"])]
 
+    def test_image_objects_feed_the_image_writer(self, tmp_path):
+        # An LTImage carries what export_image takes besides the stream, which
+        # the page's resources give by the image's name.
+        data = open(fixture("images", "images_latex.pdf"), "rb").read()
+        (page,) = v.extract_pages_with_images(data, str(tmp_path / "pages"))
+        xobjects = v.PDFDocument(data).get_page(0).resources["XObject"]
+        writer = v.ImageWriter(str(tmp_path / "writer"))
+        for image in (i for fig in page for i in fig):
+            stream = xobjects[image.name].resolve()
+            name = writer.export_image(image.name, stream, image.srcsize, image.bits, image.colorspace)
+            assert (tmp_path / "writer" / name).read_bytes() == (tmp_path / "pages" / name).read_bytes()
+        assert len(os.listdir(tmp_path / "writer")) == 4
+
     @pytest.mark.skipif(shutil.which("pdfimages") is None, reason="needs poppler-utils")
     def test_exported_jpeg_is_the_stored_stream(self, tmp_path):
         src = fixture("images", "images_latex.pdf")
@@ -140,7 +154,7 @@ class TestExtractPages:
         lines = "".join("BT /F1 8 Tf %d %d Td (Some words to lay out) Tj ET\n" % (20 + (k % 3) * 190, 20 + k * 3)
                         for k in range(200))
         data = pdfgen.numbered_pages(30, lines)
-        assert ticks_during(lambda: v.extract_pages(data)) > 3
+        assert ticks_during(lambda: v.extract_pages(data))[1] > 3
 
 
 class TestIteration:

@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "api/high_level.h"
+#include "document/open_document.h"
+#include "document/pdf_input.h"
 #include "layout/item_objects.h"
 #include "lib/arg_convert.h"
 #include "lib/errors.h"
 #include "lib/module_function.h"
 #include "lib/path_arg.h"
-#include "table/whole_document_road.h"
+#include "table/call_options.h"
 
 namespace py = pybind11;
 
@@ -42,12 +44,12 @@ struct Opened {
 
 Opened open_data(const py::object& data, const CallOptions& o) {
   ExtractOptions options = table::core_options(o);
-  PDFDocument::Ptr doc = table::open_from_input(document::pdf_input_from_py(data), o.password, o.caching);
+  PDFDocument::Ptr doc = document::open_document(document::pdf_input_from_py(data), o.password, o.caching);
   return {std::move(doc), std::move(options)};
 }
 
 Opened open_path(const std::string& path, const CallOptions& o) {
-  PDFDocument::Ptr doc = table::open_from_path(path, o.password, o.caching);
+  PDFDocument::Ptr doc = document::open_document_from_path(path, o.password, o.caching);
   return {std::move(doc), table::core_options(o)};
 }
 

@@ -1,6 +1,5 @@
 #include "layout/layout_values.h"
 
-#include <algorithm>
 #include <string>
 
 #include "convert/py_to_pdf.h"
@@ -19,9 +18,6 @@ namespace {
 }
 
 std::string type_name(const py::handle& h) { return Py_TYPE(h.ptr())->tp_name; }
-
-// Room reserved up front for the items of a sequence.
-constexpr size_t kMaxReserved = 4096;
 
 // Runs `read`; any exception it raises is dropped and gives none.
 template <class Read>
@@ -46,7 +42,7 @@ constexpr const char* kEmptyCommand = "original_path command cannot be empty";
 constexpr const char* kLongCommand = "original_path command must be a single character";
 
 PyPathSegment parse_segment(const py::handle& segment) {
-  std::vector<py::object> parts = sequence_items(segment);
+  std::vector<py::object> parts = sequence_values(segment);
   if (parts.empty()) type_error(kNoCommand);
   PyPathSegment out;
   out.command = str_value(parts[0]);
@@ -67,23 +63,6 @@ PyPathSegment parse_segment(const py::handle& segment) {
 
 }  // namespace
 
-std::vector<py::object> sequence_items(const py::handle& h) {
-  if (PyUnicode_Check(h.ptr())) type_error("Can't extract `str` to `Vec`");
-  if (!PySequence_Check(h.ptr()))
-    type_error("'" + type_name(h) + "' object cannot be converted to 'Sequence'");
-  const Py_ssize_t n = PySequence_Size(h.ptr());
-  if (n < 0) throw py::error_already_set();
-  std::vector<py::object> out;
-  // The length is the object's own word: room grows only with items read.
-  out.reserve(std::min(static_cast<size_t>(n), kMaxReserved));
-  for (Py_ssize_t i = 0; i < n; ++i) {
-    PyObject* item = PySequence_GetItem(h.ptr(), i);
-    if (item == nullptr) throw py::error_already_set();
-    out.push_back(py::reinterpret_steal<py::object>(item));
-  }
-  return out;
-}
-
 double number_value(const py::handle& h) {
   const double v = PyFloat_AsDouble(h.ptr());
   if (v == -1.0 && PyErr_Occurred()) throw py::error_already_set();
@@ -92,7 +71,7 @@ double number_value(const py::handle& h) {
 
 std::vector<double> number_list(const py::handle& h) {
   std::vector<double> out;
-  for (const py::object& item : sequence_items(h)) out.push_back(number_value(item));
+  for (const py::object& item : sequence_values(h)) out.push_back(number_value(item));
   return out;
 }
 
@@ -105,7 +84,7 @@ PyPoint point_value(const py::handle& h) {
 
 std::vector<PyPoint> point_list(const py::handle& h) {
   std::vector<PyPoint> out;
-  for (const py::object& item : sequence_items(h)) out.push_back(point_value(item));
+  for (const py::object& item : sequence_values(h)) out.push_back(point_value(item));
   return out;
 }
 
@@ -143,7 +122,7 @@ std::optional<PyDashing> dashing_from_setter(const py::handle& value) {
 std::optional<PyPath> parse_original_path(const py::handle& value) {
   if (value.is_none()) return std::nullopt;
   PyPath out;
-  for (const py::object& segment : sequence_items(value)) out.push_back(parse_segment(segment));
+  for (const py::object& segment : sequence_values(value)) out.push_back(parse_segment(segment));
   return out;
 }
 

@@ -14,11 +14,10 @@
 
 namespace vostrel::py_bind::layout {
 
-// Conversions inside a body: each raises (error_already_set) a TypeError
-// without argument prefix; exceptions of other types raised by the object's
-// own conversion methods pass unchanged.
-// The items of any sequence but a str.
-std::vector<pybind11::object> sequence_items(const pybind11::handle& h);
+// Conversions inside a body: each raises a TypeError without argument prefix
+// (error_already_set); exceptions of other types raised by the object's own
+// conversion methods pass unchanged. Sequences are read by the kit's
+// sequence_values.
 // Anything float() takes.
 double number_value(const pybind11::handle& h);
 // A sequence (not a str) of numbers.

@@ -42,11 +42,6 @@ py::object optional_str(const std::optional<std::string>& v) {
 
 py::str text_to_py(std::string_view text) { return convert::utf8_lossy_str(text); }
 
-std::string tuple_length_message(size_t expected, size_t got) {
-  return "expected tuple of length " + std::to_string(expected) + ", but got tuple of length " +
-         std::to_string(got);
-}
-
 namespace {
 
 bool shown_escaped(UChar32 c) {

@@ -35,9 +35,6 @@ pybind11::object optional_str(const std::optional<std::string>& v);
 // Text from the core as a str (bad UTF-8 replaced).
 pybind11::str text_to_py(std::string_view text);
 
-// "expected tuple of length N, but got tuple of length M".
-std::string tuple_length_message(size_t expected, size_t got);
-
 // The quoted form of representations: the text in double quotes with
 // backslash, quote, tab, CR, LF and NUL escaped, and every character that
 // is not printable (control, format, separators but the space, unassigned,

@@ -4,8 +4,7 @@
 
 #include "api/extract_options.h"
 #include "api/high_level.h"
-#include "document/mapped_file.h"
-#include "document/pdf_path.h"
+#include "document/open_document.h"
 #include "document/pdf_document.h"
 #include "document/repair.h"
 #include "document/pdf_input.h"
@@ -15,7 +14,7 @@
 #include "lib/module_function.h"
 #include "lib/path_arg.h"
 #include "layout/extract_pages.h"
-#include "table/whole_document_road.h"
+#include "table/call_options.h"
 
 namespace py = pybind11;
 
@@ -35,7 +34,7 @@ py::str extract_text(py::object data, py::object password, py::object page_numbe
   CallOptions o = convert_options(password, page_numbers, maxpages, caching, laparams);
   ExtractOptions options = core_options(o);
   PdfInput input = document::pdf_input_from_py(data);
-  PDFDocument::Ptr doc = open_from_input(std::move(input), o.password, o.caching);
+  PDFDocument::Ptr doc = document::open_document(std::move(input), o.password, o.caching);
   Result<std::string> r = PdfError::not_initialized();
   {
     py::gil_scoped_release release;
@@ -49,7 +48,7 @@ py::str extract_text_from_path(py::object path, py::object password, py::object 
                                py::object maxpages, py::object caching, py::object laparams) {
   std::string p = path_from_py(path, "path");
   CallOptions o = convert_options(password, page_numbers, maxpages, caching, laparams);
-  PDFDocument::Ptr doc = open_from_path(p, o.password, o.caching);
+  PDFDocument::Ptr doc = document::open_document_from_path(p, o.password, o.caching);
   ExtractOptions options = core_options(o);
   Result<std::string> r = PdfError::not_initialized();
   {

@@ -1,6 +1,6 @@
-// The road that the whole-document functions share (text and layout pages,
-// from bytes or a path): their trailing options converted in parameter order,
-// the options record, and opening the document with the interpreter lock held.
+// The trailing options of the whole-document functions (text and layout
+// pages, from bytes or a path), converted in parameter order, and the core
+// options record made of them.
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "api/extract_options.h"
-#include "document/pdf_document.h"
-#include "document/pdf_input.h"
 #include "params/py_laparams.h"
 
 namespace vostrel::py_bind::table {
@@ -33,12 +31,5 @@ CallOptions convert_options(const pybind11::object& password, const pybind11::ob
 
 // The core record; layout parameters the core refuses raise ValueError.
 ExtractOptions core_options(const CallOptions& o);
-
-// Opens bytes taken from Python; ValueError "Failed to parse PDF: ...".
-PDFDocument::Ptr open_from_input(PdfInput input, const std::string& password, bool caching);
-
-// Maps and opens a file; ValueError "Failed to open PDF: ", "Failed to mmap
-// PDF: " or "Failed to parse PDF: ".
-PDFDocument::Ptr open_from_path(const std::string& path, const std::string& password, bool caching);
 
 }  // namespace vostrel::py_bind::table
