@@ -67,6 +67,8 @@ COMPLETE_GROUPS = [
      "PDFCIDFont", "name2unicode", "glyphname2unicode", "latin_encoding", "font_metrics", "get_widths"],
     ["mult_matrix", "translate_matrix", "apply_matrix_pt", "apply_matrix_rect", "format_int_alpha",
      "format_int_roman", "shorten_str", "reorder_text_for_output", "unpad_aes", "Plane"],
+    ["ImageWriter", "LTPage", "LTChar", "LTTextLineHorizontal", "LTTextLineVertical", "LTTextBoxHorizontal",
+     "LTTextBoxVertical", "LTImage", "LTFigure", "LTRect", "LTLine", "LTCurve", "LTAnno"],
 ]
 
 
@@ -121,21 +123,11 @@ def test_font_group_names_follow_in_order():
         assert names.index("ImageWriter") == start + len(FONT_GROUP)
 
 
-LAYOUT_GROUP = ["LTPage", "LTChar", "LTTextLineHorizontal", "LTTextLineVertical", "LTTextBoxHorizontal",
-                "LTTextBoxVertical", "LTImage", "LTFigure", "LTRect", "LTLine", "LTCurve", "LTAnno"]
-
-
-def test_layout_group_names_follow_in_order():
-    names = _vostrel.__all__
-    start = names.index("LTPage")
-    assert names[start:start + len(LAYOUT_GROUP)] == LAYOUT_GROUP
-    assert names.index("get_widths") < start < names.index("extract_text")
-    if "ImageWriter" in names:
-        assert names.index("ImageWriter") == start - 1
-    for n in LAYOUT_GROUP:
+def test_layout_classes_are_named_in_the_module():
+    for n in COMPLETE_GROUPS[-1][1:]:
         cls = getattr(_vostrel, n)
         assert cls.__name__ == n and cls.__module__ == "_vostrel"
-    assert "PyLTPageIter" not in names and not hasattr(_vostrel, "PyLTPageIter")
+    assert "PyLTPageIter" not in _vostrel.__all__ and not hasattr(_vostrel, "PyLTPageIter")
 
 
 @pytest.mark.parametrize("main_first", [False, True])
