@@ -166,7 +166,7 @@ PyLTPage::PyLTPage(LTPage page)
       bbox(page.bbox()),
       core(std::make_shared<const LTPage>(std::move(page))) {}
 
-std::optional<ItemList> PyLTPage::cached_copy(PyLTPage& page) {
+std::optional<ItemList> PyLTPage::cached_copy(const PyLTPage& page) {
   auto guard = page.items.lock();
   if (guard.broken()) return std::nullopt;
   return *guard;
@@ -176,43 +176,27 @@ PyLTPage::PyLTPage(const PyLTPage& other)
     : pageid(other.pageid),
       rotate(other.rotate),
       bbox(other.bbox),
-      // The lock of `other` guards only its cache; copying it changes nothing.
-      items(cached_copy(const_cast<PyLTPage&>(other))),
+      items(cached_copy(other)),
       core(other.core),
       items_len(other.items_len.load(std::memory_order_relaxed)) {}
 
-PyLTPage::PyLTPage(PyLTPage&& other) noexcept
-    : pageid(other.pageid),
-      rotate(other.rotate),
-      bbox(other.bbox),
-      // The handle is shared, not taken: a moved-from page still holds its page.
-      core(other.core),
-      items_len(other.items_len.load(std::memory_order_relaxed)) {
-  auto from = other.items.lock();
-  if (!from.broken()) *items.lock() = std::move(*from);
-}
+// Item lists are shared, so a move is a copy: a moved-from page stays whole.
+PyLTPage::PyLTPage(PyLTPage&& other) noexcept : PyLTPage(static_cast<const PyLTPage&>(other)) {}
 
 PyLTPage& PyLTPage::operator=(const PyLTPage& other) {
-  if (this != &other) *this = PyLTPage(other);
-  return *this;
-}
-
-PyLTPage& PyLTPage::operator=(PyLTPage&& other) noexcept {
   if (this != &other) {
-    std::optional<ItemList> taken;
-    {
-      auto from = other.items.lock();
-      if (!from.broken()) taken = std::move(*from);
-    }
+    std::optional<ItemList> cached = cached_copy(other);
     pageid = other.pageid;
     rotate = other.rotate;
     bbox = other.bbox;
-    *items.lock() = std::move(taken);
+    *items.lock() = std::move(cached);
     core = other.core;
     items_len.store(other.items_len.load(std::memory_order_relaxed), std::memory_order_relaxed);
   }
   return *this;
 }
+
+PyLTPage& PyLTPage::operator=(PyLTPage&& other) noexcept { return *this = static_cast<const PyLTPage&>(other); }
 
 PyLTPage::~PyLTPage() = default;
 

@@ -189,14 +189,15 @@ class PyLTPage {
   int32_t pageid = 0;
   double rotate = 0;
   Box4 bbox{};
-  PoisonableMutex<std::optional<ItemList>> items;
+  // Mutable: copying a page (one held in a shared item list too) reads it.
+  mutable PoisonableMutex<std::optional<ItemList>> items;
   std::shared_ptr<const LTPage> core;
   // Relaxed reads and writes: any value stored is a correct count.
   std::atomic<size_t> items_len{kNotCounted};
   UseCounter use;
 
  private:
-  static std::optional<ItemList> cached_copy(PyLTPage& page);
+  static std::optional<ItemList> cached_copy(const PyLTPage& page);
 };
 
 // Variant order is part of the model: Char, Rect, Line, Curve, Anno,
