@@ -243,8 +243,21 @@ def test_a_cairo_document_gives_every_page_and_its_text(tmp_path):
         return [p async for p in _vostrel.extract_pages_async(data)]
     pages = run(main())
     assert [p.pageid for p in pages] == list(range(1, npages + 1))
-    rendered = io.StringIO()
-    converter = _vostrel.TextConverter(rendered)
-    for p in pages:
-        converter.receive_layout(p)
-    assert rendered.getvalue() == _vostrel.extract_text(data)
+    text = _vostrel.extract_text(data)
+    assert text.count("\x0c") == npages and "Golf hotel india" in text
+    assert "".join(plain_text(p) + "\x0c" for p in pages) == text
+
+
+def plain_text(items):
+    """The text of items as the text converter writes it: a newline after
+    each text box, figures read through."""
+    out = []
+    for item in items:
+        name = type(item).__name__
+        if name == "LTFigure":
+            out.append(plain_text(item))
+        elif name.startswith("LTTextBox"):
+            out.append(item.get_text() + "\n")
+        elif name.startswith("LTTextLine") or name in ("LTChar", "LTAnno"):
+            out.append(item.get_text())
+    return "".join(out)

@@ -3,6 +3,7 @@ import os
 import pytest
 
 import _vostrel
+import support
 import tabledocs
 from tabledocs import BOX, GEOMETRY, RULED, RULED_TABLES, TEXT_ONLY
 
@@ -297,3 +298,33 @@ def test_fixture_cells_through_the_document_function(name):
     assert tables[1] == []
     box = tuple(doc.page_mediaboxes()[0])
     assert _vostrel._extract_tables_core(doc, 0, box, box) == tables[0]
+
+
+def top_based_objects(page, height):
+    """The page's characters and rules as page-object dicts, y measured down
+    from the top of the media box."""
+    objects = {"char": [], "line": [], "rect": [], "curve": []}
+    for item in support.walk(page):
+        kind = type(item).__name__
+        if kind not in ("LTChar", "LTLine", "LTRect", "LTCurve"):
+            continue
+        box = {"x0": item.x0, "x1": item.x1, "top": height - item.y1, "bottom": height - item.y0}
+        if kind == "LTChar":
+            objects["char"].append(dict(box, text=item.get_text(), size=item.size, upright=item.upright))
+        elif kind == "LTCurve":
+            objects["curve"].append({"pts": [(x, height - y) for x, y in item.pts]})
+        else:
+            objects[kind[2:].lower()].append(box)
+    return objects
+
+
+@pytest.mark.parametrize("name", sorted(EXPECTED))
+def test_fixture_cells_from_the_objects_of_laid_out_pages(name):
+    with open(os.path.join(tabledocs.FIXTURES, name), "rb") as f:
+        data = f.read()
+    page = _vostrel.extract_pages(data, maxpages=1)[0]
+    box = page.bbox
+    objects = top_based_objects(page, box[3] - box[1])
+    assert objects["char"] and objects["line"] + objects["rect"] + objects["curve"]
+    tables = _vostrel._extract_tables_from_page_objects(objects, box, box)
+    assert tabledocs.one_line(tables) == EXPECTED[name]

@@ -17,6 +17,8 @@
 #include "convert/py_text.h"
 #include "document/core_document.h"
 #include "document/pdf_input.h"
+#include "layout/item_objects.h"
+#include "layout/py_lt_item.h"
 #include "lib/arg_convert.h"
 #include "lib/errors.h"
 #include "lib/instance_value.h"
@@ -28,8 +30,7 @@
 #include "stream/async_runtime.h"
 #include "stream/checked_stream.h"
 #include "stream/feeder.h"
-#include "stream/page_object.h"
-#include "stream/stream_options.h"
+#include "table/call_options.h"
 
 namespace py = pybind11;
 
@@ -84,7 +85,7 @@ class PageWaiter final : public PageChannel::Waiter, public std::enable_shared_f
       if (!item) return new_exception(PyExc_StopAsyncIteration, "");
       if (!item->ok()) return new_exception(PyExc_ValueError, kPagesFailed + item->error().to_string());
       is_error = false;
-      return page_object(std::move(*item).value());
+      return layout::page_to_object(layout::ltpage_to_py(std::move(*item).value()));
     });
     rx_.reset();
   }
@@ -163,10 +164,8 @@ py::object async_runtime_poc() {
 
 py::object extract_pages_async(py::object data, py::object password, py::object page_numbers, py::object maxpages,
                                py::object caching, py::object laparams) {
-  const std::string pw = is_absent(password) ? std::string() : to_str(password, "password");
-  StreamOptions o = convert_stream_options(page_numbers, maxpages, caching, laparams);
-  ExtractOptions options = core_options(o);
-  options.password = pw;
+  ExtractOptions options =
+      table::core_options(table::convert_options(password, page_numbers, maxpages, caching, laparams));
   std::optional<Result<PageStream>> r;
   {
     PdfInput input = document::pdf_input_from_py(data);
@@ -181,8 +180,8 @@ py::object extract_pages_async(py::object data, py::object password, py::object 
 py::object extract_pages_async_from_document(py::object doc_arg, py::object page_numbers, py::object maxpages,
                                              py::object caching, py::object laparams) {
   PDFDocument::Ptr doc = document::core_document_arg(doc_arg, "doc");
-  StreamOptions o = convert_stream_options(page_numbers, maxpages, caching, laparams);
-  ExtractOptions options = core_options(o);
+  ExtractOptions options =
+      table::core_options(table::convert_options(absent(), page_numbers, maxpages, caching, laparams));
   Result<PageStream> r = ::vostrel::stream::extract_pages_stream_from_doc(std::move(doc), std::move(options));
   if (!r.ok()) raise_value_error(kPagesFailed, r.error());
   return start_bridge(std::move(r).value());

@@ -16,7 +16,7 @@
 #include "lib/use_counter.h"
 #include "params/table_params.h"
 #include "stream/checked_stream.h"
-#include "stream/stream_options.h"
+#include "table/call_options.h"
 #include "table/page_tables_py.h"
 
 namespace py = pybind11;
@@ -75,11 +75,11 @@ py::object extract_tables_stream_from_document(py::object doc_arg, py::object ge
                                                py::object laparams, py::object page_numbers, py::object maxpages,
                                                py::object caching) {
   PDFDocument::Ptr doc = document::core_document_arg(doc_arg, "doc");
-  StreamOptions o = convert_stream_options(page_numbers, maxpages, caching, laparams);
+  const table::CallOptions o = table::convert_options(absent(), page_numbers, maxpages, caching, laparams);
 
   TableSettings settings = params::parse_table_settings(table_settings);
   std::vector<PageGeometry> geoms = params::parse_page_geometries(geometries);
-  ExtractOptions options = core_options(o);
+  ExtractOptions options = table::core_options(o);
   Result<TableStream> r = ::vostrel::stream::extract_tables_stream_from_doc_with_geometries(
       std::move(doc), std::move(options), std::move(settings), std::move(geoms));
   if (!r.ok()) raise_value_error(kTablesFailed, r.error());

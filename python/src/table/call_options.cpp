@@ -1,14 +1,16 @@
-#include "stream/stream_options.h"
+#include "table/call_options.h"
 
 #include "lib/arg_convert.h"
 
 namespace py = pybind11;
 
-namespace vostrel::py_bind::stream {
+namespace vostrel::py_bind::table {
 
-StreamOptions convert_stream_options(const py::object& page_numbers, const py::object& maxpages,
-                                     const py::object& caching, const py::object& laparams) {
-  StreamOptions o;
+CallOptions convert_options(const py::object& password, const py::object& page_numbers,
+                            const py::object& maxpages, const py::object& caching,
+                            const py::object& laparams) {
+  CallOptions o;
+  if (!is_absent(password)) o.password = to_str(password, "password");
   if (!is_absent(page_numbers)) o.page_numbers = to_optional_usize_list(page_numbers, "page_numbers");
   if (!is_absent(maxpages)) o.maxpages = to_usize(maxpages, "maxpages");
   if (!is_absent(caching)) o.caching = to_strict_bool(caching, "caching");
@@ -16,8 +18,9 @@ StreamOptions convert_stream_options(const py::object& page_numbers, const py::o
   return o;
 }
 
-ExtractOptions core_options(const StreamOptions& o) {
-  ExtractOptions e = ExtractOptions::make_default();
+ExtractOptions core_options(const CallOptions& o) {
+  ExtractOptions e;
+  e.password = o.password;
   e.page_numbers = o.page_numbers;
   e.maxpages = o.maxpages;
   e.caching = o.caching;
@@ -25,4 +28,4 @@ ExtractOptions core_options(const StreamOptions& o) {
   return e;
 }
 
-}  // namespace vostrel::py_bind::stream
+}  // namespace vostrel::py_bind::table
