@@ -164,7 +164,7 @@ def test_half_made_stream_objects_are_refused():
     async def main():
         s = _vostrel.extract_pages_async(DOC5)
         cls = type(s)
-        assert cls.__name__ == "AsyncPageStream"
+        assert (cls.__name__, cls.__doc__, hasattr(s, "__dict__")) == ("AsyncPageStream", "", False)
         half = cls.__new__(cls)
         for call in (half.__anext__, half.aclose, half.__aiter__):
             with pytest.raises(TypeError):

@@ -82,7 +82,7 @@ def test_document_argument_and_class():
     for call in (next, iter):
         with pytest.raises(TypeError):
             call(half)
-    assert _vostrel.PyTableStream.__doc__ in (None, "")
+    assert _vostrel.PyTableStream.__doc__ == ""
     with pytest.raises(AttributeError):
         stream(_vostrel.PDFDocument(tabledocs.text_pages(1)), [GEOMETRY]).x = 1
 

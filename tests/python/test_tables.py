@@ -34,6 +34,33 @@ def test_every_settings_key_is_accepted():
     assert page_objects({}, table_settings=None) == []
 
 
+def bad_value_cases():
+    """(settings, exception) with one wrong value for every key."""
+    real = ["snap_tolerance", "snap_x_tolerance", "snap_y_tolerance", "join_tolerance", "join_x_tolerance",
+            "join_y_tolerance", "edge_min_length", "edge_min_length_prefilter", "intersection_tolerance",
+            "intersection_x_tolerance", "intersection_y_tolerance"]
+    cases = [({k: "3"}, TypeError) for k in real]
+    cases += [({k: -1}, OverflowError) for k in ("min_words_vertical", "min_words_horizontal")]
+    cases += [({k: b"lines"}, TypeError) for k in ("vertical_strategy", "horizontal_strategy")]
+    cases += [({k: 5}, ValueError) for k in ("explicit_vertical_lines", "explicit_horizontal_lines")]
+    cases += [({"text_settings": 5}, ValueError), ({"text_layout": "yes"}, TypeError)]
+    text = {"x_tolerance": None, "y_tolerance": "1", "tolerance": [], "x_tolerance_ratio": None,
+            "y_tolerance_ratio": "0.5", "keep_blank_chars": 0, "use_text_flow": None, "vertical_ttb": 1,
+            "horizontal_ltr": "True", "expand_ligatures": 1.0, "layout": 0, "split_at_punctuation": 1}
+    for key, value in text.items():
+        cases += [({"text_settings": {key: value}}, TypeError), ({"text_" + key: value}, TypeError)]
+    for key in ("line_dir", "char_dir", "line_dir_rotated", "char_dir_rotated"):
+        cases += [({"text_settings": {key: "up"}}, ValueError), ({"text_" + key: None}, TypeError)]
+    return cases
+
+
+@pytest.mark.parametrize("settings, exc", bad_value_cases())
+def test_every_key_refuses_a_wrong_value(settings, exc):
+    with pytest.raises(exc) as e:
+        page_objects({}, table_settings=settings)
+    assert type(e.value) is exc
+
+
 @pytest.mark.parametrize("settings, exc, message", [
     ([("snap_tolerance", 1)], ValueError, "table_settings must be a dict when provided"),
     ({"text_settings": [1]}, ValueError, "text_settings must be a dict when provided"),

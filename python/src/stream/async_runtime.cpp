@@ -4,23 +4,25 @@
 
 #include <cxxabi.h>
 
-#include "stream/async_bridge.h"
-
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#include "stream/async_bridge.h"
 
 namespace py = pybind11;
 
 namespace vostrel::py_bind::stream {
 
 AsyncRuntime& AsyncRuntime::instance() {
-  // Leaked on purpose: detached threads use it until the process ends.
-  static AsyncRuntime* runtime = [] {
+  // Guarded by the interpreter lock, which start() never gives up. Leaked on
+  // purpose: detached threads use the runtime until the process ends.
+  static AsyncRuntime* runtime = nullptr;
+  if (runtime == nullptr) {
     auto* r = new AsyncRuntime();
     r->start();
-    return r;
-  }();
+    runtime = r;
+  }
   return *runtime;
 }
 

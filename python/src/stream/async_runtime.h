@@ -3,10 +3,11 @@
 // thread. Jobs that touch Python take the interpreter lock through with_gil.
 //
 // Shut-down: an atexit hook stops the runtime while the interpreter is still
-// whole. Queued jobs are dropped and the threads end; from then on with_gil
-// refuses to take the lock, so no runtime thread touches a finalising
-// interpreter. A thread that the interpreter ends while it waits for the lock
-// (it unwinds with abi::__forced_unwind) passes that unwind on.
+// whole. Queued jobs are dropped, the threads end, and the hook waits (for a
+// bounded time, without the lock) for the threads still inside with_gil; from
+// then on with_gil refuses to take the lock, so no runtime thread touches a
+// finalising interpreter. A thread that the interpreter ends while it waits
+// for the lock (it unwinds with abi::__forced_unwind) passes that unwind on.
 //
 // The runtime is never destroyed: threads may still be inside it when the
 // process exits.
