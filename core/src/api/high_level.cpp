@@ -12,8 +12,7 @@
 #include "arena/page_arena.h"
 #include "converter/base/pdf_page_aggregator.h"
 #include "converter/base/pdf_table_collector.h"
-#include "converter/text/buffer_sink.h"
-#include "converter/text/text_converter.h"
+#include "converter/text/arena_text_writer.h"
 #include "document/page_index.h"
 #include "document/page_iterator.h"
 #include "document/pdf_document.h"
@@ -56,10 +55,11 @@ Result<ArenaPage> process_page_arena(const PDFPage& page, PDFTableCollector& col
 
 namespace {
 
-// One page of the text road: laid out on a worker with that worker's arena,
-// then written as text right there, so the calling thread only joins texts
-// and no laid-out page outlives its job. The bytes are exactly what the
-// converter writes for this page in the document-wide run.
+// One page of the text road: collected on a worker with that worker's arena,
+// then analysed and written as text right there from the arena records, so
+// no layout object is built per character, the calling thread only joins
+// texts and nothing of the page outlives its job. The bytes are exactly what
+// the converter writes for this page laid out in full.
 Result<std::string> page_text(const PDFPage& page, size_t position, const LAParams& laparams,
                               bool caching, bool debug_xobj, PageArena& arena,
                               const PDFDocument& doc) {
@@ -69,10 +69,17 @@ Result<std::string> page_text(const PDFPage& page, size_t position, const LAPara
   const int32_t pageno =
       position < static_cast<size_t>(INT32_MAX) ? static_cast<int32_t>(position) + 1 : INT32_MAX;
   PDFPageAggregator aggregator(laparams, pageno, arena);
-  LTPage laid_out = VOSTREL_TRY(process_page(page, aggregator, rsrcmgr, doc, debug_xobj));
+  aggregator.keep_arena_pages();
+  {
+    PDFPageInterpreter<PDFPageAggregator> interpreter(rsrcmgr, aggregator);
+    interpreter.set_debug_xobj(debug_xobj);
+    interpreter.process_page(page, &doc);
+  }
+  // The interpreter always opens and closes the page (see process_page).
+  std::optional<ArenaPage> collected = aggregator.take_arena_result();
+  if (!collected) throw std::runtime_error("No result available");
   std::string text;
-  TextConverter<BufferSink> converter(BufferSink(text), "utf-8", 1, laparams, false);
-  converter.receive_layout(std::move(laid_out));
+  write_arena_page_text(*collected, aggregator.analyzer.arena(), laparams, text);
   return text;
 }
 
@@ -82,10 +89,6 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
   const LAParams laparams = options.filled_laparams();
   // Read once here: workers must not read the environment while Python may change it.
   const bool debug_xobj = read_debug_xobj_env();
-
-  auto pool_result = WorkerPool::create(default_thread_count());
-  if (!pool_result.ok()) return std::move(pool_result).error();
-  std::unique_ptr<WorkerPool> pool = std::move(pool_result).value();
 
   // Select on this thread by walking the tree: an error item counts only when
   // its page would have been selected.
@@ -103,6 +106,13 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
       selected.emplace_back(position, std::move(*item).value());
     }
   }
+
+  if (selected.empty()) return std::string();
+  // No more workers than pages: a thread that would find no page costs its
+  // start and join, which on a short document is most of the call.
+  auto pool_result = WorkerPool::create(std::min(default_thread_count(), selected.size()));
+  if (!pool_result.ok()) return std::move(pool_result).error();
+  std::unique_ptr<WorkerPool> pool = std::move(pool_result).value();
 
   // One arena per worker, made on its first page and reset for each next one.
   std::vector<std::unique_ptr<PageArena>> arenas(pool->size());
