@@ -19,6 +19,7 @@
 #include "document/pdf_page.h"
 #include "interp/pdf_page_interpreter.h"
 #include "interp/pdf_resource_manager.h"
+#include "layout/analysis/layout_arena.h"
 
 namespace vostrel::high_level {
 
@@ -60,9 +61,15 @@ namespace {
 // no layout object is built per character, the calling thread only joins
 // texts and nothing of the page outlives its job. The bytes are exactly what
 // the converter writes for this page laid out in full.
+struct WorkerScratch {
+  PageArena arena;
+  LayoutArena layout;
+};
+
 Result<std::string> page_text(const PDFPage& page, size_t position, const LAParams& laparams,
-                              bool caching, bool debug_xobj, PageArena& arena,
+                              bool caching, bool debug_xobj, WorkerScratch& scratch,
                               const PDFDocument& doc) {
+  PageArena& arena = scratch.arena;
   arena.reset();
   PDFResourceManager rsrcmgr = PDFResourceManager::with_caching(caching);
   // Page numbers beyond the 32-bit range saturate.
@@ -79,7 +86,7 @@ Result<std::string> page_text(const PDFPage& page, size_t position, const LAPara
   std::optional<ArenaPage> collected = aggregator.take_arena_result();
   if (!collected) throw std::runtime_error("No result available");
   std::string text;
-  write_arena_page_text(*collected, aggregator.analyzer.arena(), laparams, text);
+  write_arena_page_text(*collected, aggregator.analyzer.arena(), laparams, scratch.layout, text);
   return text;
 }
 
@@ -114,13 +121,14 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
   if (!pool_result.ok()) return std::move(pool_result).error();
   std::unique_ptr<WorkerPool> pool = std::move(pool_result).value();
 
-  // One arena per worker, made on its first page and reset for each next one.
-  std::vector<std::unique_ptr<PageArena>> arenas(pool->size());
+  // One arena and analysis store per worker, made on its first page and
+  // reused for each next one.
+  std::vector<std::unique_ptr<WorkerScratch>> scratch(pool->size());
   std::vector<Result<std::string>> texts =
       pool->map<std::string>(selected.size(), [&](size_t i, size_t slot) {
-        if (!arenas[slot]) arenas[slot] = std::make_unique<PageArena>();
+        if (!scratch[slot]) scratch[slot] = std::make_unique<WorkerScratch>();
         const auto& [position, page] = selected[i];
-        return page_text(page, position, laparams, options.caching, debug_xobj, *arenas[slot],
+        return page_text(page, position, laparams, options.caching, debug_xobj, *scratch[slot],
                          doc);
       });
   pool.reset();

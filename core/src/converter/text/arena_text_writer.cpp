@@ -114,6 +114,12 @@ void append_figure_text(const ArenaFigure& figure, const ArenaLookup& arena, std
 void write_arena_page_text(const ArenaPage& page, const ArenaLookup& arena,
                            const LAParams& laparams, std::string& out) {
   LayoutArena layout;
+  write_arena_page_text(page, arena, laparams, layout, out);
+}
+
+void write_arena_page_text(const ArenaPage& page, const ArenaLookup& arena,
+                           const LAParams& laparams, LayoutArena& layout, std::string& out) {
+  layout.clear();
   layout.reserve_text_chars(page.items.size());
   for (const ArenaItem& item : page.items) {
     if (const auto* c = item.get_if<ArenaChar>()) {

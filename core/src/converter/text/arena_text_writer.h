@@ -7,6 +7,7 @@
 
 #include "arena/arena_lookup.h"
 #include "arena/arena_page.h"
+#include "layout/analysis/layout_arena.h"
 #include "layout/params/la_params.h"
 
 namespace vostrel {
@@ -17,5 +18,9 @@ namespace vostrel {
 // arena whose current generation issued the page's keys.
 void write_arena_page_text(const ArenaPage& page, const ArenaLookup& arena,
                            const LAParams& laparams, std::string& out);
+// The same with `scratch` as the analysis' store: it is cleared first, and a
+// caller that keeps it from page to page reuses its lists' memory.
+void write_arena_page_text(const ArenaPage& page, const ArenaLookup& arena,
+                           const LAParams& laparams, LayoutArena& scratch, std::string& out);
 
 }  // namespace vostrel

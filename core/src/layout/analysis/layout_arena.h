@@ -72,6 +72,14 @@ class LayoutArena {
     return CharId{text_chars_.size() - 1};
   }
   void reserve_text_chars(size_t n) { text_chars_.reserve(n); }
+  // Empties the arena for another page; its lists keep their capacity.
+  void clear() {
+    annos.clear();
+    lines.clear();
+    boxes.clear();
+    chars_.reset();
+    text_chars_.clear();
+  }
   size_t char_count() const { return chars_ ? chars_->size() : text_chars_.size(); }
   const LTComponent& char_box(size_t i) const {
     return chars_ ? (*chars_)[i].component : text_chars_[i].component;
