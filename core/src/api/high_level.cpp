@@ -64,6 +64,7 @@ namespace {
 struct WorkerScratch {
   PageArena arena;
   LayoutArena layout;
+  PDFPageInterpreterBase::SharedFonts fonts;
 };
 
 Result<std::string> page_text(const PDFPage& page, size_t position, const LAParams& laparams,
@@ -80,6 +81,8 @@ Result<std::string> page_text(const PDFPage& page, size_t position, const LAPara
   {
     PDFPageInterpreter<PDFPageAggregator> interpreter(rsrcmgr, aggregator);
     interpreter.set_debug_xobj(debug_xobj);
+    // Fonts are built once per worker only where the caller allows caching.
+    if (caching) interpreter.share_fonts(&scratch.fonts);
     interpreter.process_page(page, &doc);
   }
   // The interpreter always opens and closes the page (see process_page).
