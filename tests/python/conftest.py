@@ -7,3 +7,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 BUILD_PY = os.environ.get("VOSTREL_BUILD_PYTHON_DIR", os.path.join(ROOT, "build", "python"))
 if BUILD_PY not in sys.path:
     sys.path.insert(0, BUILD_PY)
+# The stand-in for the companion package quorvale.
+COMPANION = os.path.join(ROOT, "python")
+if COMPANION not in sys.path:
+    sys.path.insert(0, COMPANION)

@@ -42,6 +42,19 @@ def test_table_group_names_follow_in_order():
         assert hasattr(_vostrel, n)
 
 
+FONT_GROUP = ["CMap", "IdentityCMap", "IdentityCMapByte", "UnicodeMap", "CMapDB", "EncodingDB", "PDFFont",
+              "PDFCIDFont", "name2unicode", "glyphname2unicode", "latin_encoding", "font_metrics", "get_widths"]
+
+
+def test_font_group_names_follow_in_order():
+    names = _vostrel.__all__
+    start = names.index("CMap")
+    assert names[start:start + len(FONT_GROUP)] == FONT_GROUP
+    assert names.index("KEYWORD_DICT_END") < start
+    if "ImageWriter" in names:
+        assert names.index("ImageWriter") == start + len(FONT_GROUP)
+
+
 @pytest.mark.parametrize("main_first", [False, True])
 def test_sub_interpreter_import_is_refused(main_first):
     # A first import inside a sub-interpreter used to wait forever: run each
@@ -77,6 +90,14 @@ FUNCTIONS = [
      'laparams=None)',
      "Extract text from a PDF file path using memory-mapped I/O."),
     ("repair_pdf", "repair_pdf(data)", "Repair a PDF and return the repaired bytes."),
+    ("LIT", "LIT(name)", "LIT function - create an interned PSLiteral."),
+    ("KWD", "KWD(name)", "KWD function - create an interned PSKeyword."),
+    ("name2unicode", "name2unicode(name)", "The text of a glyph name."),
+    ("glyphname2unicode", "glyphname2unicode()", "The glyph list as a new dict of glyph name to character."),
+    ("latin_encoding", "latin_encoding()",
+     "The Latin character set: (name, std, mac, win, pdf) rows, None where an encoding lacks the glyph."),
+    ("font_metrics", "font_metrics()", "The standard-font metrics: font name to (descriptor, widths)."),
+    ("get_widths", "get_widths(seq)", "The widths of a W array, by CID."),
 ]
 
 
@@ -90,7 +111,7 @@ def test_functions_are_built_in_functions_of_the_module(name, call, doc):
     assert f.__doc__ == doc
     assert name + f.__text_signature__ == call
     params = list(inspect.signature(f).parameters)
-    assert params == [p.split("=")[0] for p in call[len(name) + 1:-1].split(", ")]
+    assert params == [p.split("=")[0] for p in call[len(name) + 1:-1].split(", ") if p]
     text = pydoc.plain(pydoc.render_doc(f))
     assert "built-in function %s in module _vostrel" % name in text
     assert "PyCapsule" not in text

@@ -4,9 +4,11 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "api/page_selector.h"
+#include "api/stream.h"
 #include "api/utf8_check.h"
 #include "api/worker_pool.h"
 #include "arena/page_arena.h"
@@ -15,8 +17,10 @@
 #include "converter/text/arena_text_writer.h"
 #include "document/page_index.h"
 #include "document/page_iterator.h"
+#include "document/pdf_bytes.h"
 #include "document/pdf_document.h"
 #include "document/pdf_page.h"
+#include "image/image_writer.h"
 #include "interp/pdf_page_interpreter.h"
 #include "interp/pdf_resource_manager.h"
 #include "layout/analysis/layout_arena.h"
@@ -56,6 +60,25 @@ Result<ArenaPage> process_page_arena(const PDFPage& page, PDFTableCollector& col
 
 namespace {
 
+// Walks the page tree in document order and hands each selected page, with
+// its position in the walk, to `fn`. An error item counts only when its page
+// would have been selected; it ends the walk, as does an error from `fn`.
+template <class Fn>
+Status for_each_selected_page(const PDFDocument& doc, const ExtractOptions& options, Fn&& fn) {
+  PageSelector selector(options.page_numbers, options.maxpages);
+  PageIterator pages = PDFPage::create_pages(doc);
+  for (size_t position = 0;; ++position) {
+    std::optional<Result<PDFPage>> item = pages.next();
+    if (!item) break;
+    const auto verdict = selector.offer(position);
+    if (verdict == PageSelector::Verdict::Skip) continue;
+    if (verdict == PageSelector::Verdict::Stop) break;
+    if (!item->ok()) return std::move(*item).error();
+    VOSTREL_CHECK(fn(position, std::move(*item).value()));
+  }
+  return {};
+}
+
 // One page of the text road: collected on a worker with that worker's arena,
 // then analysed and written as text right there from the arena records, so
 // no layout object is built per character, the calling thread only joins
@@ -73,10 +96,7 @@ Result<std::string> page_text(const PDFPage& page, size_t position, const LAPara
   PageArena& arena = scratch.arena;
   arena.reset();
   PDFResourceManager rsrcmgr = PDFResourceManager::with_caching(caching);
-  // Page numbers beyond the 32-bit range saturate.
-  const int32_t pageno =
-      position < static_cast<size_t>(INT32_MAX) ? static_cast<int32_t>(position) + 1 : INT32_MAX;
-  PDFPageAggregator aggregator(laparams, pageno, arena);
+  PDFPageAggregator aggregator(laparams, page_number_for(position), arena);
   aggregator.keep_arena_pages();
   {
     PDFPageInterpreter<PDFPageAggregator> interpreter(rsrcmgr, aggregator);
@@ -100,22 +120,12 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
   // Read once here: workers must not read the environment while Python may change it.
   const bool debug_xobj = read_debug_xobj_env();
 
-  // Select on this thread by walking the tree: an error item counts only when
-  // its page would have been selected.
+  // Select on this thread.
   std::vector<std::pair<size_t, PDFPage>> selected;
-  {
-    PageSelector selector(options.page_numbers, options.maxpages);
-    PageIterator pages = PDFPage::create_pages(doc);
-    for (size_t position = 0;; ++position) {
-      std::optional<Result<PDFPage>> item = pages.next();
-      if (!item) break;
-      const auto verdict = selector.offer(position);
-      if (verdict == PageSelector::Verdict::Skip) continue;
-      if (verdict == PageSelector::Verdict::Stop) break;
-      if (!item->ok()) return std::move(*item).error();
-      selected.emplace_back(position, std::move(*item).value());
-    }
-  }
+  VOSTREL_CHECK(for_each_selected_page(doc, options, [&](size_t position, PDFPage page) -> Status {
+    selected.emplace_back(position, std::move(page));
+    return {};
+  }));
 
   if (selected.empty()) return std::string();
   // No more workers than pages: a thread that would find no page costs its
@@ -150,6 +160,69 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
   }
 
   if (auto bad = utf8_error(out)) return PdfError::decode_error(std::move(*bad));
+  return out;
+}
+
+namespace {
+
+constexpr std::string_view kPdfHeader = "%PDF-";
+// Bytes a document must exceed to be opened by the page-list roads.
+constexpr size_t kMinPdfBytes = 7;
+
+// More than 7 bytes, "%PDF-" at offset 0 (nothing may come before it).
+bool has_pdf_header(ByteView bytes) {
+  return bytes.size() > kMinPdfBytes &&
+         std::string_view(reinterpret_cast<const char*>(bytes.data()), kPdfHeader.size()) == kPdfHeader;
+}
+
+Result<PageStream> open_and_stream(PdfBytes bytes, ExtractOptions options) {
+  if (!has_pdf_header(bytes.as_slice())) return PdfError::syntax_error("Invalid PDF header");
+  options = options.with_filled_laparams();
+  PDFDocument::Ptr doc = VOSTREL_TRY(
+      PDFDocument::new_with_cache_inner(std::move(bytes), options.password, cache_capacity(options.caching)));
+  return stream::extract_pages_stream_from_doc(std::move(doc), std::move(options));
+}
+
+}  // namespace
+
+Result<PageStream> extract_pages_stream(ByteView bytes, std::optional<ExtractOptions> options) {
+  // Checked before the bytes are copied, too.
+  if (!has_pdf_header(bytes)) return PdfError::syntax_error("Invalid PDF header");
+  return open_and_stream(PdfBytes::owned(bytes), options.value_or(ExtractOptions::make_default()));
+}
+
+Result<std::vector<LTPage>> extract_pages_with_document(const PDFDocument& doc, ExtractOptions options) {
+  // A copy: the stream's threads may outlive this call, and must not hold the
+  // caller's buffer (which may belong to Python) when they let go.
+  PageStream pages = VOSTREL_TRY(open_and_stream(PdfBytes::owned(doc.data().as_slice()), std::move(options)));
+  std::vector<LTPage> out;
+  while (std::optional<Result<LTPage>> item = pages.next()) {
+    if (!item->ok()) return std::move(*item).error();
+    out.push_back(std::move(*item).value());
+  }
+  return out;
+}
+
+Result<std::vector<LTPage>> extract_pages_with_images_with_document(const PDFDocument& doc, ExtractOptions options,
+                                                                    const std::string& output_dir) {
+  std::shared_ptr<ImageWriter> writer = VOSTREL_TRY(ImageWriter::create(output_dir));
+  return extract_pages_with_images_with_writer(doc, std::move(options), std::move(writer));
+}
+
+Result<std::vector<LTPage>> extract_pages_with_images_with_writer(const PDFDocument& doc, ExtractOptions options,
+                                                                  std::shared_ptr<ImageWriter> writer) {
+  PDFResourceManager rsrcmgr = PDFResourceManager::with_caching(options.caching);
+  const LAParams laparams = options.filled_laparams();
+  const bool debug_xobj = read_debug_xobj_env();
+  PageArena arena;
+  std::vector<LTPage> out;
+  // Each page is laid out, and its images written, before the next is fetched.
+  VOSTREL_CHECK(for_each_selected_page(doc, options, [&](size_t position, PDFPage page) -> Status {
+    arena.reset();
+    PDFPageAggregator aggregator(laparams, page_number_for(position), writer, arena);
+    out.push_back(VOSTREL_TRY(process_page(page, aggregator, rsrcmgr, doc, debug_xobj)));
+    return {};
+  }));
   return out;
 }
 

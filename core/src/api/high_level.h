@@ -3,14 +3,18 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "api/extract_options.h"
+#include "api/page_stream.h"
 #include "arena/arena_page.h"
 #include "error/result.h"
 #include "layout/types/lt_item.h"
+#include "model/shared_bytes.h"
 
 namespace vostrel {
 
@@ -19,8 +23,15 @@ class PDFPage;
 class PDFPageAggregator;
 class PDFTableCollector;
 class PDFResourceManager;
+class ImageWriter;
 
 namespace high_level {
+
+// The device's page number for the 0-based page `index`: index + 1,
+// saturating at the largest 32-bit value.
+inline int32_t page_number_for(size_t index) {
+  return index < static_cast<size_t>(INT32_MAX) ? static_cast<int32_t>(index) + 1 : INT32_MAX;
+}
 
 // Threads of a whole-document call: the processors this process may use,
 // 1 when that cannot be told.
@@ -51,6 +62,31 @@ Result<ArenaPage> process_page_arena(const PDFPage& page, PDFTableCollector& col
 // Fails with the first error in page order: a selected page that cannot be
 // built, a page job that failed, or output that is not UTF-8.
 Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOptions options);
+
+// Opens a document from a copy of `bytes` (with the options' password and
+// caching) and starts a page stream over it (stream::extract_pages_stream_from_doc).
+// Absent options are the defaults. Bytes of 7 or fewer, or not starting with
+// "%PDF-" at offset 0, are SyntaxError "Invalid PDF header"; an opening error
+// is returned as it is.
+Result<PageStream> extract_pages_stream(ByteView bytes, std::optional<ExtractOptions> options);
+
+// The layout pages of the selected pages, in page order, laid out on worker
+// threads by a page stream over a second opening of the document's own bytes
+// (so the password must be given again, and the header check above applies).
+// The first error in page order ends the call and stops the workers.
+Result<std::vector<LTPage>> extract_pages_with_document(const PDFDocument& doc, ExtractOptions options);
+
+// Lays the selected pages out one after another on the calling thread with
+// an image writer on the device, so every image met is written as a file
+// into `output_dir` (created with its missing parents; Io when that fails),
+// and returns the pages. Files written before a failure stay.
+Result<std::vector<LTPage>> extract_pages_with_images_with_document(const PDFDocument& doc, ExtractOptions options,
+                                                                    const std::string& output_dir);
+
+// The same with a writer the caller made; its numbering continues from where
+// it stands. One resource manager and one arena serve every page.
+Result<std::vector<LTPage>> extract_pages_with_images_with_writer(const PDFDocument& doc, ExtractOptions options,
+                                                                  std::shared_ptr<ImageWriter> writer);
 
 }  // namespace high_level
 }  // namespace vostrel

@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
+
+#include "codec/capped_output.h"
 
 namespace vostrel {
 namespace {
 
 constexpr size_t kInflateBlock = 64 * 1024;
 constexpr size_t kTolerantBlock = 4096;
+constexpr size_t kCheckedBlock = 8192;
 // zlib counts input in 32-bit units; larger inputs are fed in slices.
 constexpr size_t kMaxZlibChunk = UINT_MAX / 2;
 
@@ -104,6 +108,39 @@ Bytes inflate_tolerant(ByteView input, size_t max_output) {
     if (rc != Z_OK && rc != Z_BUF_ERROR) break;
   }
   return out;
+}
+
+Result<DecodedBytes> inflate_zlib_checked(ByteView input, std::optional<size_t> max_output) {
+  Inflater inf;
+  if (!inf.ok()) return PdfError::decode_error("FlateDecode error: cannot start the decoder");
+  z_stream& zs = inf.stream();
+  CappedOutput out(max_output);
+  out.reserve(initial_capacity(input.size()));
+  uint8_t block[kCheckedBlock];
+  size_t pos = 0;
+  for (;;) {
+    if (zs.avail_in == 0 && pos < input.size()) {
+      const size_t n = std::min(input.size() - pos, kMaxZlibChunk);
+      zs.next_in = const_cast<Bytef*>(input.data() + pos);
+      zs.avail_in = static_cast<uInt>(n);
+      pos += n;
+    }
+    zs.next_out = block;
+    zs.avail_out = sizeof block;
+    const int rc = inflate(&zs, Z_NO_FLUSH);
+    const size_t produced = sizeof block - zs.avail_out;
+    if (!out.append(block, produced)) break;
+    if (rc == Z_STREAM_END) break;
+    if (rc == Z_OK) continue;
+    if (rc == Z_BUF_ERROR) {
+      // No progress: more input is needed. None left means the data ends here.
+      if (zs.avail_in == 0 && pos < input.size()) continue;
+      break;
+    }
+    const char* text = zs.msg != nullptr ? zs.msg : zError(rc);
+    return PdfError::decode_error(std::string("FlateDecode error: ") + text);
+  }
+  return out.take();
 }
 
 Bytes flate_decode(ByteView input, size_t max_output) {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <optional>
 
+#include "codec/decoded_bytes.h"
+#include "error/result.h"
 #include "model/shared_bytes.h"
 
 namespace vostrel {
@@ -28,5 +30,12 @@ Bytes inflate_tolerant(ByteView input, size_t max_output = kMaxInflatedBytes);
 // The FlateDecode filter: the strict inflater, and the tolerant one when the
 // strict one fails.
 Bytes flate_decode(ByteView input, size_t max_output = kMaxInflatedBytes);
+
+// The strict inflater of image export, which reports damage instead of
+// working around it: a decoder error is DecodeError "FlateDecode error: "
+// followed by zlib's text. Input that runs out before the stream's end ends
+// the output there. Output that would pass `max_output` stops the decoding:
+// the first `max_output` bytes, with stopped_at_limit set.
+Result<DecodedBytes> inflate_zlib_checked(ByteView input, std::optional<size_t> max_output);
 
 }  // namespace vostrel

@@ -52,6 +52,20 @@ bool is_numpy_bool(const py::handle& h) {
   return std::strcmp(t->tp_name, "numpy.bool_") == 0 || std::strcmp(t->tp_name, "numpy.bool") == 0;
 }
 
+// The text of a str; false with the error pending otherwise.
+bool str_or_error(const py::handle& h, std::string& out) {
+  if (!PyUnicode_Check(h.ptr())) {
+    PyErr_SetString(PyExc_TypeError,
+                    ("'" + type_name(h) + "' object cannot be converted to 'PyString'").c_str());
+    return false;
+  }
+  Py_ssize_t n = 0;
+  const char* u = PyUnicode_AsUTF8AndSize(h.ptr(), &n);
+  if (!u) return false;
+  out.assign(u, static_cast<size_t>(n));
+  return true;
+}
+
 }  // namespace
 
 double to_double(const py::handle& h, const char* name) {
@@ -71,13 +85,34 @@ bool to_strict_bool(const py::handle& h, const char* name) {
   type_error(name, "'" + type_name(h) + "' object cannot be converted to 'PyBool'");
 }
 
+py::dict to_dict(const py::handle& h, const char* name) {
+  if (!PyDict_Check(h.ptr()))
+    type_error(name, "'" + type_name(h) + "' object cannot be converted to 'PyDict'");
+  return py::reinterpret_borrow<py::dict>(h);
+}
+
+std::optional<bool> as_strict_bool(const py::handle& h) {
+  if (h.ptr() == Py_True) return true;
+  if (h.ptr() == Py_False) return false;
+  if (!is_numpy_bool(h)) return std::nullopt;
+  int r = PyObject_IsTrue(h.ptr());
+  if (r < 0) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  return r == 1;
+}
+
+std::string str_value(const py::handle& h) {
+  std::string out;
+  if (!str_or_error(h, out)) throw py::error_already_set();
+  return out;
+}
+
 std::string to_str(const py::handle& h, const char* name) {
-  if (!PyUnicode_Check(h.ptr()))
-    type_error(name, "'" + type_name(h) + "' object cannot be converted to 'PyString'");
-  Py_ssize_t n = 0;
-  const char* u = PyUnicode_AsUTF8AndSize(h.ptr(), &n);
-  if (!u) raise_arg_error(name);
-  return std::string(u, static_cast<size_t>(n));
+  std::string out;
+  if (!str_or_error(h, out)) raise_arg_error(name);
+  return out;
 }
 
 uint64_t to_u64(const py::handle& h, const char* name) {
@@ -87,6 +122,15 @@ uint64_t to_u64(const py::handle& h, const char* name) {
   Py_DECREF(idx);
   if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) raise_arg_error(name);
   return v;
+}
+
+uint32_t to_u32(const py::handle& h, const char* name) {
+  const uint64_t v = to_u64(h, name);
+  if (v > UINT32_MAX) {
+    PyErr_SetString(PyExc_OverflowError, "int too big to convert");
+    throw py::error_already_set();
+  }
+  return static_cast<uint32_t>(v);
 }
 
 size_t to_usize(const py::handle& h, const char* name) {

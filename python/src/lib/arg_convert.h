@@ -22,13 +22,23 @@ inline bool is_absent(const pybind11::handle& h) { return h.is(absent()); }
 // OverflowError, unprefixed) on failure; `name` may be "value" for setters.
 double to_double(const pybind11::handle& h, const char* name);
 bool to_strict_bool(const pybind11::handle& h, const char* name);
+// Only a dict (or subclass) passes; returned as a new reference.
+pybind11::dict to_dict(const pybind11::handle& h, const char* name);
 std::string to_str(const pybind11::handle& h, const char* name);
+// The same conversion inside a body: TypeError without the argument prefix
+// (a str without a UTF-8 form raises its UnicodeEncodeError).
+std::string str_value(const pybind11::handle& h);
 uint64_t to_u64(const pybind11::handle& h, const char* name);
+uint32_t to_u32(const pybind11::handle& h, const char* name);
 size_t to_usize(const pybind11::handle& h, const char* name);
 int64_t to_i64(const pybind11::handle& h, const char* name);
 // None gives nullopt; any sequence but str of non-negative ints otherwise.
 std::optional<std::vector<size_t>> to_optional_usize_list(const pybind11::handle& h,
                                                           const char* name);
+
+// The strict bool reading without an argument: True, False and NumPy's
+// boolean scalars give their value, anything else nullopt (nothing raised).
+std::optional<bool> as_strict_bool(const pybind11::handle& h);
 
 // Re-raises a pending TypeError with the argument prefix; other errors pass.
 [[noreturn]] void raise_arg_error(const char* name);

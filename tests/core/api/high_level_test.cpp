@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "api_test_docs.h"
 #include "arena/page_arena.h"
 #include "converter/base/pdf_page_aggregator.h"
 #include "converter/base/pdf_table_collector.h"
@@ -17,37 +18,10 @@
 namespace vostrel {
 namespace {
 
+using test::multi_page_pdf;
 using test::PdfBuilder;
 
-// A document of `n` pages; page i shows "Page i" (or `text(i)`) in Helvetica.
-// Pages listed in `broken` have no MediaBox, so building them fails.
-std::string multi_page_pdf(size_t n, const std::vector<size_t>& broken = {},
-                           std::string (*text)(size_t) = nullptr) {
-  PdfBuilder b;
-  b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  b.set(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-  std::string kids;
-  int num = 4;
-  for (size_t i = 0; i < n; ++i) {
-    const std::string shown = text ? text(i) : "Page " + std::to_string(i);
-    b.set(num, PdfBuilder::stream("", "BT /F1 12 Tf 72 700 Td (" + shown + ") Tj ET"));
-    const bool bad = std::find(broken.begin(), broken.end(), i) != broken.end();
-    b.set(num + 1, std::string("<< /Type /Page /Parent 2 0 R ") +
-                       (bad ? "" : "/MediaBox [0 0 612 792] ") + "/Contents " +
-                       std::to_string(num) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
-    kids += std::to_string(num + 1) + " 0 R ";
-    num += 2;
-  }
-  b.set(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>");
-  return b.build();
-}
-
-PDFDocument::Ptr open(const std::string& bytes) {
-  auto doc = PDFDocument::new_with_cache(
-      ByteView(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), "", 1024);
-  EXPECT_TRUE(doc.ok()) << (doc.ok() ? "" : doc.error().to_string());
-  return doc.ok() ? *doc : nullptr;
-}
+PDFDocument::Ptr open(const std::string& bytes) { return test::open_pdf(bytes); }
 
 ExtractOptions with(std::optional<std::vector<size_t>> page_numbers, size_t maxpages) {
   ExtractOptions o;

@@ -6,9 +6,11 @@
 
 #include "codec/ascii85.h"
 #include "codec/ccitt_fax_decoder.h"
+#include "codec/flate.h"
 #include "codec/lzw.h"
 #include "codec/runlength.h"
 #include "codec_test_support.h"
+#include "support/zlib_compress.h"
 
 namespace vostrel {
 namespace {
@@ -30,6 +32,9 @@ TEST(OutputLimit, EveryDecoderStopsAtTheCapAndSaysSo) {
     Bytes input;
   };
   const Bytes strip = test::read_tiff_strip(test::read_fixture("codec/lzw-strip.tif")).data;
+  std::string text;
+  for (int i = 0; text.size() < 20000; ++i) text += std::to_string(i * 7919) + " ";
+  const Bytes deflated = test::bytes_of(test::zlib_compress(text));
   const Case cases[] = {
       {"ascii85", [](ByteView d, auto l) { return ascii85decode(d, l); }, test::bytes_of("87cURD]j7BEbo80z!!~>")},
       {"asciihex", [](ByteView d, auto l) { return asciihexdecode(d, l); },
@@ -37,6 +42,7 @@ TEST(OutputLimit, EveryDecoderStopsAtTheCapAndSaysSo) {
       {"runlength", [](ByteView d, auto l) { return rldecode(d, l); }, Bytes{0x02, 'a', 'b', 'c', 0x81, 'x', 0x00, 'y'}},
       {"lzw", [](ByteView d, auto l) { return lzwdecode_with_earlychange(d, 1, l); }, strip},
       {"lzw early 0", [](ByteView d, auto l) { return lzwdecode_with_earlychange(d, 0, l); }, strip},
+      {"flate, checked", [](ByteView d, auto l) { return inflate_zlib_checked(d, l).value(); }, deflated},
       {"ccitt", fax, test::bits_to_bytes("1 001 1000 0011 1 1 001 0111 0000111")},
   };
   for (const Case& c : cases) {

@@ -1,16 +1,20 @@
-// Table objects of real pages: the fixtures made by LibreOffice, pdflatex
-// and reportlab, and the words of the reportlab one against pdftotext -bbox.
+// Tables of real pages: the fixtures made by LibreOffice, pdflatex and
+// reportlab, their words against pdftotext -bbox, and their cell texts
+// through the document driver against texts written by hand.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "api/high_level.h"
+#include "api/table_extraction.h"
 #include "arena/page_arena.h"
 #include "converter/base/edge_probe.h"
 #include "converter/base/pdf_table_collector.h"
@@ -128,6 +132,71 @@ TEST(RealPagesTest, ReportlabWordsMatchPdftotext) {
       }
       EXPECT_TRUE(found) << "page " << index << ": " << r.text << " at " << r.x0 << ".." << r.x1;
     }
+  }
+}
+
+// The hand-written tables of tables_expected.txt, by file: per table its
+// rows of trimmed cell texts, "(none)" as an absent slot.
+std::map<std::string, PageTables> expected_tables() {
+  std::map<std::string, PageTables> out;
+  std::istringstream in(read_fixture("tables_expected.txt"));
+  std::string line;
+  TableRows* current = nullptr;
+  auto trim = [](std::string s) {
+    const auto b = s.find_first_not_of(' ');
+    const auto e = s.find_last_not_of(' ');
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+  };
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    if (line.rfind("== ", 0) == 0) {
+      const std::string file = line.substr(3, line.find(' ', 3) - 3);
+      EXPECT_NE(line.find(" page 1 "), std::string::npos) << line;
+      current = &out[file].emplace_back();
+      continue;
+    }
+    std::vector<std::optional<std::string>> row;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, '|');) {
+      cell = trim(cell);
+      row.push_back(cell == "(none)" ? std::nullopt : std::optional<std::string>(cell));
+    }
+    if (!line.empty() && line.back() == '|') row.emplace_back("");
+    current->push_back(std::move(row));
+  }
+  return out;
+}
+
+// A cell's words as one line, the way the expectations write them.
+std::optional<std::string> one_line(const std::optional<std::string>& text) {
+  if (!text) return text;
+  std::istringstream words(*text);
+  std::string out, w;
+  while (words >> w) out += (out.empty() ? "" : " ") + w;
+  return out;
+}
+
+TEST(RealPagesTest, CellTextsThroughTheDocumentDriver) {
+  const auto expected = expected_tables();
+  ASSERT_EQ(expected.size(), 3u);
+  for (const auto& [name, tables] : expected) {
+    Fixture f(name);
+    ASSERT_TRUE(f.doc) << name;
+    std::vector<PageGeometry> geoms;
+    for (size_t i = 0; i < 2; ++i) {
+      const auto mb = f.page(i).mediabox.value_or(PageBox{0, 0, 612, 792});
+      geoms.push_back(PageGeometry{BBox{mb[0], mb[1], mb[2], mb[3]}, Rect{mb[0], mb[1], mb[2], mb[3]}, 0, false});
+    }
+    auto result = high_level::extract_tables_with_document_geometries(*f.doc, ExtractOptions{}, TableSettings{}, geoms);
+    ASSERT_TRUE(result.ok()) << name << ": " << result.error().to_string();
+    ASSERT_EQ(result->size(), 2u) << name;
+    EXPECT_TRUE((*result)[1].empty()) << name;  // no rules on page 2
+
+    PageTables got = (*result)[0];
+    for (TableRows& t : got)
+      for (auto& row : t)
+        for (auto& cell : row) cell = one_line(cell);
+    EXPECT_EQ(got, tables) << name;
   }
 }
 

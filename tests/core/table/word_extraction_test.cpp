@@ -9,6 +9,8 @@
 
 #include "arena/page_arena.h"
 #include "layout/table/word_extraction.h"
+#include "table/page_chars.h"
+#include "table/table_support.h"
 
 namespace vostrel {
 namespace {
@@ -16,62 +18,9 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::nan("");
 
-// Characters with their texts interned in a page arena of their own.
-struct Chars {
-  PageArena arena;
-  std::vector<CharObj> chars;
-
-  Chars& add(std::string_view text, double x0, double top, double x1, double bottom,
-             bool upright = true, double size = 10) {
-    CharObj c;
-    c.text = arena.intern(text);
-    c.x0 = x0;
-    c.x1 = x1;
-    c.top = top;
-    c.bottom = bottom;
-    c.doctop = top;
-    c.width = x1 - x0;
-    c.height = bottom - top;
-    c.size = size;
-    c.upright = upright;
-    chars.push_back(c);
-    return *this;
-  }
-  // A run of touching upright characters of width 5 and height 10 from x.
-  Chars& row(std::string_view letters, double x, double top) {
-    for (char ch : letters) {
-      add(std::string(1, ch), x, top, x + 5, top + 10);
-      x += 5;
-    }
-    return *this;
-  }
-  // A column of touching rotated characters of height 5 from top.
-  Chars& column(std::string_view letters, double x0, double top) {
-    for (char ch : letters) {
-      add(std::string(1, ch), x0, top, x0 + 10, top + 5, false);
-      top += 5;
-    }
-    return *this;
-  }
-
-  std::vector<std::string> words(const TextSettings& s = {}) const {
-    std::vector<std::string> out;
-    for (const WordObj& w : text::extract_words(chars, s, arena)) out.push_back(w.text);
-    return out;
-  }
-};
-
+using Chars = PageChars;
 using Words = std::vector<std::string>;
 
-CharObj box(double x0, double top, double x1, double bottom) {
-  CharObj c;
-  c.x0 = x0;
-  c.x1 = x1;
-  c.top = top;
-  c.bottom = bottom;
-  c.height = bottom - top;
-  return c;
-}
 
 TEST(CharBeginsNewWordTest, BreaksInEveryDirection) {
   struct Case {
@@ -79,28 +28,28 @@ TEST(CharBeginsNewWordTest, BreaksInEveryDirection) {
     CharObj prev, curr;
     bool breaks;
   };
-  const CharObj p = box(10, 10, 20, 20);
+  const CharObj p = char_box(10, 10, 20, 20);
   const Case cases[] = {
-      {TextDir::Ltr, p, box(23, 10, 30, 20), false},       // x0 == prev.x1 + 3 joins
-      {TextDir::Ltr, p, box(23.0001, 10, 30, 20), true},   // just past it
-      {TextDir::Ltr, p, box(9, 10, 15, 20), true},         // a step back, overlapping
-      {TextDir::Ltr, p, box(10, 10, 15, 20), false},       // same start
-      {TextDir::Ltr, p, box(20, 13, 25, 23), false},       // top moves by the tolerance
-      {TextDir::Ltr, p, box(20, 13.0001, 25, 23), true},
-      {TextDir::Ltr, p, box(kNaN, kNaN, 25, 23), false},   // NaN never breaks
-      {TextDir::Rtl, p, box(2, 10, 7, 20), false},         // x1 == prev.x0 - 3
-      {TextDir::Rtl, p, box(2, 10, 6.9999, 20), true},
-      {TextDir::Rtl, p, box(15, 10, 21, 20), true},        // x1 > prev.x1 steps back
-      {TextDir::Rtl, p, box(5, 6.5, 10, 16.5), true},      // across: top by 3.5
-      {TextDir::Ttb, p, box(10, 23, 20, 30), false},       // top == prev.bottom + 3
-      {TextDir::Ttb, p, box(10, 23.0001, 20, 30), true},
-      {TextDir::Ttb, p, box(10, 9, 20, 15), true},         // top < prev.top
-      {TextDir::Ttb, p, box(13, 20, 23, 30), false},       // x0 moves by the tolerance
-      {TextDir::Ttb, p, box(13.5, 20, 23, 30), true},
-      {TextDir::Btt, p, box(10, 2, 20, 7), false},         // bottom == prev.top - 3
-      {TextDir::Btt, p, box(10, 2, 20, 6.9999), true},
-      {TextDir::Btt, p, box(10, 12, 20, 21), true},        // bottom > prev.bottom
-      {TextDir::Btt, p, box(6.5, 0, 16.5, 10), true},      // across: x0 by 3.5
+      {TextDir::Ltr, p, char_box(23, 10, 30, 20), false},       // x0 == prev.x1 + 3 joins
+      {TextDir::Ltr, p, char_box(23.0001, 10, 30, 20), true},   // just past it
+      {TextDir::Ltr, p, char_box(9, 10, 15, 20), true},         // a step back, overlapping
+      {TextDir::Ltr, p, char_box(10, 10, 15, 20), false},       // same start
+      {TextDir::Ltr, p, char_box(20, 13, 25, 23), false},       // top moves by the tolerance
+      {TextDir::Ltr, p, char_box(20, 13.0001, 25, 23), true},
+      {TextDir::Ltr, p, char_box(kNaN, kNaN, 25, 23), false},   // NaN never breaks
+      {TextDir::Rtl, p, char_box(2, 10, 7, 20), false},         // x1 == prev.x0 - 3
+      {TextDir::Rtl, p, char_box(2, 10, 6.9999, 20), true},
+      {TextDir::Rtl, p, char_box(15, 10, 21, 20), true},        // x1 > prev.x1 steps back
+      {TextDir::Rtl, p, char_box(5, 6.5, 10, 16.5), true},      // across: top by 3.5
+      {TextDir::Ttb, p, char_box(10, 23, 20, 30), false},       // top == prev.bottom + 3
+      {TextDir::Ttb, p, char_box(10, 23.0001, 20, 30), true},
+      {TextDir::Ttb, p, char_box(10, 9, 20, 15), true},         // top < prev.top
+      {TextDir::Ttb, p, char_box(13, 20, 23, 30), false},       // x0 moves by the tolerance
+      {TextDir::Ttb, p, char_box(13.5, 20, 23, 30), true},
+      {TextDir::Btt, p, char_box(10, 2, 20, 7), false},         // bottom == prev.top - 3
+      {TextDir::Btt, p, char_box(10, 2, 20, 6.9999), true},
+      {TextDir::Btt, p, char_box(10, 12, 20, 21), true},        // bottom > prev.bottom
+      {TextDir::Btt, p, char_box(6.5, 0, 16.5, 10), true},      // across: x0 by 3.5
   };
   for (const Case& c : cases) {
     EXPECT_EQ(text::char_begins_new_word(c.prev, c.curr, c.dir, 3, 3), c.breaks)

@@ -1,0 +1,33 @@
+// Where vertical and horizontal edges meet within the tolerances.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <utility>
+
+#include "layout/table/edge_obj.h"
+#include "layout/table/edge_store.h"
+#include "layout/table/intersection_idx.h"
+
+namespace vostrel::intersections {
+
+// Whether vertical edge `v` and horizontal edge `h` meet: all six tests
+// hold, evaluated exactly as written (NaN fails them). The first two are the
+// sweep's (v is active from top - y_tol to bottom + y_tol, ends included),
+// the rest the hit test; 1 and 3, and 2 and 4, differ only by rounding.
+bool edges_meet(const EdgeObj& v, const EdgeObj& h, double x_tol, double y_tol);
+
+// The store's lists need a layout of the vertical x0 values to be searched:
+// none when there are no vertical edges, their extent is not finite, or the
+// tolerance makes the search width infinite. Without one nothing meets.
+bool has_search_layout(std::span<const EdgeObj> v, double x_tol);
+
+// The sorted edge lists and every meeting point with its pairs. Edges
+// without orientation are in neither list. The result is exactly that of
+// testing every pair with edges_meet (when a layout exists); a sweep over y
+// with the active vertical edges ordered by x0 keeps the cost near the
+// number of meeting pairs.
+std::pair<EdgeStore, IntersectionMap> edges_to_intersections(std::span<const EdgeObj> edges,
+                                                             double x_tol, double y_tol);
+
+}  // namespace vostrel::intersections

@@ -1,0 +1,17 @@
+// The core document behind a Python document object, for functions that take
+// one as an argument (a stream's `doc`, parsers, page processing).
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include "document/pdf_document.h"
+
+namespace vostrel::py_bind::document {
+
+// A new handle to the core document of a _vostrel.PDFDocument. Its use
+// counter is checked for shared use (RuntimeError when it is in exclusive
+// use); any other object raises TypeError "'<type>' object cannot be
+// converted to 'PDFDocument'".
+PDFDocument::Ptr core_document_of(const pybind11::handle& obj);
+
+}  // namespace vostrel::py_bind::document

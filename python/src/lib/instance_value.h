@@ -1,0 +1,39 @@
+// The C++ value of an instance of one of the module's classes, only when it
+// has been constructed. `Cls.__new__(Cls)` makes an instance whose __init__
+// never ran, and pybind11's own casts hand out uninitialised storage for it;
+// code that inspects arbitrary objects (conversions, the cycle collector)
+// asks here instead.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <string>
+#include <typeinfo>
+
+namespace vostrel::py_bind {
+
+// Null when `h` is not an instance of T's class (or a subclass) or its value
+// is not constructed. Never raises.
+template <class T>
+T* constructed_value(pybind11::handle h) {
+  pybind11::detail::type_info* info = pybind11::detail::get_type_info(typeid(T));
+  if (info == nullptr || !PyObject_TypeCheck(h.ptr(), info->type)) return nullptr;
+  auto* inst = reinterpret_cast<pybind11::detail::instance*>(h.ptr());
+  pybind11::detail::value_and_holder v_h = inst->get_value_and_holder(info, false);
+  if (!v_h || !v_h.holder_constructed()) return nullptr;
+  return v_h.template value_ptr<T>();
+}
+
+// The value behind `self` in a member of T's class: TypeError when `self` is
+// not such an instance or its __init__ never ran (pybind11 would hand out
+// uninitialised storage).
+template <class T>
+T& initialized_value(pybind11::handle self) {
+  if (T* value = constructed_value<T>(self)) return *value;
+  pybind11::detail::type_info* info = pybind11::detail::get_type_info(typeid(T));
+  const char* expected = info != nullptr ? info->type->tp_name : "?";
+  throw pybind11::type_error(std::string("expected an initialized '") + expected + "' object, got '" +
+                             Py_TYPE(self.ptr())->tp_name + "'");
+}
+
+}  // namespace vostrel::py_bind

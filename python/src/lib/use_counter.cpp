@@ -1,0 +1,26 @@
+#include "lib/use_counter.h"
+
+#include <pybind11/pybind11.h>
+
+namespace vostrel::py_bind {
+
+namespace {
+
+[[noreturn]] void refuse(const char* message) {
+  PyErr_SetString(PyExc_RuntimeError, message);
+  throw pybind11::error_already_set();
+}
+
+}  // namespace
+
+SharedUse::SharedUse(UseCounter& counter) : counter_(counter) {
+  if (!counter.can_read()) refuse("Already mutably borrowed");
+  ++counter_.state_;
+}
+
+ExclusiveUse::ExclusiveUse(UseCounter& counter) : counter_(counter) {
+  if (!counter.can_write()) refuse("Already borrowed");
+  counter_.state_ = UseCounter::kExclusive;
+}
+
+}  // namespace vostrel::py_bind
