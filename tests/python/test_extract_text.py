@@ -1,14 +1,12 @@
 import array
 import io
 import os
-import sys
-import threading
-import time
 
 import pytest
 
 import _vostrel
 import pdfgen
+import ticker
 
 
 def three_pages():
@@ -150,28 +148,7 @@ def test_extract_text_releases_the_gil():
         big.set(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /Contents %d 0 R >>" % (11 + 2 * i))
         big.set(11 + 2 * i, pdfgen.stream("", line))
     data = big.build()
-
-    ticks = []
-    done = threading.Event()
-
-    def ticker():
-        while not done.is_set():
-            ticks.append(1)
-            time.sleep(0.001)
-
-    t = threading.Thread(target=ticker)
-    old = sys.getswitchinterval()
-    sys.setswitchinterval(1.0)  # without a release the ticker would starve
-    try:
-        t.start()
-        time.sleep(0.01)
-        before = len(ticks)
-        _vostrel.extract_text(data)
-        during = len(ticks) - before
-    finally:
-        done.set()
-        t.join()
-        sys.setswitchinterval(old)
+    _, during = ticker.ticks_during(lambda: _vostrel.extract_text(data))
     assert during > 3
 
 

@@ -20,7 +20,9 @@ Result<std::shared_ptr<const MappedFile>> MappedFile::open(const std::string& pa
   RegularFile::Step file_step = RegularFile::Step::Open;
   auto file = RegularFile::open(path, &file_step);
   if (!file.ok()) {
-    step = file_step == RegularFile::Step::Open ? Step::Open : Step::Map;
+    step = file_step == RegularFile::Step::Open         ? Step::Open
+           : file_step == RegularFile::Step::NotRegular ? Step::NotRegular
+                                                        : Step::Map;
     return std::move(file).error();
   }
   step = Step::Map;

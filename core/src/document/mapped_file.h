@@ -14,12 +14,12 @@ namespace vostrel {
 
 class MappedFile : public std::enable_shared_from_this<MappedFile> {
  public:
-  // Which step of open() failed: opening the file, or querying and mapping it.
-  enum class Step : uint8_t { Open, Map };
+  // Which step of open() failed: opening the file, querying and mapping it,
+  // or the refusal of a file that is not regular.
+  enum class Step : uint8_t { Open, Map, NotRegular };
 
   // Maps `path` read-only (an empty file maps to zero bytes). Only a regular
-  // file is opened (RegularFile: anything else fails at the Open step and
-  // never blocks). On failure the error is PdfError::Io with the system
+  // file is mapped (RegularFile: anything else is refused and never blocks). On failure the error is PdfError::Io with the system
   // error, and `failed_step`, when given, tells which step failed.
   static Result<std::shared_ptr<const MappedFile>> open(const std::string& path, Step* failed_step = nullptr);
 

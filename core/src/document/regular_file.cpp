@@ -33,6 +33,7 @@ Result<RegularFile> RegularFile::open(const std::string& path, Step* failed_step
     step = Step::Stat;
     return os_error(errno);
   }
+  step = Step::NotRegular;
   if (S_ISDIR(st.st_mode)) return os_error(EISDIR);
   if (!S_ISREG(st.st_mode)) return os_error(ENODEV);
   file.size_ = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;

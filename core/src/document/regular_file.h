@@ -13,10 +13,10 @@ namespace vostrel {
 
 class RegularFile {
  public:
-  // Which step of open() failed: opening (also a file that is not regular:
-  // EISDIR for a directory, ENODEV for anything else, EINVAL for a path
-  // holding a NUL byte), or querying the open file.
-  enum class Step : uint8_t { Open, Stat };
+  // Which step of open() failed: opening (also EINVAL for a path holding a
+  // NUL byte), querying the open file, or the refusal of a file that is not
+  // regular (EISDIR for a directory, ENODEV for anything else).
+  enum class Step : uint8_t { Open, Stat, NotRegular };
 
   // Failures are PdfError::Io with the system error.
   static Result<RegularFile> open(const std::string& path, Step* failed_step = nullptr);

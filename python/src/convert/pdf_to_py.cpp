@@ -96,6 +96,12 @@ py::object pdf_object_to_py(const PDFObject& obj, const ToPyOptions& options) {
   return pdf_object_to_py_internal(obj, options, visited);
 }
 
+py::dict pdf_dict_values_to_py(const PDFDict& dict, const ToPyOptions& options) {
+  py::dict out;
+  for (const auto& [key, value] : dict) out[utf8_lossy_str(key)] = pdf_object_to_py(value, options);
+  return out;
+}
+
 py::object pdf_object_to_py_simple(const PDFObject& obj) {
   DepthGuard depth;
   if (depth.too_deep()) return py::none();

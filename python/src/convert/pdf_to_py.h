@@ -61,6 +61,9 @@ pybind11::dict pdf_dict_to_py_internal(const PDFDict& dict, const ToPyOptions& o
                                        VisitedRefs& visited);
 // One top-level value with a fresh visited set.
 pybind11::object pdf_object_to_py(const PDFObject& obj, const ToPyOptions& options);
+// A dict keyed by str whose values are each converted as one top-level
+// value (a fresh visited set per value).
+pybind11::dict pdf_dict_values_to_py(const PDFDict& dict, const ToPyOptions& options);
 
 // Objects parsed without a document: names are the shared _vostrel.PSLiteral
 // objects (dict keys too), streams None, references PDFObjRef(None, objid, genno).

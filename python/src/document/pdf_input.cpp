@@ -109,9 +109,14 @@ PdfInput pdf_input_from_py(const py::handle& data) {
   return PdfInput{copy_view(&view)};
 }
 
-std::pair<Bytes, std::optional<std::string>> read_bytes_and_path(const py::handle& fp) {
+std::optional<Bytes> copy_byte_buffer(const py::handle& data) {
   Py_buffer view;
-  if (get_byte_view(fp.ptr(), &view)) return {copy_view(&view), std::nullopt};
+  if (!get_byte_view(data.ptr(), &view)) return std::nullopt;
+  return copy_view(&view);
+}
+
+std::pair<Bytes, std::optional<std::string>> read_bytes_and_path(const py::handle& fp) {
+  if (std::optional<Bytes> bytes = copy_byte_buffer(fp)) return {std::move(*bytes), std::nullopt};
 
   // Path-like naming a regular file; a str that cannot name a file (a NUL,
   // an unencodable character) names none.

@@ -36,6 +36,10 @@ namespace document {
 // TypeError "data must be a bytes-like object" for anything else.
 PdfInput pdf_input_from_py(const pybind11::handle& data);
 
+// A copy of the bytes of an accepted buffer (single unsigned bytes, as
+// above); nullopt, with no error pending, for any other object.
+std::optional<Bytes> copy_byte_buffer(const pybind11::handle& data);
+
 // (copy of the bytes, path) from a bytes-like, path-like or file-like object.
 // The path is in the file-system encoding (path_to_py gives the str back).
 std::pair<Bytes, std::optional<std::string>> read_bytes_and_path(const pybind11::handle& fp);

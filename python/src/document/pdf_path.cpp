@@ -11,7 +11,7 @@ namespace py = pybind11;
 
 namespace vostrel::py_bind::document {
 
-std::shared_ptr<const MappedFile> map_pdf_file(const std::string& path) {
+std::shared_ptr<const MappedFile> map_pdf_file(const std::string& path, NotRegularFile not_regular) {
   MappedFile::Step failed = MappedFile::Step::Open;
   std::optional<Result<std::shared_ptr<const MappedFile>>> map;
   {
@@ -20,7 +20,10 @@ std::shared_ptr<const MappedFile> map_pdf_file(const std::string& path) {
   }
   if (map->ok()) return std::move(*map).value();
   const PdfError& e = map->error();
-  const char* prefix = failed == MappedFile::Step::Open ? "Failed to open PDF: " : "Failed to mmap PDF: ";
+  const bool open_failed =
+      failed == MappedFile::Step::Open ||
+      (failed == MappedFile::Step::NotRegular && not_regular == NotRegularFile::FailsOpen);
+  const char* prefix = open_failed ? "Failed to open PDF: " : "Failed to mmap PDF: ";
   if (e.kind() == PdfError::Kind::Io) throw py::value_error(prefix + os_error_text(e.io_code()));
   raise_value_error(prefix, e);
 }

@@ -12,9 +12,14 @@ class MappedFile;
 
 namespace vostrel::py_bind::document {
 
+// How the refusal of a file that is not regular (a directory, a device) is
+// reported: as an opening failure, or as a mapping failure (the file did
+// open; it cannot be mapped).
+enum class NotRegularFile { FailsOpen, FailsMap };
+
 // Maps the file read-only. Failures raise ValueError "Failed to open PDF: "
-// (also for a path that is not a regular file) or "Failed to mmap PDF: ",
-// followed by the system's error text.
-std::shared_ptr<const MappedFile> map_pdf_file(const std::string& path);
+// or "Failed to mmap PDF: ", followed by the system's error text.
+std::shared_ptr<const MappedFile> map_pdf_file(const std::string& path,
+                                               NotRegularFile not_regular = NotRegularFile::FailsOpen);
 
 }  // namespace vostrel::py_bind::document

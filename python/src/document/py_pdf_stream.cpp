@@ -7,6 +7,7 @@
 #include "lib/arg_convert.h"
 #include "lib/errors.h"
 #include "lib/gc_members.h"
+#include "lib/instance_value.h"
 #include "lib/module_registry.h"
 
 namespace py = pybind11;
@@ -47,7 +48,8 @@ PyPDFStream construct(py::object attrs, py::object rawdata, py::object doc) {
                      std::move(doc), {}};
 }
 
-py::bytes get_data(PyPDFStream& self) {
+py::bytes get_data(py::handle handle) {
+  PyPDFStream& self = initialized_value<PyPDFStream>(handle);
   SharedUse use(self.use);
   if (self.doc.is_none()) return raw_bytes(self);
   PDFDocument::Ptr doc = document::core_document_of(self.doc);
@@ -73,26 +75,33 @@ void register_pdf_stream(py::module_& m) {
   options.disable_function_signatures();
   py::class_<PyPDFStream> cls(m, "PDFStream", kClassDoc,
                               gc_members<PyPDFStream, &PyPDFStream::attrs, &PyPDFStream::doc>());
-  cls.def_property_readonly("attrs", [](PyPDFStream& self) {
+  cls.def_property_readonly("attrs", [](py::handle handle) {
+    PyPDFStream& self = initialized_value<PyPDFStream>(handle);
     SharedUse use(self.use);
     return self.attrs;
   });
-  cls.def_property_readonly("rawdata", [](PyPDFStream& self) {
+  cls.def_property_readonly("rawdata", [](py::handle handle) {
+    PyPDFStream& self = initialized_value<PyPDFStream>(handle);
     SharedUse use(self.use);
     return raw_bytes(self);
   });
-  cls.def_property_readonly("decipher", [](PyPDFStream&) { return py::none(); });
+  cls.def_property_readonly("decipher", [](py::handle handle) {
+    initialized_value<PyPDFStream>(handle);
+    return py::none();
+  });
   cls.def("get_data", &get_data, "get_data(self)\n--\n\n");
   cls.def(
       "get_rawdata",
-      [](PyPDFStream& self) {
+      [](py::handle handle) {
+        PyPDFStream& self = initialized_value<PyPDFStream>(handle);
         SharedUse use(self.use);
         return raw_bytes(self);
       },
       "get_rawdata(self)\n--\n\n");
   cls.def(py::init(&construct), py::arg("attrs"), py::arg("rawdata"), py::arg("doc") = py::none(),
           "__init__(self, attrs, rawdata, doc=None)\n--\n\n");
-  cls.def("__repr__", [](PyPDFStream& self) {
+  cls.def("__repr__", [](py::handle handle) {
+    PyPDFStream& self = initialized_value<PyPDFStream>(handle);
     SharedUse use(self.use);
     return "PDFStream(" + std::to_string(self.stream.rawdata.size()) + " bytes)";
   });

@@ -4,6 +4,7 @@
 
 #include "convert/intern_tables.h"
 #include "convert/py_text.h"
+#include "lib/instance_value.h"
 #include "lib/module_function.h"
 #include "lib/module_registry.h"
 
@@ -20,11 +21,13 @@ void register_class(py::module_& m, const char* name, const char* doc) {
   py::class_<T> cls(m, name, doc);
   cls.def(py::init([](py::object n) { return T{convert::ps_name_to_bytes(n), {}}; }),
           py::arg("name"), "__init__(self, name)\n--\n\n");
-  cls.def("__repr__", [](T& self) {
+  cls.def("__repr__", [](py::handle handle) {
+    T& self = initialized_value<T>(handle);
     SharedUse use(self.use);
     return py::str("/") + convert::utf8_lossy_str(self.name);
   });
-  cls.def_property_readonly("name", [](T& self) {
+  cls.def_property_readonly("name", [](py::handle handle) {
+    T& self = initialized_value<T>(handle);
     SharedUse use(self.use);
     return py::bytes(self.name);
   });

@@ -4,8 +4,7 @@
 
 #include "api/extract_options.h"
 #include "api/high_level.h"
-#include "document/mapped_file.h"
-#include "document/pdf_path.h"
+#include "document/open_document.h"
 #include "document/pdf_document.h"
 #include "document/repair.h"
 #include "document/pdf_input.h"
@@ -53,25 +52,6 @@ ExtractOptions core_options(const CallOptions& o) {
   return e;
 }
 
-PDFDocument::Ptr open_from_input(PdfInput input, const std::string& password, bool caching) {
-  const size_t capacity = cache_capacity(caching);
-  auto doc = input.is_shared()
-                 ? PDFDocument::new_from_bytes_with_cache(std::get<0>(std::move(input.bytes)),
-                                                          password, capacity)
-                 : PDFDocument::new_with_cache_inner(
-                       PdfBytes::owned(std::get<1>(std::move(input.bytes))), password, capacity);
-  if (!doc.ok()) raise_value_error("Failed to parse PDF: ", doc.error());
-  return std::move(doc).value();
-}
-
-PDFDocument::Ptr open_from_path(const std::string& path, const std::string& password,
-                                bool caching) {
-  auto map = document::map_pdf_file(path);
-  auto doc = PDFDocument::new_from_mmap_with_cache(std::move(map), password, cache_capacity(caching));
-  if (!doc.ok()) raise_value_error("Failed to parse PDF: ", doc.error());
-  return std::move(doc).value();
-}
-
 py::str text_result(Result<std::string> r) {
   if (!r.ok()) raise_value_error("Failed to extract text: ", r.error());
   const std::string& s = r.value();
@@ -84,7 +64,7 @@ py::str extract_text(py::object data, py::object password, py::object page_numbe
   CallOptions o = convert_options(password, page_numbers, maxpages, caching, laparams);
   ExtractOptions options = core_options(o);
   PdfInput input = document::pdf_input_from_py(data);
-  PDFDocument::Ptr doc = open_from_input(std::move(input), o.password, o.caching);
+  PDFDocument::Ptr doc = document::open_document(std::move(input), o.password, o.caching);
   Result<std::string> r = PdfError::not_initialized();
   {
     py::gil_scoped_release release;
@@ -98,7 +78,7 @@ py::str extract_text_from_path(py::object path, py::object password, py::object 
                                py::object maxpages, py::object caching, py::object laparams) {
   std::string p = path_from_py(path, "path");
   CallOptions o = convert_options(password, page_numbers, maxpages, caching, laparams);
-  PDFDocument::Ptr doc = open_from_path(p, o.password, o.caching);
+  PDFDocument::Ptr doc = document::open_document_from_path(p, o.password, o.caching);
   ExtractOptions options = core_options(o);
   Result<std::string> r = PdfError::not_initialized();
   {

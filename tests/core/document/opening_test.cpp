@@ -64,15 +64,16 @@ TEST(MappedFile, ReportsTheFailingStep) {
   struct Case {
     std::string path;
     int err;  // the system error of the failure
+    bool opened;  // refused after opening, as not a regular file
   };
   // Only regular files open; a FIFO without a writer is refused at once
   // instead of blocking, and a NUL byte cannot cut the path short.
   const std::vector<Case> cases = {
-      {dir + "/no_such_file.pdf", ENOENT},
-      {dir, EISDIR},
-      {fifo, ENODEV},
-      {"/dev/null", ENODEV},
-      {good + std::string(1, '\0') + ".txt", EINVAL},
+      {dir + "/no_such_file.pdf", ENOENT, false},
+      {dir, EISDIR, true},
+      {fifo, ENODEV, true},
+      {"/dev/null", ENODEV, true},
+      {good + std::string(1, '\0') + ".txt", EINVAL, false},
   };
   for (const Case& c : cases) {
     MappedFile::Step step = MappedFile::Step::Map;
@@ -80,12 +81,12 @@ TEST(MappedFile, ReportsTheFailingStep) {
     ASSERT_FALSE(r.ok()) << c.path;
     ASSERT_TRUE(r.error().is(PdfError::Kind::Io)) << c.path;
     EXPECT_EQ(r.error().io_code().value(), c.err) << c.path;
-    EXPECT_EQ(step, MappedFile::Step::Open) << c.path;
+    EXPECT_EQ(step, c.opened ? MappedFile::Step::NotRegular : MappedFile::Step::Open) << c.path;
     RegularFile::Step file_step = RegularFile::Step::Stat;
     auto f = RegularFile::open(c.path, &file_step);
     ASSERT_FALSE(f.ok()) << c.path;
     EXPECT_EQ(f.error().io_code().value(), c.err) << c.path;
-    EXPECT_EQ(file_step, RegularFile::Step::Open) << c.path;
+    EXPECT_EQ(file_step, c.opened ? RegularFile::Step::NotRegular : RegularFile::Step::Open) << c.path;
   }
   ::unlink(fifo.c_str());
 
