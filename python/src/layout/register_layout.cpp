@@ -1,8 +1,15 @@
+// The layout group: the page and item classes, in the order of __all__.
+#include "layout/layout_classes.h"
 #include "lib/groups.h"
 #include "lib/module_registry.h"
 
 namespace vostrel::py_bind::layout {
 
-void register_group(pybind11::module_& /*m*/) {}
+void register_group(pybind11::module_& m) {
+  register_page_class(m);
+  register_item_classes(m);
+  register_path_classes(m);
+  register_anno_class(m);
+}
 
 }  // namespace vostrel::py_bind::layout

@@ -1,6 +1,8 @@
 #include "lib/arg_convert.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace py = pybind11;
 
@@ -103,6 +105,41 @@ std::optional<bool> as_strict_bool(const py::handle& h) {
   return r == 1;
 }
 
+std::optional<int64_t> as_i64(const py::handle& h) {
+  PyObject* index = PyNumber_Index(h.ptr());
+  if (index == nullptr) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  const long long v = PyLong_AsLongLong(index);
+  Py_DECREF(index);
+  if (v == -1 && PyErr_Occurred()) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  return v;
+}
+
+std::optional<double> as_f64(const py::handle& h) {
+  const double v = PyFloat_AsDouble(h.ptr());
+  if (v == -1.0 && PyErr_Occurred()) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  return v;
+}
+
+std::optional<std::string> as_utf8(const py::handle& h) {
+  if (!PyUnicode_Check(h.ptr())) return std::nullopt;
+  Py_ssize_t n = 0;
+  const char* u = PyUnicode_AsUTF8AndSize(h.ptr(), &n);
+  if (u == nullptr) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  return std::string(u, static_cast<size_t>(n));
+}
+
 std::string str_value(const py::handle& h) {
   std::string out;
   if (!str_or_error(h, out)) throw py::error_already_set();
@@ -146,20 +183,64 @@ int64_t to_i64(const py::handle& h, const char* name) {
   return v;
 }
 
-std::optional<std::vector<size_t>> to_optional_usize_list(const py::handle& h, const char* name) {
-  if (h.is_none()) return std::nullopt;
-  if (PyUnicode_Check(h.ptr())) type_error(name, "Can't extract `str` to `Vec`");
-  if (!PySequence_Check(h.ptr()))
-    type_error(name, "'" + type_name(h) + "' object cannot be converted to 'Sequence'");
-  Py_ssize_t n = PySequence_Size(h.ptr());
-  if (n < 0) raise_arg_error(name);
-  std::vector<size_t> out;
-  out.reserve(static_cast<size_t>(n));
+void raise_int_overflow() {
+  PyErr_SetString(PyExc_OverflowError, "out of range integral type conversion attempted");
+  throw py::error_already_set();
+}
+
+std::vector<py::handle> to_tuple_items(const py::handle& h, const char* name, size_t n) {
+  if (!PyTuple_Check(h.ptr())) type_error(name, "'" + type_name(h) + "' object cannot be converted to 'PyTuple'");
+  const auto got = static_cast<size_t>(PyTuple_GET_SIZE(h.ptr()));
+  if (got != n) throw py::value_error(tuple_length_message(n, got));
+  std::vector<py::handle> items(n);
+  for (size_t i = 0; i < n; ++i) items[i] = PyTuple_GET_ITEM(h.ptr(), static_cast<Py_ssize_t>(i));
+  return items;
+}
+
+void to_double_tuple(const py::handle& h, const char* name, double* out, size_t n) {
+  const std::vector<py::handle> items = to_tuple_items(h, name, n);
+  for (size_t i = 0; i < n; ++i) out[i] = to_double(items[i], name);
+}
+
+std::string tuple_length_message(size_t expected, size_t got) {
+  return "expected tuple of length " + std::to_string(expected) + ", but got tuple of length " +
+         std::to_string(got);
+}
+
+std::vector<py::object> sequence_values(const py::handle& h) {
+  // Reserved up front at most, whatever a sequence claims as its length.
+  constexpr Py_ssize_t kMaxReserve = 4096;
+  auto refuse = [](const std::string& message) {
+    PyErr_SetString(PyExc_TypeError, message.c_str());
+    throw py::error_already_set();
+  };
+  if (PyUnicode_Check(h.ptr())) refuse("Can't extract `str` to `Vec`");
+  if (!PySequence_Check(h.ptr())) refuse("'" + type_name(h) + "' object cannot be converted to 'Sequence'");
+  const Py_ssize_t n = PySequence_Size(h.ptr());
+  if (n < 0) throw py::error_already_set();
+  std::vector<py::object> items;
+  items.reserve(static_cast<size_t>(std::min(n, kMaxReserve)));
   for (Py_ssize_t i = 0; i < n; ++i) {
     py::object item = py::reinterpret_steal<py::object>(PySequence_GetItem(h.ptr(), i));
-    if (!item) raise_arg_error(name);
-    out.push_back(to_usize(item, name));
+    if (!item) throw py::error_already_set();
+    items.push_back(std::move(item));
   }
+  return items;
+}
+
+std::vector<py::object> to_sequence_items(const py::handle& h, const char* name) {
+  try {
+    return sequence_values(h);
+  } catch (py::error_already_set& e) {
+    e.restore();
+    raise_arg_error(name);
+  }
+}
+
+std::optional<std::vector<size_t>> to_optional_usize_list(const py::handle& h, const char* name) {
+  if (h.is_none()) return std::nullopt;
+  std::vector<size_t> out;
+  for (const py::object& item : to_sequence_items(h, name)) out.push_back(to_usize(item, name));
   return out;
 }
 
