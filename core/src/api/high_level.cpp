@@ -68,6 +68,7 @@ Status for_each_selected_page(const PDFDocument& doc, const ExtractOptions& opti
   PageSelector selector(options.page_numbers, options.maxpages);
   PageIterator pages = PDFPage::create_pages(doc);
   for (size_t position = 0;; ++position) {
+    VOSTREL_CHECK(CancelScope::check());
     std::optional<Result<PDFPage>> item = pages.next();
     if (!item) break;
     const auto verdict = selector.offer(position);
@@ -76,7 +77,7 @@ Status for_each_selected_page(const PDFDocument& doc, const ExtractOptions& opti
     if (!item->ok()) return std::move(*item).error();
     VOSTREL_CHECK(fn(position, std::move(*item).value()));
   }
-  return {};
+  return CancelScope::check();
 }
 
 // One page of the text road: collected on a worker with that worker's arena,
@@ -119,6 +120,7 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
   const LAParams laparams = options.filled_laparams();
   // Read once here: workers must not read the environment while Python may change it.
   const bool debug_xobj = read_debug_xobj_env();
+  doc.renew_decode_budget();
 
   // Select on this thread.
   std::vector<std::pair<size_t, PDFPage>> selected;
@@ -145,6 +147,7 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
                          doc);
       });
   pool.reset();
+  VOSTREL_CHECK(doc.check_source());
 
   // `selected` is in walk order, so the results already are in page order.
   size_t total = 0;
@@ -200,6 +203,9 @@ Result<std::vector<LTPage>> extract_pages_with_document(const PDFDocument& doc, 
     if (!item->ok()) return std::move(*item).error();
     out.push_back(std::move(*item).value());
   }
+  // Workers asked to stop end the stream early, without an error.
+  VOSTREL_CHECK(CancelScope::check());
+  VOSTREL_CHECK(doc.check_source());
   return out;
 }
 
@@ -214,6 +220,7 @@ Result<std::vector<LTPage>> extract_pages_with_images_with_writer(const PDFDocum
   PDFResourceManager rsrcmgr = PDFResourceManager::with_caching(options.caching);
   const LAParams laparams = options.filled_laparams();
   const bool debug_xobj = read_debug_xobj_env();
+  doc.renew_decode_budget();
   PageArena arena;
   std::vector<LTPage> out;
   // Each page is laid out, and its images written, before the next is fetched.
@@ -223,6 +230,7 @@ Result<std::vector<LTPage>> extract_pages_with_images_with_writer(const PDFDocum
     out.push_back(VOSTREL_TRY(process_page(page, aggregator, rsrcmgr, doc, debug_xobj)));
     return {};
   }));
+  VOSTREL_CHECK(doc.check_source());
   return out;
 }
 

@@ -37,6 +37,7 @@
 #include "document/pdf_document.h"
 #include "document/pdf_page.h"
 #include "error/result.h"
+#include "utils/cancel_token.h"
 
 namespace vostrel::stream {
 
@@ -45,9 +46,11 @@ inline constexpr size_t kStreamChannelCapacity = 50;
 
 // What the consumer, the producer thread and the workers share. Relaxed
 // atomics: the flag and the counter order no other data (the channel carries
-// the results).
+// the results). The stop flag is a cancel token under the token of the call
+// that started the stream, so the page jobs stop early for either.
 struct StreamControl {
-  std::atomic<bool> cancel{false};
+  explicit StreamControl(std::shared_ptr<const CancelToken> parent) : cancel(std::move(parent)) {}
+  CancelToken cancel;
   std::atomic<size_t> next_pos{0};
 };
 
@@ -121,7 +124,7 @@ class OrderedStream {
 
 template <class T>
 void OrderedStream<T>::stop() {
-  if (control_) control_->cancel.store(true, std::memory_order_relaxed);
+  if (control_) control_->cancel.cancel();
   if (rx_) rx_->close_receiver();
 }
 
@@ -137,7 +140,7 @@ std::optional<typename OrderedStream<T>::Item> OrderedStream<T>::next() {
       ++next_pos_;
       if (!result.ok()) {
         failed_ = true;
-        control_->cancel.store(true, std::memory_order_relaxed);
+        control_->cancel.cancel();
       }
       return Item(idx, std::move(result));
     }
@@ -157,8 +160,9 @@ template <class T>
 void OrderedStream<T>::worker_loop(const PDFDocument& doc, const std::vector<size_t>& work_order,
                                    StreamControl& control, Channel& tx, const PageJob<T>& job) {
   PageArena arena;
+  CancelScope scope(&control.cancel);
   for (;;) {
-    if (control.cancel.load(std::memory_order_relaxed)) return;
+    if (control.cancel.cancelled()) return;
     const size_t pos = control.next_pos.fetch_add(1, std::memory_order_relaxed);
     if (pos >= work_order.size()) return;
     const size_t i = work_order[pos];
@@ -181,9 +185,9 @@ void OrderedStream<T>::worker_loop(const PDFDocument& doc, const std::vector<siz
     }
     // A page that could not be fetched is sent without a second look at the
     // flag: a stopped consumer makes the send fail anyway.
-    if (fetched && control.cancel.load(std::memory_order_relaxed)) return;
+    if (fetched && control.cancel.cancelled()) return;
     if (!tx.send(Item(i, std::move(*result)))) {
-      control.cancel.store(true, std::memory_order_relaxed);
+      control.cancel.cancel();
       if (fetched) return;
     }
   }
@@ -193,6 +197,7 @@ template <class T>
 Result<OrderedStream<T>> OrderedStream<T>::start(PDFDocument::Ptr doc, std::vector<size_t> order,
                                                  size_t thread_count, PageJob<T> job) {
   if (thread_count == 0) thread_count = 1;
+  doc->renew_decode_budget();
   auto pool_result = WorkerPool::create(thread_count);
   if (!pool_result.ok()) return std::move(pool_result).error();
   std::shared_ptr<WorkerPool> pool = std::move(pool_result).value();
@@ -200,7 +205,7 @@ Result<OrderedStream<T>> OrderedStream<T>::start(PDFDocument::Ptr doc, std::vect
   OrderedStream stream;
   stream.order_ = std::move(order);
   stream.rx_ = std::make_shared<Channel>(kStreamChannelCapacity, 1);
-  stream.control_ = std::make_shared<StreamControl>();
+  stream.control_ = std::make_shared<StreamControl>(CancelScope::current_shared());
   auto work_order = std::make_shared<const std::vector<size_t>>(stream.order_);
   auto shared_job = std::make_shared<const PageJob<T>>(std::move(job));
 

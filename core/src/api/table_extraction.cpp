@@ -53,6 +53,7 @@ Result<std::vector<PageTables>> extract_tables_with_document_geometries(
   const PageTableRun run{settings, options.filled_laparams(), options.caching, true,
                          read_debug_xobj_env()};
 
+  doc.renew_decode_budget();
   auto pool_result = WorkerPool::create(default_thread_count());
   if (!pool_result.ok()) return std::move(pool_result).error();
   std::unique_ptr<WorkerPool> pool = std::move(pool_result).value();
@@ -77,6 +78,8 @@ Result<std::vector<PageTables>> extract_tables_with_document_geometries(
   pool.reset();
 
   if (failure.error()) return std::move(*failure.error());
+  VOSTREL_CHECK(CancelScope::check());
+  VOSTREL_CHECK(doc.check_source());
   return results;
 }
 
@@ -87,7 +90,12 @@ Result<PageTables> extract_tables_for_page_indexed(const PDFDocument& doc, std::
   PageArena arena;
   const PDFPage page = VOSTREL_TRY(PDFPage::get_page_by_index(doc, page_index));
   const PageTableRun run{settings, options.filled_laparams(), options.caching, false, std::nullopt};
-  return extract_page_tables(doc, page, page_index, geometry, run, arena);
+  // Each call on a held document has the whole decode budget.
+  doc.renew_decode_budget();
+  PageTables tables = VOSTREL_TRY(extract_page_tables(doc, page, page_index, geometry, run, arena));
+  VOSTREL_CHECK(CancelScope::check());
+  VOSTREL_CHECK(doc.check_source());
+  return tables;
 }
 
 }  // namespace vostrel::high_level

@@ -60,6 +60,7 @@ std::vector<std::exception_ptr> WorkerPool::run(size_t count, const Job& job) {
   {
     std::lock_guard<std::mutex> lock(mu_);
     job_ = &job;
+    cancel_ = CancelScope::current();
     count_ = count;
     errors_ = &errors;
     next_.store(0, std::memory_order_relaxed);
@@ -70,6 +71,7 @@ std::vector<std::exception_ptr> WorkerPool::run(size_t count, const Job& job) {
   std::unique_lock<std::mutex> lock(mu_);
   done_cv_.wait(lock, [this] { return active_ == 0; });
   job_ = nullptr;
+  cancel_ = nullptr;
   errors_ = nullptr;
   count_ = 0;
   return errors;
@@ -81,6 +83,7 @@ void WorkerPool::worker_loop(size_t slot) {
     const Job* job;
     size_t count;
     std::vector<std::exception_ptr>* errors;
+    const CancelToken* cancel;
     {
       std::unique_lock<std::mutex> lock(mu_);
       work_cv_.wait(lock, [&] { return stop_ || generation_ != seen; });
@@ -89,11 +92,14 @@ void WorkerPool::worker_loop(size_t slot) {
       job = job_;
       count = count_;
       errors = errors_;
+      cancel = cancel_;
     }
+    CancelScope scope(cancel);
     for (size_t i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count;) {
       // Nothing may leave a worker thread: a throwing job becomes its index's error.
       try {
-        (*job)(i, slot);
+        if (!CancelScope::requested()) (*job)(i, slot);
+        if (CancelScope::requested()) throw std::runtime_error(CancelToken::kMessage);
       } catch (...) {
         (*errors)[i] = std::current_exception();
       }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "error/result.h"
+#include "utils/cancel_token.h"
 
 namespace vostrel {
 
@@ -47,6 +48,10 @@ class WorkerPool {
   // all are done. An exception thrown by a job is caught on its worker and
   // stored for that index; `run` returns the caught exceptions by index (empty
   // pointers where the job returned normally). One `run` at a time per pool.
+  // The caller's cancel token (CancelScope) is current in every job; once it
+  // is cancelled, jobs not yet started are skipped, and every index whose job
+  // did not end before that holds a CancelToken::kMessage error, so no
+  // result cut short passes for a whole one.
   std::vector<std::exception_ptr> run(size_t count, const Job& job);
 
   // Indexed parallel map that keeps input order. `fn(index, slot)` returns a
@@ -80,6 +85,7 @@ class WorkerPool {
   bool stop_ = false;
   uint64_t generation_ = 0;          // bumped for every batch
   const Job* job_ = nullptr;
+  const CancelToken* cancel_ = nullptr;  // the caller's, for the current batch
   size_t count_ = 0;
   std::atomic<size_t> next_{0};      // next index to hand out
   size_t active_ = 0;                // workers still inside the current batch

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "codec/flate.h"
 #include "document/decode_budget.h"
 #include "document/decoded_stream_cache.h"
 #include "document/mapped_file.h"
@@ -53,8 +54,9 @@ class PDFDocument {
   static constexpr size_t kMaxRecoveredObjStmMembers = size_t{1} << 22;
   // Decoded streams kept for reuse (content streams, forms and font programs
   // that many pages or fonts name): room for the largest stream one
-  // decoding may give.
-  static constexpr size_t kDecodedStreamCacheBytes = size_t{256} << 20;
+  // decoding may give (a bomb cut at the inflater's cap is the stream most
+  // worth keeping), and some.
+  static constexpr size_t kDecodedStreamCacheBytes = kMaxInflatedBytes + (size_t{32} << 20);
   // What the stream decoders may produce for one document (per call, see
   // renew_decode_budget): this many bytes, or kDecodeBudgetPerFileByte times
   // the file's size when that is more. No real file comes near: content

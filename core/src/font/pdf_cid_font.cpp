@@ -159,9 +159,10 @@ PDFCIDFont PDFCIDFont::new_with_ttf_and_cid2unicode(const PDFDict& spec, std::op
                                                     std::optional<ByteView> ttf_data, bool is_type0,
                                                     std::optional<std::string> fallback_fontname,
                                                     SharedByteCodeMap cid2unicode_override) {
-  auto load = [&ttf_data]() -> std::optional<Bytes> {
+  auto load = [&ttf_data]() -> std::optional<SharedBytes> {
     if (!ttf_data) return std::nullopt;
-    return Bytes(ttf_data->begin(), ttf_data->end());
+    // Read during the call only: a view without an owner will do.
+    return SharedBytes(nullptr, ttf_data->data(), ttf_data->size());
   };
   return new_with_ttf_loader(spec, tounicode_data, load, is_type0, std::move(fallback_fontname),
                              std::move(cid2unicode_override));
@@ -198,8 +199,8 @@ PDFCIDFont PDFCIDFont::new_with_ttf_loader(const PDFDict& spec, SharedUnicodeMap
     if (tu_name && tu_name->find("Identity") != std::string::npos) {
       font.unicode_map_ = std::make_shared<const DynUnicodeMap>(IdentityUnicodeMap(false));
     } else if (cidcoding && (*cidcoding == "Adobe-Identity" || *cidcoding == "Adobe-UCS")) {
-      if (std::optional<Bytes> ttf_data = load_ttf ? load_ttf() : std::nullopt) {
-        auto map = create_unicode_map_from_ttf(*ttf_data);
+      if (std::optional<SharedBytes> ttf_data = load_ttf ? load_ttf() : std::nullopt) {
+        auto map = create_unicode_map_from_ttf(ttf_data->span());
         if (auto* m = std::get_if<UnicodeMap>(&map))
           font.unicode_map_ = std::make_shared<const DynUnicodeMap>(std::move(*m));
       }

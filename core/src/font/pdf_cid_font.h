@@ -52,7 +52,7 @@ class PDFCIDFont final : public PDFFont {
   // The same, reading the TrueType data through `load_ttf` only when the
   // font uses it (a font of the Identity or UCS collections left without a
   // text map by its ToUnicode entry); most fonts never decode their font file.
-  using TtfLoader = std::function<std::optional<Bytes>()>;
+  using TtfLoader = std::function<std::optional<SharedBytes>()>;
   static PDFCIDFont new_with_ttf_loader(const PDFDict& spec, std::optional<ByteView> tounicode_data,
                                         const TtfLoader& load_ttf, bool is_type0,
                                         std::optional<std::string> fallback_fontname,

@@ -40,7 +40,7 @@ class PDFPageInterpreter : public PDFPageInterpreterBase {
     if (!page.contents.empty())
       execute(page.contents);
     else if (doc)
-      execute(PDFPage::parse_contents(page.attrs, *doc));
+      execute(PDFPage::parse_contents_shared(page.attrs, *doc));
     device_->end_page(page.pageid);
   }
 
@@ -171,7 +171,7 @@ class PDFPageInterpreter : public PDFPageInterpreterBase {
     xobj_stack_.push_back(bytes);
     device_->begin_figure(name, run->bbox, run->matrix);
     std::vector<SharedBytes> streams;
-    streams.push_back(SharedBytes::from_vector(std::move(run->data)));
+    streams.push_back(std::move(run->data));
     render_contents(run->resources, std::move(streams), mult_matrix(run->matrix, ctm_));
     device_->end_figure(name);
     xobj_stack_.pop_back();
@@ -199,7 +199,7 @@ class PDFPageInterpreter : public PDFPageInterpreterBase {
     InlineImageToken image;
     while (true) {
       auto step = parser.next_operation(st, kw, image);
-      if (step == PDFContentParser::Step::End) break;
+      if (step == PDFContentParser::Step::End || !charge_operators(1)) break;
       if (step == PDFContentParser::Step::Keyword)
         dispatch_operator(kw, st);
       else

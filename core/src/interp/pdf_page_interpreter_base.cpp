@@ -173,8 +173,10 @@ Matrix PDFPageInterpreterBase::page_matrix(const Rect& box, int64_t rotate, doub
 void PDFPageInterpreterBase::begin_page_job(const PDFDocument* doc) {
   doc_ = doc;
   debug_on_ = debug_xobj_ ? *debug_xobj_ : read_debug_xobj_env();
-  form_runs_ = 0;
   form_bytes_ = 0;
+  operators_ = 0;
+  next_cancel_check_ = 0;
+  stopped_ = false;
   font_builds_ = 0;
   page_fonts_.clear();
 }

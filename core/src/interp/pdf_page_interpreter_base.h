@@ -26,6 +26,7 @@
 #include "model/pdf_text_state.h"
 #include "model/shared_bytes.h"
 #include "parser/ps_token.h"
+#include "utils/cancel_token.h"
 #include "utils/matrix.h"
 
 namespace vostrel {
@@ -36,10 +37,18 @@ class PDFPage;
 
 // Forms nested deeper than this are skipped, like a recursive one.
 constexpr size_t kMaxFormDepth = 32;
-// Per page: form runs and decoded form bytes beyond these are skipped, so a
-// chain of forms that each draw the next several times stays cheap.
-constexpr size_t kMaxFormRunsPerPage = 20000;
+// Per page: decoded form bytes beyond this are skipped (checked before a
+// form is decoded, and again with its size), so a chain of forms that each
+// draw the next several times stays cheap.
 constexpr size_t kMaxFormBytesPerPage = size_t{256} << 20;
+// Per page: content operators interpreted, those of forms included. Past it
+// the rest of the page is left out. A form run counts as
+// kFormRunOperatorCost operators plus one per resource it loads: setting up
+// a form costs far more than one operator.
+constexpr size_t kMaxOperatorsPerPage = 20'000'000;
+constexpr size_t kFormRunOperatorCost = 200;
+// Operators between two looks at the cancel token (CancelScope).
+constexpr size_t kCancelCheckInterval = 4096;
 // Per page: fonts built beyond this are left out (each form run rebuilds the
 // fonts of its resources).
 constexpr size_t kMaxFontBuildsPerPage = 20000;
@@ -116,7 +125,7 @@ class PDFPageInterpreterBase {
   void init_resources(const PDFDict& resources, const PDFDocument* doc);
   static std::optional<PDFDict> get_descendant_font_spec(const PDFDict& spec, const PDFDocument* doc);
   static std::optional<Bytes> extract_tounicode(const PDFDict& spec, const PDFDocument* doc);
-  static std::optional<Bytes> extract_fontfile2(const PDFDict& spec, const PDFDocument* doc);
+  static std::optional<SharedBytes> extract_fontfile2(const PDFDict& spec, const PDFDocument* doc);
   static bool stream_has_jbig2_filter(const PDFStream& stream);
   static void resolve_jbig2_globals(PDFStream& stream, const PDFDocument& doc);
   static PDFObject resolve_decode_parms(PDFObject obj, const PDFDocument& doc);
@@ -163,8 +172,25 @@ class PDFPageInterpreterBase {
     Rect bbox;
     Matrix matrix;
     PDFDict resources;
-    Bytes data;
+    SharedBytes data;
   };
+
+  // Counts `n` operators against the page's budget and looks at the cancel
+  // token every kCancelCheckInterval of them; false once the page must stop
+  // (then stopped() stays true until the next page).
+  bool charge_operators(size_t n) {
+    if (stopped_) return false;
+    operators_ += n;
+    if (operators_ > kMaxOperatorsPerPage) {
+      diag("Stop page: operator budget spent (kMaxOperatorsPerPage)");
+      stopped_ = true;
+    } else if (operators_ >= next_cancel_check_) {
+      next_cancel_check_ = operators_ + kCancelCheckInterval;
+      stopped_ = CancelScope::requested();
+    }
+    return !stopped_;
+  }
+  bool stopped() const { return stopped_; }
 
   // Resets the per-page budgets and the diagnostics switch.
   void begin_page_job(const PDFDocument* doc);
@@ -253,8 +279,10 @@ class PDFPageInterpreterBase {
 
   std::optional<bool> debug_xobj_;  // as set by the caller
   bool debug_on_ = false;           // for the current page
-  size_t form_runs_ = 0;
   size_t form_bytes_ = 0;
+  size_t operators_ = 0;
+  size_t next_cancel_check_ = 0;
+  bool stopped_ = false;
   size_t font_builds_ = 0;
   // Fonts built this page, by the reference their resource entry holds.
   // A font whose name comes from its resource name is kept once more for

@@ -10,6 +10,7 @@
 #include "layout/item_objects.h"
 #include "lib/arg_convert.h"
 #include "lib/errors.h"
+#include "lib/interruptible.h"
 #include "lib/module_function.h"
 #include "lib/path_arg.h"
 #include "table/call_options.h"
@@ -22,16 +23,16 @@ namespace {
 
 using table::CallOptions;
 
-// Runs `extract` over the document with the interpreter lock released, closes
+// Runs `extract` over the document without the interpreter lock (Ctrl-C
+// stops it), closes
 // the document, and converts the pages (none of their items).
 template <class Extract>
 py::list pages_of(PDFDocument::Ptr doc, Extract&& extract) {
-  Result<std::vector<LTPage>> r = PdfError::not_initialized();
-  {
-    py::gil_scoped_release release;
-    r = extract(*doc);
+  Result<std::vector<LTPage>> r = call_interruptible([&] {
+    auto pages = extract(*doc);
     doc.reset();
-  }
+    return pages;
+  });
   if (!r.ok()) raise_value_error("Failed to extract pages: ", r.error());
   return pages_to_py(std::move(r).value());
 }

@@ -11,6 +11,7 @@
 #include "lib/arg_convert.h"
 #include "lib/errors.h"
 #include "lib/groups.h"
+#include "lib/interruptible.h"
 #include "lib/module_function.h"
 #include "lib/path_arg.h"
 #include "layout/extract_pages.h"
@@ -36,13 +37,11 @@ py::str extract_text(py::object data, py::object password, py::object page_numbe
   ExtractOptions options = core_options(o);
   PdfInput input = document::pdf_input_from_py(data);
   PDFDocument::Ptr doc = document::open_document(std::move(input), o.password, o.caching);
-  Result<std::string> r = PdfError::not_initialized();
-  {
-    py::gil_scoped_release release;
-    r = high_level::extract_text_with_document(*doc, std::move(options));
+  return text_result(call_interruptible([&] {
+    auto r = high_level::extract_text_with_document(*doc, std::move(options));
     doc.reset();
-  }
-  return text_result(std::move(r));
+    return r;
+  }));
 }
 
 py::str extract_text_from_path(py::object path, py::object password, py::object page_numbers,
@@ -51,23 +50,17 @@ py::str extract_text_from_path(py::object path, py::object password, py::object 
   CallOptions o = convert_options(password, page_numbers, maxpages, caching, laparams);
   PDFDocument::Ptr doc = document::open_document_from_path(p, o.password, o.caching);
   ExtractOptions options = core_options(o);
-  Result<std::string> r = PdfError::not_initialized();
-  {
-    py::gil_scoped_release release;
-    r = high_level::extract_text_with_document(*doc, std::move(options));
+  return text_result(call_interruptible([&] {
+    auto r = high_level::extract_text_with_document(*doc, std::move(options));
     doc.reset();
-  }
-  return text_result(std::move(r));
+    return r;
+  }));
 }
 
 py::bytes repair_pdf(py::object data) {
   auto [bytes, path] = document::read_bytes_and_path(data);
   (void)path;
-  Result<Bytes> r = PdfError::not_initialized();
-  {
-    py::gil_scoped_release release;
-    r = repair::repair_bytes(bytes);
-  }
+  Result<Bytes> r = call_interruptible([&] { return repair::repair_bytes(bytes); });
   if (!r.ok()) raise_value_error("repair failed: ", r.error());
   const Bytes& out = r.value();
   return py::bytes(reinterpret_cast<const char*>(out.data()), out.size());

@@ -12,6 +12,7 @@
 #include "layout/table/table_finder.h"
 #include "lib/arg_convert.h"
 #include "lib/errors.h"
+#include "lib/interruptible.h"
 #include "lib/module_function.h"
 #include "params/py_laparams.h"
 #include "params/table_params.h"
@@ -44,11 +45,10 @@ py::list extract_tables_from_document(py::object doc_arg, py::object geometries,
   const std::vector<PageGeometry> geoms = params::parse_page_geometries(geometries);
 
   std::optional<Result<std::vector<PageTables>>> r;
-  {
-    py::gil_scoped_release release;
+  run_interruptible([&] {
     r.emplace(high_level::extract_tables_with_document_geometries(*doc, std::move(options), settings, geoms));
     doc.reset();
-  }
+  });
   if (!r->ok()) raise_value_error(kTablesFailed, r->error());
   const std::vector<PageTables>& pages = r->value();
   py::list out(pages.size());
@@ -73,11 +73,10 @@ py::list extract_tables_core(py::object doc_arg, py::object page_index_arg, py::
   const PageGeometry geometry = params::make_page_geometry(page_bbox, mediabox, initial_doctop, force_crop);
 
   std::optional<Result<PageTables>> r;
-  {
-    py::gil_scoped_release release;
+  run_interruptible([&] {
     r.emplace(high_level::extract_tables_for_page_indexed(*doc, page_index, geometry, std::move(options), settings));
     doc.reset();
-  }
+  });
   if (!r->ok()) raise_value_error(kTablesFailed, r->error());
   return page_tables_to_py(r->value());
 }

@@ -158,7 +158,7 @@ TEST(PDFCIDFontTest, FontFileLoadedOnlyWhenItGivesTheText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     int calls = 0;
-    auto loader = [&calls]() -> std::optional<Bytes> {
+    auto loader = [&calls]() -> std::optional<SharedBytes> {
       ++calls;
       return std::nullopt;
     };

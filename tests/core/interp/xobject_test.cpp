@@ -368,7 +368,7 @@ TEST(HostileForms, ChainDrawingEachNextTwiceStaysBounded) {
     if (l.rfind("end_figure", 0) == 0) --open;
   }
   EXPECT_EQ(open, 0u);
-  EXPECT_LE(figures, kMaxFormRunsPerPage);
+  EXPECT_LE(figures, kMaxOperatorsPerPage / kFormRunOperatorCost);
   EXPECT_EQ(max_depth, kMaxFormDepth);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
@@ -384,7 +384,11 @@ TEST(HostileForms, FormNamingItselfUnderManyNames) {
   ASSERT_TRUE(r.ok());
   size_t figures = 0;
   for (const auto& l : r.dev.log) figures += l.rfind("begin_figure", 0) == 0;
-  EXPECT_EQ(figures, kMaxFormRunsPerPage);
+  // The operator budget ends it, well past the 20,000 runs of real pages
+  // with many small symbols: each run counts its setup, its ten resources
+  // and its ten operators.
+  EXPECT_GT(figures, 25000u);
+  EXPECT_LE(figures, kMaxOperatorsPerPage / (kFormRunOperatorCost + 20) + 1);
   EXPECT_EQ(r.dev.log.back(), "end_page 3");
 }
 

@@ -31,13 +31,24 @@ std::optional<PDFDict> as_dict(const PDFObject* obj, const PDFDocument* doc) {
 // as stored when there is none.
 std::optional<Bytes> stream_bytes(const PDFStream& s, const PDFDocument* doc) {
   if (doc) {
-    auto r = doc->decode_stream_with_objid(s, s.objid.value_or(0),
-                                           static_cast<uint16_t>(s.genno.value_or(0)));
+    auto r = doc->decode_stream(s);
     if (!r.ok()) return std::nullopt;
     return std::move(r).value();
   }
   if (s.data) return *s.data;
   return s.rawdata.to_vector();
+}
+
+// The same without a copy, from the document's decoded streams: a font
+// program shared by many fonts is decoded once.
+std::optional<SharedBytes> shared_stream_bytes(const PDFStream& s, const PDFDocument* doc) {
+  if (doc) {
+    auto r = doc->decode_stream_cached(s);
+    if (!r.ok()) return std::nullopt;
+    return std::move(r).value();
+  }
+  if (s.data) return SharedBytes::copy_of(ByteView(*s.data));
+  return s.rawdata;
 }
 
 bool ascii_iequals(std::string_view a, std::string_view b) {
@@ -75,19 +86,16 @@ std::optional<Bytes> PDFPageInterpreterBase::extract_tounicode(const PDFDict& sp
   return std::nullopt;
 }
 
-std::optional<Bytes> PDFPageInterpreterBase::extract_fontfile2(const PDFDict& spec, const PDFDocument* doc) {
+std::optional<SharedBytes> PDFPageInterpreterBase::extract_fontfile2(const PDFDict& spec, const PDFDocument* doc) {
   auto desc = as_dict(dict_get(spec, "FontDescriptor"), doc);
   if (!desc) return std::nullopt;
   const PDFObject* v = dict_get(*desc, "FontFile2");
   if (!v) return std::nullopt;
-  if (const PDFStream* s = v->stream_if()) return stream_bytes(*s, doc);
+  if (const PDFStream* s = v->stream_if()) return shared_stream_bytes(*s, doc);
   if (v->is_ref() && doc) {
     PDFObjectPtr p = resolved(*v, doc);
     if (p)
-      if (const PDFStream* s = p->stream_if()) {
-        auto r = doc->decode_stream(*s);
-        if (r.ok()) return std::move(r).value();
-      }
+      if (const PDFStream* s = p->stream_if()) return shared_stream_bytes(*s, doc);
   }
   return std::nullopt;
 }
@@ -262,6 +270,8 @@ void PDFPageInterpreterBase::init_resources(const PDFDict& resources, const PDFD
       xobjmap_.insert_or_assign(name, std::move(copy));
     }
   }
+  // Each entry loaded counts as an operator: a form run loads them all.
+  charge_operators(fontmap_.size() + xobjmap_.size());
 }
 
 }  // namespace vostrel

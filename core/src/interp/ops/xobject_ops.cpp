@@ -44,11 +44,18 @@ std::optional<PDFPageInterpreterBase::FormRun> PDFPageInterpreterBase::prepare_x
   if (!subtype) return std::nullopt;
 
   if (*subtype == "Form" && xobj.get("BBox")) {
-    // The name guard, plus bounds on depth and on the work of one page: at
-    // either bound the deeper form is skipped like a recursive one.
-    if (std::find(xobj_stack_.begin(), xobj_stack_.end(), bytes) != xobj_stack_.end() ||
-        xobj_stack_.size() >= kMaxFormDepth || form_runs_ >= kMaxFormRunsPerPage) {
+    // The name guard, then the bounds on depth and on the page's form bytes,
+    // all before anything is decoded.
+    if (std::find(xobj_stack_.begin(), xobj_stack_.end(), bytes) != xobj_stack_.end()) {
       diag("Skip recursive Form XObject: ", name);
+      return std::nullopt;
+    }
+    if (xobj_stack_.size() >= kMaxFormDepth) {
+      diag("Skip Form XObject nested too deep (kMaxFormDepth): ", name);
+      return std::nullopt;
+    }
+    if (form_bytes_ >= kMaxFormBytesPerPage) {
+      diag("Skip Form XObject: form budget of the page spent (kMaxFormBytesPerPage): ", name);
       return std::nullopt;
     }
     diag("Do Form XObject: ", name);
@@ -71,23 +78,24 @@ std::optional<PDFPageInterpreterBase::FormRun> PDFPageInterpreterBase::prepare_x
     }
     run.resources = own ? std::move(*own) : resources_;
 
-    std::optional<Bytes> data;
+    // A form drawn again comes from the document's decoded streams.
+    std::optional<SharedBytes> data;
     if (doc_) {
-      auto r = doc_->decode_stream(xobj);
+      auto r = doc_->decode_stream_cached(xobj);
       if (r.ok()) data = std::move(r).value();
     } else {
-      data = xobj.data ? *xobj.data : xobj.rawdata.to_vector();
+      data = xobj.data ? SharedBytes::copy_of(ByteView(*xobj.data)) : xobj.rawdata;
     }
     if (!data) {
       diag("Do Form XObject: ", name, " decode failed");
       return std::nullopt;
     }
-    if (data->size() > kMaxFormBytesPerPage - std::min(form_bytes_, kMaxFormBytesPerPage)) {
-      diag("Skip recursive Form XObject: ", name);
+    if (data->size() > kMaxFormBytesPerPage - form_bytes_) {
+      diag("Skip Form XObject: past the form budget of the page (kMaxFormBytesPerPage): ", name);
       return std::nullopt;
     }
+    if (!charge_operators(kFormRunOperatorCost)) return std::nullopt;
     diag("Do Form XObject: ", name, " data len " + std::to_string(data->size()));
-    ++form_runs_;
     form_bytes_ += data->size();
     run.data = std::move(*data);
     return run;
