@@ -290,7 +290,7 @@ Result<PSToken> SegmentedContentLexer::parse_hex_string() {
   // Read once from this segment's bytes; only a string that runs up to the
   // end of a segment with a successor is read again across the boundary.
   const ByteView s = cursor.current_slice();
-  const void* close = std::memchr(s.data(), '>', s.size());
+  const void* close = s.empty() ? nullptr : std::memchr(s.data(), '>', s.size());
   const size_t span = close ? static_cast<size_t>(static_cast<const uint8_t*>(close) - s.data())
                             : s.size();
   Bytes out;
