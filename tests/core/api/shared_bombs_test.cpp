@@ -13,6 +13,7 @@
 #include "document/pdf_document.h"
 #include "support/pdf_builder.h"
 #include "support/zlib_compress.h"
+#include "utils/cancel_token.h"
 
 namespace vostrel {
 namespace {
@@ -109,6 +110,17 @@ TEST(SharedBombs, TenFontsShareOneBombFontProgramDecodedOnce) {
   for (size_t at = text.find("(cid:65)"); at != std::string::npos; at = text.find("(cid:65)", at + 1)) ++shown;
   EXPECT_EQ(shown, 10u) << text;
   EXPECT_EQ(decoded_bytes(*doc), program.size());
+}
+
+TEST(SharedBombs, ACancelledCallGivesNoText) {
+  auto doc = test::open_pdf(test::multi_page_pdf(8));
+  ASSERT_TRUE(doc);
+  auto token = std::make_shared<CancelToken>();
+  token->cancel();
+  CancelScope scope(token.get());
+  auto r = high_level::extract_text_with_document(*doc, ExtractOptions::make_default());
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().to_string(), "decode error: cancelled");
 }
 
 }  // namespace

@@ -89,6 +89,58 @@ TEST(WorkerPool, ReusedForSeveralBatchesAndEmptyBatch) {
   }
 }
 
+TEST(WorkerPool, CancellingTheCallersTokenStopsTheBatch) {
+  auto pool = WorkerPool::create(4);
+  ASSERT_TRUE(pool.ok());
+  auto token = std::make_shared<CancelToken>();
+  CancelScope scope(token.get());
+  constexpr size_t kCount = 1000;
+  std::atomic<size_t> ran{0};
+  auto out = (*pool)->map<size_t>(kCount, [&](size_t i, size_t) -> Result<size_t> {
+    // The caller's token is the job's.
+    EXPECT_EQ(CancelScope::current(), token.get());
+    if (ran.fetch_add(1) == 10) token->cancel();
+    return i;
+  });
+  // Jobs not started by then are skipped; every index after the cancel, run
+  // or not, is an error, so no cut-short batch passes for a whole one.
+  EXPECT_LT(ran.load(), kCount);
+  size_t cancelled = 0;
+  for (const auto& r : out)
+    if (!r.ok()) {
+      EXPECT_EQ(r.error().to_string(), "decode error: cancelled");
+      ++cancelled;
+    }
+  EXPECT_GE(cancelled, kCount - ran.load());
+  EXPECT_TRUE(CancelScope::requested());
+  EXPECT_FALSE(CancelScope::check().ok());
+}
+
+TEST(CancelToken, ParentsCancelTheirChildrenAndScopesNest) {
+  auto call = std::make_shared<CancelToken>();
+  CancelToken stream(call);
+  EXPECT_FALSE(stream.cancelled());
+  stream.cancel();
+  EXPECT_FALSE(call->cancelled());  // a stream's stop leaves its caller going
+  CancelToken other(call);
+  call->cancel();
+  EXPECT_TRUE(other.cancelled());
+
+  EXPECT_EQ(CancelScope::current(), nullptr);
+  EXPECT_TRUE(CancelScope::check().ok());
+  {
+    CancelScope outer(call.get());
+    EXPECT_EQ(CancelScope::current_shared(), call);
+    {
+      CancelScope inner(&stream);
+      EXPECT_EQ(CancelScope::current(), &stream);
+      EXPECT_EQ(CancelScope::current_shared(), nullptr);  // not owned by a handle
+    }
+    EXPECT_EQ(CancelScope::current(), call.get());
+  }
+  EXPECT_EQ(CancelScope::current(), nullptr);
+}
+
 TEST(BoundedChannel, DeliversEverythingFromManyProducersWithinCapacity) {
   BoundedChannel<int> ch(4, 3);
   std::vector<std::thread> producers;

@@ -392,6 +392,29 @@ TEST(HostileForms, FormNamingItselfUnderManyNames) {
   EXPECT_EQ(r.dev.log.back(), "end_page 3");
 }
 
+TEST(HostileForms, ACancelledCallStopsThePageWithinAFewThousandOperators) {
+  std::string content;
+  for (int i = 0; i < 20000; ++i) content += "0 0 m 1 1 l S\n";
+  auto paints = [](const test::RecordingDevice& dev) {
+    size_t n = 0;
+    for (const auto& l : dev.log) n += l.rfind("paint", 0) == 0;
+    return n;
+  };
+  for (bool cancelled : {false, true}) {
+    auto token = std::make_shared<CancelToken>();
+    if (cancelled) token->cancel();
+    CancelScope scope(token.get());
+    PDFResourceManager rsrc;
+    test::RecordingDevice dev;
+    PDFPageInterpreter<test::RecordingDevice> interp(rsrc, dev);
+    interp.process_page(test::make_page(content), nullptr);
+    // The page is still closed; a cancelled one draws nothing (the token is
+    // read at its first operator).
+    EXPECT_EQ(dev.log.back().rfind("end_page", 0), 0u);
+    EXPECT_EQ(paints(dev), cancelled ? 0u : 20000u);
+  }
+}
+
 }  // namespace
 }  // namespace vostrel
 
