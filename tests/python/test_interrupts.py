@@ -84,8 +84,12 @@ def test_ctrl_c_stops_a_long_extraction(tmp_path, call):
 
 
 TRUNCATED = r"""
-import os, sys, threading, time, _vostrel
+import faulthandler, os, sys, threading, time, _vostrel
 path = sys.argv[1]
+# A crash reporter installed over the guard's handler (one read of the file
+# installed it) must not take the fault over.
+_vostrel.extract_text_from_path(path, maxpages=1)
+faulthandler.enable()
 size = os.path.getsize(path)
 def cut():
     time.sleep(0.3)

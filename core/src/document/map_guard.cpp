@@ -22,7 +22,6 @@ struct Slot {
 
 std::array<Slot, MapGuard::kMaxGuardedRanges> g_slots;
 struct sigaction g_previous {};
-std::once_flag g_install_once;
 
 // Hands a fault that is not ours to whoever handled SIGBUS before.
 void forward(int sig, siginfo_t* info, void* context) {
@@ -63,7 +62,15 @@ void on_sigbus(int sig, siginfo_t* info, void* context) {
   forward(sig, info, context);
 }
 
-void install_handler() {
+// Puts the handler first again when another one (a crash reporter, say) was
+// installed over it since: that one keeps its turn for faults not ours.
+void ensure_handler() {
+  static std::mutex mu;
+  std::lock_guard lock(mu);
+  struct sigaction current {};
+  if (sigaction(SIGBUS, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) != 0 &&
+      current.sa_sigaction == &on_sigbus)
+    return;
   struct sigaction action {};
   action.sa_sigaction = &on_sigbus;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
@@ -75,7 +82,7 @@ void install_handler() {
 
 std::optional<MapGuard> MapGuard::watch(const void* data, size_t size) {
   if (data == nullptr || size == 0) return std::nullopt;
-  std::call_once(g_install_once, install_handler);
+  ensure_handler();
   const auto page_size = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   const auto begin = reinterpret_cast<uintptr_t>(data);
   const uintptr_t end = begin + ((size + page_size - 1) & ~(page_size - 1));

@@ -3,7 +3,8 @@
 // Reading a page of a shared file map that lies past the file's current end
 // raises SIGBUS, which kills the process: another process truncating a PDF
 // while we read it must not do that. A process-wide SIGBUS handler, installed
-// with the first guard, looks the faulting address up among the guarded
+// with the first guard (and put first again by a later guard when another
+// handler was installed over it), looks the faulting address up among the guarded
 // ranges; inside one, it replaces the map from the faulting page to its end
 // by zero pages and trips the guard, so the read goes on (seeing zeros) and
 // the map's owner can report the file as truncated. Faults outside every
