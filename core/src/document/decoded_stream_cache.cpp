@@ -2,8 +2,10 @@
 
 namespace vostrel {
 
-Result<DecodedStreamCache::Data> DecodedStreamCache::get_or_decode(uint64_t key, const Decode& decode) {
+Result<DecodedStreamCache::Data> DecodedStreamCache::get_or_decode(uint64_t key, const Decode& decode,
+                                                                   Keep policy) {
   std::shared_ptr<Pending> mine;
+  bool keep_it = policy == Keep::Always;
   {
     std::unique_lock lock(mu_);
     if (auto it = entries_.find(key); it != entries_.end()) {
@@ -13,8 +15,22 @@ Result<DecodedStreamCache::Data> DecodedStreamCache::get_or_decode(uint64_t key,
     if (auto it = pending_.find(key); it != pending_.end()) {
       std::shared_ptr<Pending> theirs = it->second;
       theirs->done_cv.wait(lock, [&] { return theirs->done; });
-      if (theirs->result) return *theirs->result;
+      if (theirs->result) {
+        // Asked for twice: worth keeping whatever the policy.
+        if (theirs->result->ok() && entries_.find(key) == entries_.end()) keep(key, theirs->result->value());
+        return *theirs->result;
+      }
       // The other decoding threw; decode here instead.
+    }
+    if (!keep_it) {
+      if (seen_once_.count(key) != 0) {
+        keep_it = true;
+        seen_once_.erase(key);
+      } else {
+        // Bounded: past the limit the oldest sightings are forgotten at once.
+        if (seen_once_.size() >= kMaxSeenOnce) seen_once_.clear();
+        seen_once_.insert(key);
+      }
     }
     mine = std::make_shared<Pending>();
     pending_[key] = mine;
@@ -23,7 +39,7 @@ Result<DecodedStreamCache::Data> DecodedStreamCache::get_or_decode(uint64_t key,
   // Whatever happens, the waiters are released.
   auto finish = [&](std::optional<Result<Data>> result) {
     std::lock_guard lock(mu_);
-    if (result && result->ok()) keep(key, result->value());
+    if (keep_it && result && result->ok()) keep(key, result->value());
     mine->result = std::move(result);
     mine->done = true;
     pending_.erase(key);

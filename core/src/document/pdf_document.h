@@ -149,9 +149,11 @@ class PDFDocument {
   Result<Bytes> apply_filters(ByteView bytes, const PDFStream& stream) const;
   // decode_stream for the readers of content streams, forms and fonts: a
   // stream of this document that carries its object number is decoded once
-  // and its data shared while the cache keeps them (concurrent readers wait
-  // for the one decoding); a stream without is decoded each time.
-  Result<SharedBytes> decode_stream_cached(const PDFStream& stream) const;
+  // (twice with Keep::OnReuse) and its data shared while the cache keeps them
+  // (concurrent readers wait for the one decoding); a stream without is
+  // decoded each time.
+  Result<SharedBytes> decode_stream_cached(const PDFStream& stream,
+                                           DecodedStreamCache::Keep policy = DecodedStreamCache::Keep::Always) const;
   // The whole budget again: called by each whole-document call, so that
   // a document used for many calls is bounded per call.
   void renew_decode_budget() const { decode_budget_.renew(); }

@@ -111,10 +111,10 @@ Result<Bytes> PDFDocument::apply_filters(ByteView bytes, const PDFStream& stream
   return std::move(out.data);
 }
 
-Result<SharedBytes> PDFDocument::decode_stream_cached(const PDFStream& stream) const {
+Result<SharedBytes> PDFDocument::decode_stream_cached(const PDFStream& stream, DecodedStreamCache::Keep policy) const {
   if (!stream.objid) return SharedBytes::from_vector(VOSTREL_TRY(decode_stream(stream)));
   const uint64_t key = (uint64_t{*stream.objid} << 32) | stream.genno.value_or(0);
-  auto data = VOSTREL_TRY(decoded_streams_.get_or_decode(key, [&] { return decode_stream(stream); }));
+  auto data = VOSTREL_TRY(decoded_streams_.get_or_decode(key, [&] { return decode_stream(stream); }, policy));
   const uint8_t* p = data->data();
   const size_t n = data->size();
   return SharedBytes(std::move(data), p, n);

@@ -28,7 +28,8 @@ class ContentCollector {
         take(out_[it->second]);
         return remaining_ != 0;
       }
-    auto r = doc_.decode_stream_cached(*s);
+    // Most pages have content of their own: kept only when shared.
+    auto r = doc_.decode_stream_cached(*s, DecodedStreamCache::Keep::OnReuse);
     if (!r.ok()) return true;
     if (s->objid) seen_.emplace(*s->objid, out_.size());
     take(std::move(r).value());

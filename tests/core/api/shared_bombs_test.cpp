@@ -56,7 +56,7 @@ TEST(SharedBombs, FormDrawnAThousandTimesIsDecodedOnce) {
   EXPECT_EQ(decoded_bytes(*doc), form_content.size());
 }
 
-TEST(SharedBombs, SixteenPagesShareOneBombContentStreamDecodedOnce) {
+TEST(SharedBombs, SixteenPagesShareOneBombContentStreamDecodedAtMostTwice) {
   // 16 MiB of blanks behind the text: 16 KiB in the file.
   const std::string content = "BT /F1 12 Tf 72 700 Td (Z) Tj ET" + std::string(16 << 20, ' ');
   PdfBuilder b;
@@ -73,7 +73,10 @@ TEST(SharedBombs, SixteenPagesShareOneBombContentStreamDecodedOnce) {
   std::string expected;
   for (int i = 0; i < 16; ++i) expected += "Z\n\n\f";
   EXPECT_EQ(text_of(*doc), expected);
-  EXPECT_EQ(decoded_bytes(*doc), content.size());
+  // Page content is kept from its second request on; a page asking while
+  // another decodes it waits for that decoding.
+  EXPECT_GE(decoded_bytes(*doc), content.size());
+  EXPECT_LE(decoded_bytes(*doc), 2 * content.size());
   // A second call has the whole budget again, and decodes nothing more.
   text_of(*doc);
   EXPECT_EQ(decoded_bytes(*doc), 0u);

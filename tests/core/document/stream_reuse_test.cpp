@@ -157,17 +157,45 @@ TEST(DecodeBudget, PagesSharingAStreamDecodeItOnce) {
   auto doc = open_doc(b.build());
   ASSERT_TRUE(doc);
   const uint64_t full = doc->decode_budget().remaining();
+  // Page content is kept once a second page asks for it: from then on every
+  // page shares those data.
   const uint8_t* data = nullptr;
   for (size_t i = 0; i < 16; ++i) {
     auto page = PDFPage::get_page_by_index(*doc, i);
     ASSERT_TRUE(page.ok());
     const auto contents = PDFPage::parse_contents_shared(page->attrs, *doc);
     ASSERT_EQ(contents.size(), 2u);
-    if (data == nullptr) data = contents[0].data();
-    EXPECT_EQ(contents[0].data(), data);
-    EXPECT_EQ(contents[1].data(), data);
+    EXPECT_EQ(contents[1].data(), contents[0].data());  // named twice, read once
+    if (i == 1) data = contents[0].data();
+    if (i > 1) EXPECT_EQ(contents[0].data(), data);
   }
-  EXPECT_EQ(full - doc->decode_budget().remaining(), (1u << 20) + 5u);
+  EXPECT_EQ(full - doc->decode_budget().remaining(), 2 * ((1u << 20) + 5u));
+}
+
+TEST(DecodedStreamCache, StreamsKeptOnReuseAreKeptFromTheirSecondRequest) {
+  DecodedStreamCache cache(1 << 20);
+  int decodes = 0;
+  auto fetch = [&](uint64_t key) {
+    auto r = cache.get_or_decode(
+        key,
+        [&]() -> Result<Bytes> {
+          ++decodes;
+          return bytes_of(10, 'k');
+        },
+        DecodedStreamCache::Keep::OnReuse);
+    EXPECT_TRUE(r.ok());
+  };
+  fetch(1);
+  EXPECT_EQ(cache.size(), 0u);  // read once: not kept
+  fetch(1);
+  fetch(1);
+  fetch(1);
+  EXPECT_EQ(decodes, 2);
+  EXPECT_EQ(cache.size(), 1u);
+  // The memory of streams read once is bounded: past it, it starts over.
+  for (uint64_t k = 100; k <= 100 + DecodedStreamCache::kMaxSeenOnce; ++k) fetch(k);
+  fetch(100);
+  EXPECT_EQ(cache.size(), 1u);
 }
 
 }  // namespace
