@@ -146,6 +146,15 @@ int64_t to_i64(const py::handle& h, const char* name) {
   return v;
 }
 
+int32_t to_i32(const py::handle& h, const char* name) {
+  const int64_t v = to_i64(h, name);
+  if (v < INT32_MIN || v > INT32_MAX) {
+    PyErr_SetString(PyExc_OverflowError, "int too big to convert");
+    throw py::error_already_set();
+  }
+  return static_cast<int32_t>(v);
+}
+
 std::optional<std::vector<size_t>> to_optional_usize_list(const py::handle& h, const char* name) {
   if (h.is_none()) return std::nullopt;
   if (PyUnicode_Check(h.ptr())) type_error(name, "Can't extract `str` to `Vec`");

@@ -32,6 +32,7 @@ uint64_t to_u64(const pybind11::handle& h, const char* name);
 uint32_t to_u32(const pybind11::handle& h, const char* name);
 size_t to_usize(const pybind11::handle& h, const char* name);
 int64_t to_i64(const pybind11::handle& h, const char* name);
+int32_t to_i32(const pybind11::handle& h, const char* name);
 // None gives nullopt; any sequence but str of non-negative ints otherwise.
 std::optional<std::vector<size_t>> to_optional_usize_list(const pybind11::handle& h,
                                                           const char* name);

@@ -14,6 +14,7 @@
 #include "lib/module_function.h"
 #include "lib/path_arg.h"
 #include "params/py_laparams.h"
+#include "table/page_processing.h"
 
 namespace py = pybind11;
 
@@ -118,6 +119,7 @@ void register_group(py::module_& m) {
                py::arg("password") = absent(), py::arg("page_numbers") = absent(),
                py::arg("maxpages") = absent(), py::arg("caching") = absent(),
                py::arg("laparams") = absent());
+  register_page_processing(m);
   def_function(m, "repair_pdf", &repair_pdf, "repair_pdf(data)",
                "Repair a PDF and return the repaired bytes.", py::arg("data"));
 }
