@@ -34,8 +34,9 @@ def test_fixture_builder_output_passes_qpdf_check(tmp_path):
 
 def test_table_group_names_follow_in_order():
     names = _vostrel.__all__
-    present = [n for n in ("extract_text", "extract_text_from_path", "repair_pdf") if n in names]
-    assert present == ["extract_text", "extract_text_from_path", "repair_pdf"]
+    table_group = ("extract_text", "extract_text_from_path", "process_page", "process_pages", "repair_pdf")
+    present = [n for n in table_group if n in names]
+    assert present == list(table_group)
     assert [names.index(n) for n in present] == sorted(names.index(n) for n in present)
     assert len(set(names)) == len(names)
     for n in names:
@@ -57,6 +58,18 @@ def test_document_group_names_follow_in_order():
     assert start > names.index("LAParams")
     if "extract_text" in names:
         assert start + len(DOCUMENT_GROUP) <= names.index("extract_text")
+
+
+CONVERTERS = ["TextConverter", "HTMLConverter", "XMLConverter", "HOCRConverter", "TagExtractor"]
+
+
+def test_converters_end_the_layout_group():
+    names = _vostrel.__all__
+    start = names.index("TextConverter")
+    assert names[start:start + len(CONVERTERS)] == CONVERTERS
+    assert names.index("get_widths") < start
+    assert start + len(CONVERTERS) == names.index("extract_text") or \
+        names[start + len(CONVERTERS)] == "async_runtime_poc"
 
 
 FONT_GROUP = ["CMap", "IdentityCMap", "IdentityCMapByte", "UnicodeMap", "CMapDB", "EncodingDB", "PDFFont",
