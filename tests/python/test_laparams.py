@@ -83,3 +83,14 @@ def test_signature_doc_and_no_instance_dict():
 
 def test_laparams_is_second_in_all():
     assert _vostrel.__all__[:2] == ["__version__", "LAParams"]
+
+
+def test_half_made_instance_is_refused_not_read():
+    p = LAParams.__new__(LAParams)
+    for read in (repr, lambda q: q.line_overlap, lambda q: q.boxes_flow, lambda q: q.all_texts):
+        with pytest.raises(TypeError, match="initialized"):
+            read(p)
+    with pytest.raises(TypeError, match="initialized"):
+        p.char_margin = 1.0
+    with pytest.raises(TypeError, match="cannot be converted to 'LAParams'"):
+        _vostrel.extract_text(b"%PDF-1.4", laparams=p)

@@ -32,6 +32,53 @@ def test_fixture_builder_output_passes_qpdf_check(tmp_path):
     assert r.returncode == 0, r.stdout + r.stderr
 
 
+# Every name of the module, in registration order.
+ALL_NAMES = [
+    "__version__", "LAParams",
+    "safe_int", "safe_float", "safe_matrix", "safe_rgb", "safe_cmyk", "safe_rect", "safe_rect_list",
+    "ascii85decode", "asciihexdecode", "lzwdecode", "lzwdecode_with_earlychange", "rldecode",
+    "Arcfour", "CCITTG4Parser", "CCITTFaxDecoder",
+    "PDFResourceManager", "PSLiteral", "PSKeyword", "PSBaseParser", "PSStackParser", "PDFParser",
+    "PDFDocument", "PDFStream", "PDFPage", "NumberTree", "LIT", "KWD", "decode_text", "isnumber",
+    "PDFDocEncoding", "INF", "MATRIX_IDENTITY", "KEYWORD_PROC_BEGIN", "KEYWORD_PROC_END",
+    "KEYWORD_ARRAY_BEGIN", "KEYWORD_ARRAY_END", "KEYWORD_DICT_BEGIN", "KEYWORD_DICT_END",
+    "CMap", "IdentityCMap", "IdentityCMapByte", "UnicodeMap", "CMapDB", "EncodingDB", "PDFFont",
+    "PDFCIDFont", "name2unicode", "glyphname2unicode", "latin_encoding", "font_metrics", "get_widths",
+    "ImageWriter",
+    "LTPage", "LTChar", "LTTextLineHorizontal", "LTTextLineVertical", "LTTextBoxHorizontal",
+    "LTTextBoxVertical", "LTImage", "LTFigure", "LTRect", "LTLine", "LTCurve", "LTAnno",
+    "TextConverter", "HTMLConverter", "XMLConverter", "HOCRConverter", "TagExtractor",
+    "async_runtime_poc", "extract_pages_async", "extract_pages_async_from_document", "PyTableStream",
+    "extract_tables_stream_from_document",
+    "extract_text", "extract_text_from_path", "extract_pages", "extract_pages_from_path",
+    "extract_pages_with_images", "extract_pages_with_images_from_path", "process_page",
+    "process_pages", "extract_tables_from_document", "_extract_tables_core",
+    "_extract_tables_from_page_objects", "repair_pdf",
+    "mult_matrix", "translate_matrix", "apply_matrix_pt", "apply_matrix_rect", "format_int_alpha",
+    "format_int_roman", "shorten_str", "reorder_text_for_output", "unpad_aes", "Plane",
+]
+
+# The groups whose names are all registered by now.
+COMPLETE_GROUPS = [
+    ["safe_int", "safe_float", "safe_matrix", "safe_rgb", "safe_cmyk", "safe_rect", "safe_rect_list"],
+    ["ascii85decode", "asciihexdecode", "lzwdecode", "lzwdecode_with_earlychange", "rldecode",
+     "Arcfour", "CCITTG4Parser", "CCITTFaxDecoder"],
+    ["CMap", "IdentityCMap", "IdentityCMapByte", "UnicodeMap", "CMapDB", "EncodingDB", "PDFFont",
+     "PDFCIDFont", "name2unicode", "glyphname2unicode", "latin_encoding", "font_metrics", "get_widths"],
+    ["mult_matrix", "translate_matrix", "apply_matrix_pt", "apply_matrix_rect", "format_int_alpha",
+     "format_int_roman", "shorten_str", "reorder_text_for_output", "unpad_aes", "Plane"],
+]
+
+
+def test_all_lists_the_registered_names_in_registration_order():
+    names = _vostrel.__all__
+    assert names == [n for n in ALL_NAMES if n in names]
+    for group in COMPLETE_GROUPS:
+        start = names.index(group[0])
+        assert names[start:start + len(group)] == group
+    assert not hasattr(_vostrel, "PyPlaneIter") and not hasattr(_vostrel, "AsyncPageStream")
+
+
 def test_table_group_names_follow_in_order():
     names = _vostrel.__all__
     table_group = ("extract_text", "extract_text_from_path", "process_page", "process_pages", "repair_pdf")
@@ -122,6 +169,27 @@ FUNCTIONS = [
     ("repair_pdf", "repair_pdf(data)", "Repair a PDF and return the repaired bytes."),
     ("LIT", "LIT(name)", "LIT function - create an interned PSLiteral."),
     ("KWD", "KWD(name)", "KWD function - create an interned PSKeyword."),
+    ("safe_int", "safe_int(obj)", None),
+    ("safe_float", "safe_float(obj)", None),
+    ("safe_matrix", "safe_matrix(a, b, c, d, e, f)", None),
+    ("safe_rgb", "safe_rgb(r, g, b)", None),
+    ("safe_cmyk", "safe_cmyk(c, m, y, k)", None),
+    ("safe_rect", "safe_rect(a, b, c, d)", None),
+    ("safe_rect_list", "safe_rect_list(obj)", None),
+    ("ascii85decode", "ascii85decode(data)", None),
+    ("asciihexdecode", "asciihexdecode(data)", None),
+    ("lzwdecode", "lzwdecode(data)", None),
+    ("lzwdecode_with_earlychange", "lzwdecode_with_earlychange(data, early_change=1)", None),
+    ("rldecode", "rldecode(data)", None),
+    ("mult_matrix", "mult_matrix(m1, m0)", None),
+    ("translate_matrix", "translate_matrix(m, v)", None),
+    ("apply_matrix_pt", "apply_matrix_pt(m, v)", None),
+    ("apply_matrix_rect", "apply_matrix_rect(m, rect)", None),
+    ("format_int_alpha", "format_int_alpha(value)", None),
+    ("format_int_roman", "format_int_roman(value)", None),
+    ("shorten_str", "shorten_str(s, size)", None),
+    ("reorder_text_for_output", "reorder_text_for_output(text)", None),
+    ("unpad_aes", "unpad_aes(data)", None),
     ("decode_text", "decode_text(data)", "Decode text using vostrel_core utilities."),
     ("isnumber", "isnumber(obj)", "Check if an object is a number."),
     ("name2unicode", "name2unicode(name)", "The text of a glyph name."),

@@ -4,13 +4,19 @@
 #include <unordered_set>
 
 #include "document/pdf_document.h"
+#include "utils/text_helpers.h"
 #include "utils/utf8.h"
 
 namespace vostrel {
 namespace {
 
-bool valid_utf8(const Bytes& b) {
-  return is_valid_utf8(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+// A label prefix as text: UTF-16BE after its byte-order mark, UTF-8 when the
+// bytes are valid UTF-8, PDFDocEncoding otherwise.
+std::string prefix_text(const Bytes& b) {
+  const std::string_view raw(reinterpret_cast<const char*>(b.data()), b.size());
+  const bool utf16 = b.size() >= 2 && b[0] == 0xFE && b[1] == 0xFF;
+  if (!utf16 && is_valid_utf8(raw)) return std::string(raw);
+  return decode_text(ByteView(b.data(), b.size()));
 }
 
 std::string upper(std::string s) {
@@ -139,7 +145,7 @@ void PageLabels::init_range(size_t range_idx) {
     if (const std::string* name = s->name_if()) style_ = *name;
   prefix_.clear();
   if (const PDFObject* p = dict_get(dict, "P"))
-    if (const Bytes* b = p->string_if(); b && valid_utf8(*b)) prefix_.assign(b->begin(), b->end());
+    if (const Bytes* b = p->string_if()) prefix_ = prefix_text(*b);
   current_value_ = 1;
   if (const PDFObject* st = dict_get(dict, "St"))
     if (const int64_t* v = st->int_if()) current_value_ = *v;

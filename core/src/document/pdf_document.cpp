@@ -93,6 +93,11 @@ Status PDFDocument::parse(std::string_view password) {
   }
   decryption_ready_ = true;
 
+  // A rebuilt section also lists the objects inside the object streams the
+  // scan found (read now that they can be decrypted), or a file cut before its
+  // cross-reference stream would lose its page tree.
+  if (!have_own) add_object_stream_members(xrefs_.back());
+
   // 4. Catalog (the first usable /Root) and every /Info, in load order.
   for (const XRef& xref : xrefs_) {
     if (const PDFObject* root = dict_get(xref.trailer, "Root"); root != nullptr && catalog_.empty()) {

@@ -45,6 +45,9 @@ class PDFDocument {
   static constexpr size_t kMaxResolveDepth = 64;
   // Decoded object streams kept while caching is on.
   static constexpr size_t kObjStmCacheCapacity = 8;
+  // Objects held in object streams that a rebuilt section records; past
+  // this many, further numbers are left out (PDF allows 8388607 objects).
+  static constexpr size_t kMaxRecoveredObjStmMembers = size_t{1} << 22;
 
   using Ptr = std::shared_ptr<PDFDocument>;
   // Where an object that no section lists sits: (object stream, index).
@@ -164,11 +167,16 @@ class PDFDocument {
   Status load_xrefs(size_t start);
   Result<PageLabels> make_page_labels(size_t page_count) const;
   Result<std::shared_ptr<const ObjStmIndex>> build_objstm_index() const;
-  // A decoded object stream with its header offsets, kept in a small cache
-  // so that reading its objects one by one does not inflate it each time.
+  // Adds to a section rebuilt by the scan the objects held in the object
+  // streams it found, for numbers that no top-level object takes.
+  void add_object_stream_members(XRef& scanned) const;
+  // A decoded object stream with its header (object numbers and offsets),
+  // kept in a small cache so that reading its objects one by one does not
+  // inflate it each time.
   struct DecodedObjStm {
     Bytes data;
     size_t first = 0;
+    std::vector<uint32_t> objids;
     std::vector<size_t> offsets;
   };
   Result<std::shared_ptr<const DecodedObjStm>> decode_objstm(uint32_t stream_objid,

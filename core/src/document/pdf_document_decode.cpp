@@ -1,5 +1,9 @@
-// Stream decoding: decryption when still needed, FlateDecode and the PNG
-// predictors. Other filters leave the data as stored.
+// Stream decoding: decryption when still needed, then the chain of filters
+// named by /Filter, each with its own /DecodeParms, up to the first filter
+// without a decoder here.
+#include <vector>
+
+#include "codec/filter_chain.h"
 #include "codec/flate.h"
 #include "codec/predictor.h"
 #include "document/pdf_document.h"
@@ -21,15 +25,38 @@ PDFObject resolve_leniently(const PDFDocument& doc, const PDFObject& obj) {
   return out;
 }
 
-bool is_name(const PDFObject& obj, std::string_view name) {
-  const std::string* n = obj.name_if();
-  return n != nullptr && *n == name;
-}
-
 size_t int_param(const PDFDict& parms, std::string_view key, size_t fallback) {
   const PDFObject* v = dict_get(parms, key);
   const int64_t* i = v ? v->int_if() : nullptr;
   return i ? static_cast<size_t>(*i) : fallback;
+}
+
+// The parameters of the filter at `index`: the array element at that index,
+// or a lone dictionary, which serves every filter of the chain.
+const PDFDict* params_at(const PDFObject& parms, size_t index) {
+  if (const PDFDict* d = parms.dict_if()) return d;
+  const PDFArray* arr = parms.array_if();
+  return arr != nullptr && index < arr->size() ? (*arr)[index].dict_if() : nullptr;
+}
+
+FilterStep make_step(FilterStep::Kind kind, const PDFDict* parms) {
+  FilterStep step;
+  step.kind = kind;
+  if (parms == nullptr) return step;
+  if (kind == FilterStep::Kind::LZW) {
+    const PDFObject* ec = dict_get(*parms, "EarlyChange");
+    const int64_t* v = ec ? ec->int_if() : nullptr;
+    if (v != nullptr) step.early_change = *v != 0 ? 1 : 0;
+  }
+  if (kind != FilterStep::Kind::Flate && kind != FilterStep::Kind::LZW) return step;
+  const PDFObject* predictor = dict_get(*parms, "Predictor");
+  const int64_t* pred = predictor ? predictor->int_if() : nullptr;
+  // Compared as unsigned: a negative value also selects the PNG predictors;
+  // values below 10 (TIFF's 2 among them) leave the rows as decoded.
+  if (pred == nullptr || static_cast<uint64_t>(*pred) < 10) return step;
+  step.predictor = FilterStep::PngPredictor{int_param(*parms, "Columns", 1), int_param(*parms, "Colors", 1),
+                                            int_param(*parms, "BitsPerComponent", 8)};
+  return step;
 }
 
 }  // namespace
@@ -53,27 +80,25 @@ Result<Bytes> PDFDocument::apply_filters(ByteView bytes, const PDFStream& stream
   if (filter_entry == nullptr) return Bytes(bytes.begin(), bytes.end());
 
   const PDFObject filter = resolve_leniently(*this, *filter_entry);
-  const PDFArray* filters = filter.array_if();
-  const bool flate = is_name(filter, "FlateDecode") ||
-                     (filters != nullptr && filters->size() == 1 && is_name((*filters)[0], "FlateDecode"));
-  Bytes out = flate ? flate_decode(bytes) : Bytes(bytes.begin(), bytes.end());
-
-  const PDFObject* parms_entry = stream.get("DecodeParms");
-  if (parms_entry == nullptr) return out;
-  const PDFObject parms_obj = resolve_leniently(*this, *parms_entry);
-  const PDFDict* parms = parms_obj.dict_if();
-  if (parms == nullptr) {
-    const PDFArray* arr = parms_obj.array_if();
-    if (arr != nullptr && !arr->empty()) parms = (*arr)[0].dict_if();
+  std::vector<const std::string*> names;
+  if (const PDFArray* filters = filter.array_if()) {
+    names.reserve(filters->size());
+    for (const PDFObject& f : *filters) names.push_back(f.name_if());
+  } else {
+    names.push_back(filter.name_if());
   }
-  if (parms == nullptr) return out;
 
-  const PDFObject* predictor = dict_get(*parms, "Predictor");
-  const int64_t* pred = predictor ? predictor->int_if() : nullptr;
-  // Compared as unsigned: a negative value also selects the PNG predictors.
-  if (pred == nullptr || static_cast<uint64_t>(*pred) < 10) return out;
-  return apply_png_predictor(out, int_param(*parms, "Columns", 1), int_param(*parms, "Colors", 1),
-                             int_param(*parms, "BitsPerComponent", 8));
+  PDFObject parms;
+  if (const PDFObject* parms_entry = stream.get("DecodeParms")) parms = resolve_leniently(*this, *parms_entry);
+  std::vector<FilterStep> steps;
+  for (size_t i = 0; i < names.size(); ++i) {
+    // The chain stops at the first filter that cannot be undone here.
+    const auto kind = names[i] != nullptr ? filter_kind_from_name(*names[i]) : std::nullopt;
+    if (!kind) break;
+    steps.push_back(make_step(*kind, params_at(parms, i)));
+  }
+  // The inflater's cap bounds the output of the whole chain.
+  return decode_filter_chain(bytes, steps, kMaxInflatedBytes).data;
 }
 
 Bytes PDFDocument::decompress_corrupted(ByteView bytes) { return inflate_tolerant(bytes); }

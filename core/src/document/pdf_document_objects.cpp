@@ -68,6 +68,21 @@ Result<size_t> objstm_count(const PDFStream& stream, const char* key) {
   return static_cast<size_t>(i);
 }
 
+// The position after the "N G obj" header at `offset` (no white bytes are
+// skipped before the number; "obj" needs nothing after it).
+Result<size_t> skip_object_header(ByteView all, size_t offset) {
+  if (offset >= all.size()) return PdfError::syntax_error("object offset beyond end of data");
+  size_t pos = offset;
+  auto [num, n1] = VOSTREL_TRY(PDFDocument::read_number(all.subspan(pos)));
+  (void)num;
+  pos = skip_white(all, pos + n1);
+  auto [gen, n2] = VOSTREL_TRY(PDFDocument::read_number(all.subspan(pos)));
+  (void)gen;
+  pos = skip_white(all, pos + n2);
+  if (!bytescan::starts_with(all, pos, "obj")) return PdfError::syntax_error("expected 'obj' keyword");
+  return pos + 3;
+}
+
 }  // namespace
 
 // ---- Readers ----
@@ -91,16 +106,7 @@ std::optional<size_t> PDFDocument::find_endstream(ByteView bytes) {
 
 Result<PDFObject> PDFDocument::parse_object_at(size_t offset, bool fallback) const {
   ByteView all = data_.as_slice();
-  if (offset >= all.size()) return PdfError::syntax_error("object offset beyond end of data");
-  size_t pos = offset;
-  auto [num, n1] = VOSTREL_TRY(read_number(all.subspan(pos)));
-  (void)num;
-  pos = skip_white(all, pos + n1);
-  auto [gen, n2] = VOSTREL_TRY(read_number(all.subspan(pos)));
-  (void)gen;
-  pos = skip_white(all, pos + n2);
-  if (!bytescan::starts_with(all, pos, "obj")) return PdfError::syntax_error("expected 'obj' keyword");
-  pos = skip_white(all, pos + 3);
+  const size_t pos = skip_white(all, VOSTREL_TRY(skip_object_header(all, offset)));
 
   PDFParser parser(all.subspan(pos));
   PDFObject obj = VOSTREL_TRY(parser.parse_object());
@@ -152,14 +158,18 @@ Result<std::shared_ptr<const PDFDocument::DecodedObjStm>> PDFDocument::decode_ob
   if (n > data.size()) return PdfError::syntax_error("object stream /N larger than its data");
   decoded->first = first;
   // The header holds /N pairs (object number, offset); all must be present.
+  // Each pair takes at least two bytes of it, which bounds what a hostile /N
+  // can reserve.
   PDFParser header(ByteView(data.data(), first));
-  decoded->offsets.reserve(n);
+  decoded->objids.reserve(std::min(n, first / 2));
+  decoded->offsets.reserve(std::min(n, first / 2));
   for (size_t i = 0; i < n; ++i) {
     PDFObject num = VOSTREL_TRY(header.parse_object());
-    VOSTREL_TRY(num.as_int());
+    const int64_t id = VOSTREL_TRY(num.as_int());
     PDFObject off = VOSTREL_TRY(header.parse_object());
     const int64_t o = VOSTREL_TRY(off.as_int());
     if (o < 0) return PdfError::syntax_error("negative offset in object stream");
+    decoded->objids.push_back(static_cast<uint32_t>(id));
     decoded->offsets.push_back(static_cast<size_t>(o));
   }
   std::shared_ptr<const DecodedObjStm> shared = std::move(decoded);
@@ -329,6 +339,42 @@ Result<std::shared_ptr<const PDFDocument::ObjStmIndex>> PDFDocument::build_objst
     return true;
   });
   return std::shared_ptr<const ObjStmIndex>(std::move(index));
+}
+
+void PDFDocument::add_object_stream_members(XRef& scanned) const {
+  // The streams in file order, so that a later stream's member replaces an
+  // earlier one's, as a later top-level object replaces an earlier one.
+  std::vector<std::pair<size_t, uint32_t>> by_offset;
+  by_offset.reserve(scanned.offsets.size());
+  for (const auto& [objid, entry] : scanned.offsets) by_offset.emplace_back(entry.offset, objid);
+  std::sort(by_offset.begin(), by_offset.end());
+
+  ByteView all = data_.as_slice();
+  std::unordered_map<uint32_t, XRefEntry> members;
+  for (const auto& [offset, objid] : by_offset) {
+    // Only a dictionary can head an object stream; other objects are not parsed.
+    auto body = skip_object_header(all, offset);
+    if (!body.ok() || !bytescan::starts_with(all, skip_white(all, *body), "<<")) continue;
+    auto parsed = parse_object_at(offset, true);
+    if (!parsed.ok()) continue;
+    const PDFStream* s = parsed->stream_if();
+    if (s == nullptr || !name_is(s->get("Type"), "ObjStm")) continue;
+    // Fetched again through the section, so that it is decrypted as any object is.
+    auto fetched = getobj_shared(objid);
+    if (!fetched.ok() || (*fetched)->stream_if() == nullptr) continue;
+    auto decoded = decode_objstm(objid, *(*fetched)->stream_if());
+    if (!decoded.ok()) continue;
+    const std::vector<uint32_t>& ids = (*decoded)->objids;
+    for (size_t i = 0; i < ids.size(); ++i) {
+      if (scanned.offsets.count(ids[i]) != 0) continue;  // a top-level object wins
+      auto it = members.find(ids[i]);
+      if (it != members.end())
+        it->second = XRefEntry::in_object_stream(objid, i);
+      else if (members.size() < kMaxRecoveredObjStmMembers)
+        members.emplace(ids[i], XRefEntry::in_object_stream(objid, i));
+    }
+  }
+  scanned.offsets.merge(members);
 }
 
 Result<std::optional<PDFObject>> PDFDocument::find_obj_in_objstms(uint32_t objid) const {

@@ -1,5 +1,8 @@
 #include "font/pdf_cid_font.h"
 
+#include <cmath>
+#include <tuple>
+
 #include "font/cmap_db.h"
 #include "font/encoding_db.h"
 #include "font/tounicode_parser.h"
@@ -134,6 +137,24 @@ std::pair<VerticalDisp, DispTable> PDFCIDFont::parse_vertical_disps(const PDFDic
   return {VerticalDisp{std::nullopt, vy}, {}};
 }
 
+std::pair<double, double> PDFCIDFont::get_glyph_scales(const PDFDict& spec) {
+  constexpr double kThousandth = 0.001;
+  const PDFObject* subtype = dict_get(spec, "Subtype");
+  const std::string* kind = subtype ? subtype->name_if() : nullptr;
+  const PDFObject* fm = dict_get(spec, "FontMatrix");
+  const PDFArray* arr = fm ? fm->array_if() : nullptr;
+  if (kind == nullptr || *kind != "Type3" || arr == nullptr || arr->size() != 6) return {kThousandth, kThousandth};
+  double m[6];
+  for (size_t i = 0; i < 6; ++i) {
+    auto v = pdf_object_to_f64((*arr)[i]);
+    if (!v || !std::isfinite(*v)) return {kThousandth, kThousandth};
+    m[i] = *v;
+  }
+  if (m[0] == 0) return {kThousandth, kThousandth};
+  // Advances only: a flipped or mirrored matrix does not turn the boxes.
+  return {std::fabs(m[0]), m[3] != 0 ? std::fabs(m[3]) : kThousandth};
+}
+
 PDFCIDFont PDFCIDFont::new_with_ttf_and_cid2unicode(const PDFDict& spec, std::optional<ByteView> tounicode_data,
                                                     std::optional<ByteView> ttf_data, bool is_type0,
                                                     std::optional<std::string> fallback_fontname,
@@ -195,6 +216,7 @@ PDFCIDFont PDFCIDFont::new_with_ttf_loader(const PDFDict& spec, SharedUnicodeMap
   font.default_disp_ = default_disp;
   font.disps_ = std::move(disps);
   font.descent_ = get_descent_from_descriptor(spec);
+  std::tie(font.hscale_, font.vscale_) = get_glyph_scales(spec);
   font.basefont_ = name_or_text(dict_get(spec, "BaseFont"));
   if (const PDFDict* fd = dict_entry(spec, "FontDescriptor")) font.fontname_ = name_or_text(dict_get(*fd, "FontName"));
   if (!font.fontname_) {
@@ -239,15 +261,16 @@ std::optional<std::string> PDFCIDFont::to_unichr(uint32_t cid) const {
 }
 
 double PDFCIDFont::char_width(uint32_t cid) const {
+  const double scale = vertical_ ? vscale_ : hscale_;
   if (!widths_.empty()) {
     auto it = widths_.find(cid);
-    if (it != widths_.end() && it->second) return *it->second * 0.001;
+    if (it != widths_.end() && it->second) return *it->second * scale;
   }
   if (metrics_ && font_text::is_scalar_value(cid)) {
     auto it = metrics_->widths->find(cid);
-    if (it != metrics_->widths->end()) return it->second * 0.001;
+    if (it != metrics_->widths->end()) return it->second * scale;
   }
-  return default_width_ * 0.001;
+  return default_width_ * scale;
 }
 
 std::optional<std::string_view> PDFCIDFont::fontname() const {
@@ -260,7 +283,12 @@ CharDisp PDFCIDFont::char_disp(uint32_t cid) const {
   if (!vertical_) return CharDispHorizontal{char_width(cid)};
   auto it = disps_.find(cid);
   const VerticalDisp& d = it != disps_.end() ? it->second : default_disp_;
-  return CharDispVertical{d.vx, d.vy};
+  if (hscale_ == 0.001 && vscale_ == 0.001) return CharDispVertical{d.vx, d.vy};
+  // Callers read displacements as thousandths: a Type3 font's own glyph
+  // units are converted to that measure.
+  std::optional<double> vx;
+  if (d.vx) vx = *d.vx * (hscale_ / 0.001);
+  return CharDispVertical{vx, d.vy * (vscale_ / 0.001)};
 }
 
 }  // namespace vostrel

@@ -80,6 +80,8 @@ class PDFCIDFont final : public PDFFont {
   bool is_vertical() const override { return vertical_; }
   CharDisp char_disp(uint32_t cid) const override;
   double get_descent() const override { return descent_; }
+  // Glyph units to text space: 0.001, or for a Type3 font |FontMatrix[0]|.
+  double hscale() const override { return hscale_; }
 
   const DynCMap& cmap() const { return cmap_; }
   const DynUnicodeMap* unicode_map() const { return unicode_map_.get(); }
@@ -103,6 +105,10 @@ class PDFCIDFont final : public PDFFont {
   static WidthTable parse_widths(const PDFDict& spec);
   static double get_default_width(const PDFDict& spec, bool vertical);
   static std::pair<VerticalDisp, DispTable> parse_vertical_disps(const PDFDict& spec, bool vertical);
+  // The factors from glyph units to text space along x and y: a Type3
+  // font's glyph space is its own, mapped by its FontMatrix; every other
+  // font uses thousandths.
+  static std::pair<double, double> get_glyph_scales(const PDFDict& spec);
 
  private:
   PDFCIDFont() = default;
@@ -116,6 +122,8 @@ class PDFCIDFont final : public PDFFont {
   DispTable disps_;
   VerticalDisp default_disp_;
   double descent_ = -0.25;
+  double hscale_ = 0.001;
+  double vscale_ = 0.001;
   std::optional<std::string> basefont_;
   std::optional<std::string> fontname_;
   bool fontname_is_fallback_ = false;

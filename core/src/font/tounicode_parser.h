@@ -1,5 +1,7 @@
 // Reader of ToUnicode CMap streams: a line-oriented scan of the bfchar,
-// bfrange, cidchar and cidrange blocks. Never fails; bad lines add nothing.
+// bfrange, cidchar and cidrange blocks, where a block whose entries share a
+// line with its begin keyword is read by tokens across line ends. Never
+// fails; bad lines add nothing.
 #pragma once
 
 #include <cstddef>

@@ -47,6 +47,13 @@ inline Point apply_matrix_pt(const Matrix& m, Point p) {
   return Point{std::fma(m.a, p.x, m.c * p.y) + m.e, std::fma(m.b, p.x, m.d * p.y) + m.f};
 }
 
+// m moved by v given in m's own coordinates: (a, b, c, d) kept, (e, f) the
+// image of v.
+inline Matrix translate_matrix(const Matrix& m, Point v) {
+  const Point moved = apply_matrix_pt(m, v);
+  return Matrix{m.a, m.b, m.c, m.d, moved.x, moved.y};
+}
+
 // The bounding box of the four mapped corners; a NaN beside a number is
 // passed over.
 Rect apply_matrix_rect(const Matrix& m, const Rect& r);

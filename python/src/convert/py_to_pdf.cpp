@@ -39,44 +39,9 @@ class RecursionGuard {
   RecursionGuard& operator=(const RecursionGuard&) = delete;
 };
 
-// Text of a str, or nullopt (no error pending) when it has no UTF-8 form.
-std::optional<std::string> str_text(PyObject* o) {
-  Py_ssize_t n = 0;
-  const char* u = PyUnicode_AsUTF8AndSize(o, &n);
-  if (u == nullptr) {
-    PyErr_Clear();
-    return std::nullopt;
-  }
-  return std::string(u, static_cast<size_t>(n));
-}
-
 const PyPDFStream* readable_stream(const py::handle& h) {
   const PyPDFStream* s = constructed_value<PyPDFStream>(h);
   return s != nullptr && s->use.can_read() ? s : nullptr;
-}
-
-std::optional<int64_t> as_i64(PyObject* o) {
-  PyObject* index = PyNumber_Index(o);
-  if (index == nullptr) {
-    PyErr_Clear();
-    return std::nullopt;
-  }
-  long long v = PyLong_AsLongLong(index);
-  Py_DECREF(index);
-  if (v == -1 && PyErr_Occurred()) {
-    PyErr_Clear();
-    return std::nullopt;
-  }
-  return v;
-}
-
-std::optional<double> as_f64(PyObject* o) {
-  double v = PyFloat_AsDouble(o);
-  if (v == -1.0 && PyErr_Occurred()) {
-    PyErr_Clear();
-    return std::nullopt;
-  }
-  return v;
 }
 
 PDFObject convert(const py::handle& obj, size_t depth);
@@ -120,7 +85,7 @@ PDFObject convert(const py::handle& obj, size_t depth) {
     return PDFObject::make_string(std::string_view(PyBytes_AS_STRING(o), PyBytes_GET_SIZE(o)));
   if (auto name = psliteral_name(obj)) return PDFObject::make_name(std::move(*name));
   if (PyUnicode_Check(o)) {
-    if (auto text = str_text(o)) return PDFObject::make_name(std::move(*text));
+    if (auto text = as_utf8(o)) return PDFObject::make_name(std::move(*text));
     unsupported();
   }
   if (PyDict_Check(o)) return PDFObject::make_dict(dict_items(obj, depth));
@@ -161,7 +126,7 @@ std::optional<std::string> psliteral_name(const py::handle& obj) {
   py::object value = py::reinterpret_steal<py::object>(name);
   if (PyBytes_Check(name))
     return utf8_lossy_text(std::string_view(PyBytes_AS_STRING(name), PyBytes_GET_SIZE(name)));
-  if (PyUnicode_Check(name)) return str_text(name);
+  if (PyUnicode_Check(name)) return as_utf8(name);
   return std::nullopt;
 }
 

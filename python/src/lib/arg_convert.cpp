@@ -1,6 +1,8 @@
 #include "lib/arg_convert.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace py = pybind11;
 
@@ -103,6 +105,41 @@ std::optional<bool> as_strict_bool(const py::handle& h) {
   return r == 1;
 }
 
+std::optional<int64_t> as_i64(const py::handle& h) {
+  PyObject* index = PyNumber_Index(h.ptr());
+  if (index == nullptr) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  const long long v = PyLong_AsLongLong(index);
+  Py_DECREF(index);
+  if (v == -1 && PyErr_Occurred()) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  return v;
+}
+
+std::optional<double> as_f64(const py::handle& h) {
+  const double v = PyFloat_AsDouble(h.ptr());
+  if (v == -1.0 && PyErr_Occurred()) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  return v;
+}
+
+std::optional<std::string> as_utf8(const py::handle& h) {
+  if (!PyUnicode_Check(h.ptr())) return std::nullopt;
+  Py_ssize_t n = 0;
+  const char* u = PyUnicode_AsUTF8AndSize(h.ptr(), &n);
+  if (u == nullptr) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  return std::string(u, static_cast<size_t>(n));
+}
+
 std::string str_value(const py::handle& h) {
   std::string out;
   if (!str_or_error(h, out)) throw py::error_already_set();
@@ -146,29 +183,50 @@ int64_t to_i64(const py::handle& h, const char* name) {
   return v;
 }
 
-int32_t to_i32(const py::handle& h, const char* name) {
-  const int64_t v = to_i64(h, name);
-  if (v < INT32_MIN || v > INT32_MAX) {
-    PyErr_SetString(PyExc_OverflowError, "int too big to convert");
-    throw py::error_already_set();
+void raise_int_overflow() {
+  PyErr_SetString(PyExc_OverflowError, "out of range integral type conversion attempted");
+  throw py::error_already_set();
+}
+
+std::vector<py::handle> to_tuple_items(const py::handle& h, const char* name, size_t n) {
+  if (!PyTuple_Check(h.ptr())) type_error(name, "'" + type_name(h) + "' object cannot be converted to 'PyTuple'");
+  const auto got = static_cast<size_t>(PyTuple_GET_SIZE(h.ptr()));
+  if (got != n) {
+    throw py::value_error("expected tuple of length " + std::to_string(n) + ", but got tuple of length " +
+                          std::to_string(got));
   }
-  return static_cast<int32_t>(v);
+  std::vector<py::handle> items(n);
+  for (size_t i = 0; i < n; ++i) items[i] = PyTuple_GET_ITEM(h.ptr(), static_cast<Py_ssize_t>(i));
+  return items;
+}
+
+void to_double_tuple(const py::handle& h, const char* name, double* out, size_t n) {
+  const std::vector<py::handle> items = to_tuple_items(h, name, n);
+  for (size_t i = 0; i < n; ++i) out[i] = to_double(items[i], name);
+}
+
+std::vector<py::object> to_sequence_items(const py::handle& h, const char* name) {
+  // Reserved up front at most, whatever a sequence claims as its length.
+  constexpr Py_ssize_t kMaxReserve = 4096;
+  if (PyUnicode_Check(h.ptr())) type_error(name, "Can't extract `str` to `Vec`");
+  if (!PySequence_Check(h.ptr()))
+    type_error(name, "'" + type_name(h) + "' object cannot be converted to 'Sequence'");
+  const Py_ssize_t n = PySequence_Size(h.ptr());
+  if (n < 0) raise_arg_error(name);
+  std::vector<py::object> items;
+  items.reserve(static_cast<size_t>(std::min(n, kMaxReserve)));
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    py::object item = py::reinterpret_steal<py::object>(PySequence_GetItem(h.ptr(), i));
+    if (!item) raise_arg_error(name);
+    items.push_back(std::move(item));
+  }
+  return items;
 }
 
 std::optional<std::vector<size_t>> to_optional_usize_list(const py::handle& h, const char* name) {
   if (h.is_none()) return std::nullopt;
-  if (PyUnicode_Check(h.ptr())) type_error(name, "Can't extract `str` to `Vec`");
-  if (!PySequence_Check(h.ptr()))
-    type_error(name, "'" + type_name(h) + "' object cannot be converted to 'Sequence'");
-  Py_ssize_t n = PySequence_Size(h.ptr());
-  if (n < 0) raise_arg_error(name);
   std::vector<size_t> out;
-  out.reserve(static_cast<size_t>(n));
-  for (Py_ssize_t i = 0; i < n; ++i) {
-    py::object item = py::reinterpret_steal<py::object>(PySequence_GetItem(h.ptr(), i));
-    if (!item) raise_arg_error(name);
-    out.push_back(to_usize(item, name));
-  }
+  for (const py::object& item : to_sequence_items(h, name)) out.push_back(to_usize(item, name));
   return out;
 }
 

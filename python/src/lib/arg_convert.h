@@ -7,8 +7,12 @@
 
 #include <pybind11/pybind11.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -32,7 +36,45 @@ uint64_t to_u64(const pybind11::handle& h, const char* name);
 uint32_t to_u32(const pybind11::handle& h, const char* name);
 size_t to_usize(const pybind11::handle& h, const char* name);
 int64_t to_i64(const pybind11::handle& h, const char* name);
-int32_t to_i32(const pybind11::handle& h, const char* name);
+// OverflowError "out of range integral type conversion attempted".
+[[noreturn]] void raise_int_overflow();
+
+// An integer (after __index__) of the width of T; OverflowError when it does
+// not fit (negative values for unsigned T included).
+template <class T>
+T to_int(const pybind11::handle& h, const char* name) {
+  static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>);
+  if constexpr (std::is_signed_v<T>) {
+    const int64_t v = to_i64(h, name);
+    if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) raise_int_overflow();
+    return static_cast<T>(v);
+  } else {
+    const uint64_t v = to_u64(h, name);
+    if (v > std::numeric_limits<T>::max()) raise_int_overflow();
+    return static_cast<T>(v);
+  }
+}
+
+// A `tuple` of exactly `n` numbers into `out`. Another type raises TypeError
+// "argument '<name>': '<type>' object cannot be converted to 'PyTuple'",
+// another length ValueError "expected tuple of length <n>, but got tuple of
+// length <m>" (no prefix), an element that is not a number its TypeError,
+// prefixed.
+void to_double_tuple(const pybind11::handle& h, const char* name, double* out, size_t n);
+// The elements (borrowed) of such a tuple of exactly `n` elements, with the
+// same two errors, for callers that convert the elements themselves.
+std::vector<pybind11::handle> to_tuple_items(const pybind11::handle& h, const char* name, size_t n);
+// The items of any sequence but a str, fetched by index in order. TypeError
+// "argument '<name>': Can't extract `str` to `Vec`" for a str, "... '<type>'
+// object cannot be converted to 'Sequence'" for a non-sequence.
+std::vector<pybind11::object> to_sequence_items(const pybind11::handle& h, const char* name);
+template <size_t N>
+std::array<double, N> to_double_tuple(const pybind11::handle& h, const char* name) {
+  std::array<double, N> out{};
+  to_double_tuple(h, name, out.data(), N);
+  return out;
+}
+
 // None gives nullopt; any sequence but str of non-negative ints otherwise.
 std::optional<std::vector<size_t>> to_optional_usize_list(const pybind11::handle& h,
                                                           const char* name);
@@ -40,6 +82,12 @@ std::optional<std::vector<size_t>> to_optional_usize_list(const pybind11::handle
 // The strict bool reading without an argument: True, False and NumPy's
 // boolean scalars give their value, anything else nullopt (nothing raised).
 std::optional<bool> as_strict_bool(const pybind11::handle& h);
+// The same for integers (after __index__, within 64 bits), reals (what
+// float() takes) and the UTF-8 text of a str (none for a str with lone
+// surrogates): nullopt, with no error pending, where the conversion fails.
+std::optional<int64_t> as_i64(const pybind11::handle& h);
+std::optional<double> as_f64(const pybind11::handle& h);
+std::optional<std::string> as_utf8(const pybind11::handle& h);
 
 // Re-raises a pending TypeError with the argument prefix; other errors pass.
 [[noreturn]] void raise_arg_error(const char* name);

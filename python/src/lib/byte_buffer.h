@@ -15,4 +15,9 @@ namespace vostrel::py_bind {
 // for anything else, str included.
 std::optional<Bytes> copy_unsigned_bytes(const pybind11::handle& obj);
 
+// A new bytes object holding a copy of `data`.
+inline pybind11::bytes bytes_to_py(ByteView data) {
+  return pybind11::bytes(reinterpret_cast<const char*>(data.data()), data.size());
+}
+
 }  // namespace vostrel::py_bind

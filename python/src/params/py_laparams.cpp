@@ -3,6 +3,7 @@
 #include <string>
 
 #include "lib/arg_convert.h"
+#include "lib/instance_value.h"
 #include "lib/module_registry.h"
 #include "lib/number_format.h"
 
@@ -37,15 +38,21 @@ std::string repr(const PyLAParams& p) {
 template <double PyLAParams::*Field>
 void def_double(py::class_<PyLAParams>& cls, const char* name) {
   def_rw_property(
-      cls, name, py::cpp_function([](const PyLAParams& p) { return p.*Field; }),
-      py::cpp_function([](PyLAParams& p, py::object v) { p.*Field = to_double(v, "value"); }));
+      cls, name, py::cpp_function([](py::handle self) { return initialized_value<PyLAParams>(self).*Field; }),
+      py::cpp_function([](py::handle self, py::object v) {
+        PyLAParams& p = initialized_value<PyLAParams>(self);
+        p.*Field = to_double(v, "value");
+      }));
 }
 
 template <bool PyLAParams::*Field>
 void def_bool(py::class_<PyLAParams>& cls, const char* name) {
   def_rw_property(
-      cls, name, py::cpp_function([](const PyLAParams& p) { return p.*Field; }),
-      py::cpp_function([](PyLAParams& p, py::object v) { p.*Field = to_strict_bool(v, "value"); }));
+      cls, name, py::cpp_function([](py::handle self) { return initialized_value<PyLAParams>(self).*Field; }),
+      py::cpp_function([](py::handle self, py::object v) {
+        PyLAParams& p = initialized_value<PyLAParams>(self);
+        p.*Field = to_strict_bool(v, "value");
+      }));
 }
 
 }  // namespace
@@ -78,23 +85,25 @@ void register_laparams(py::module_& m) {
   def_double<&PyLAParams::char_margin>(cls, "char_margin");
   def_double<&PyLAParams::line_margin>(cls, "line_margin");
   def_double<&PyLAParams::word_margin>(cls, "word_margin");
-  def_rw_property(cls, "boxes_flow", py::cpp_function([](const PyLAParams& p) -> py::object {
+  def_rw_property(cls, "boxes_flow", py::cpp_function([](py::handle self) -> py::object {
+                    const PyLAParams& p = initialized_value<PyLAParams>(self);
                     return p.boxes_flow ? py::object(py::float_(*p.boxes_flow)) : py::none();
                   }),
-                  py::cpp_function([](PyLAParams& p, py::object v) {
+                  py::cpp_function([](py::handle self, py::object v) {
+                    PyLAParams& p = initialized_value<PyLAParams>(self);
                     p.boxes_flow = boxes_flow_from(v, "value");
                   }));
   def_bool<&PyLAParams::detect_vertical>(cls, "detect_vertical");
   def_bool<&PyLAParams::all_texts>(cls, "all_texts");
-  cls.def("__repr__", [](const PyLAParams& p) { return repr(p); });
+  cls.def("__repr__", [](py::handle self) { return repr(initialized_value<PyLAParams>(self)); });
   add_name(m, "LAParams", cls);
 }
 
 std::optional<PyLAParams> laparams_from_arg(const py::handle& h, const char* name) {
   if (h.is_none()) return std::nullopt;
-  try {
-    return h.cast<PyLAParams>();
-  } catch (const py::cast_error&) {
+  // A half-made instance (__new__ without __init__) has no value to copy.
+  if (const PyLAParams* p = constructed_value<PyLAParams>(h)) return *p;
+  {
     PyErr_SetString(PyExc_TypeError, ("'" + std::string(Py_TYPE(h.ptr())->tp_name) +
                                       "' object cannot be converted to 'LAParams'")
                                          .c_str());

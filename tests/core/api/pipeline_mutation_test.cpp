@@ -610,13 +610,9 @@ TEST(PipelineDamage, PagesFoundWithoutCatalogInheritThroughTheirParents) {
 
 // Most current writers keep the page tree in object streams and the trailer
 // in a cross-reference stream at the end; a file cut anywhere before its end
-// loses that stream. The recovery scan then indexes only the top-level
-// objects and never the objects inside object streams, so not one page is
-// found and extraction "succeeds" with no text (every truncated TeX document
-// on this machine gives ""). The scan should index the members of the object
-// streams it finds, as it does the top-level objects, when no section of the
-// file's own survives.
-TEST(PipelineDamage, DISABLED_PagesInsideObjectStreamsSurviveTruncation) {
+// loses that stream. The recovery scan indexes the objects inside the object
+// streams it finds, so the pages are still found.
+TEST(PipelineDamage, PagesInsideObjectStreamsSurviveTruncation) {
   // Offsets are relative to /First: object 2 at 0, object 3 after it.
   const std::string first_obj =
       "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] "

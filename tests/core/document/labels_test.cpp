@@ -54,7 +54,12 @@ TEST(PageLabels, RangesAndStyles) {
       {"[0 << /S /D >> 2 << /S /D >> 2 << /S /D >>]", 5, {"1", "2", "1", "1", "2", "3"}},
       {"[0 << /S /a /St 26 >>]", 3, {"z", "aa", "ab"}},
       {"[0 << /S /R /St 3999 >>]", 2, {"MMMCMXCIX", "MMMM"}},
-      {"[0 << /P <FEFF0041> /S /D >>]", 1, {"1"}},  // UTF-16 prefix: empty
+      // Prefixes are PDF text strings: UTF-16BE after its mark, else UTF-8
+      // when valid, else PDFDocEncoding (0x80 is the bullet, 0xE9 é).
+      {"[0 << /P <FEFF0041002D> /S /D >>]", 1, {"A-1"}},
+      {"[0 << /P <FEFF00E9D83DDE00> /S /D >>]", 1, {"\xC3\xA9\xF0\x9F\x98\x80" "1"}},
+      {"[0 << /P <FEFF> /S /D >>]", 1, {"1"}},
+      {"[0 << /P <80E92D> /S /D >>]", 1, {"\xE2\x80\xA2\xC3\xA9-1"}},
       {"[0 << /P (\xC3\xA9) /S /D >>]", 1, {"\xC3\xA9" "1"}},
   };
   for (const auto& c : cases) {

@@ -178,15 +178,66 @@ TEST(ObjectStreams, ConcurrentLookupsThroughTheIndex) {
   }
 }
 
-TEST(ObjectStreams, ScanOnlyDocumentsDoNotUseTheIndex) {
-  std::string pdf = ObjStmFile::make(false).pdf;
-  pdf = pdf.substr(0, pdf.rfind("startxref")) + "startxref\n3\n%%EOF\n";
-  auto doc = open_doc(pdf);
+// A file whose cross-reference data are lost is rebuilt by the scan, which
+// also lists the objects inside the object streams it finds.
+TEST(ObjectStreams, RebuiltSectionListsObjectStreamMembers) {
+  for (bool flate : {false, true}) {
+    std::string pdf = ObjStmFile::make(flate).pdf;
+    pdf = pdf.substr(0, pdf.rfind("startxref")) + "startxref\n3\n%%EOF\n";
+    auto doc = open_doc(pdf);
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->all_xrefs_are_fallback());
+    auto r = doc->getobj_shared(12);
+    ASSERT_TRUE(r.ok()) << r.error().to_string();
+    EXPECT_EQ(str_of(*r), "in stream");
+    EXPECT_EQ(doc->get_objids(), (std::vector<uint32_t>{1, 2, 10, 11, 12, 20})) << flate;
+    EXPECT_EQ(doc->xrefs()[0].get_pos(11), XRefEntry::in_object_stream(10, 0));
+  }
+}
+
+// Top-level objects win over members; among streams, the later one in the
+// file wins, as the later of two top-level objects does. A stream listing its
+// own number, or that of another stream, changes nothing.
+TEST(ObjectStreams, RebuiltSectionPrefersTopLevelObjectsAndLaterStreams) {
+  RawPdf raw;
+  raw.add(1, "<< /Type /Catalog >>");
+  raw.add(14, "(top level)");
+  raw.add(5, objstm_body({{12, "(first)"}, {13, "(thirteen)"}, {5, "(self)"}, {14, "(shadowed)"}}));
+  raw.add(6, objstm_body({{12, "(second)"}, {5, "(other stream)"}}, true));
+  auto doc = open_doc(raw.finish(0));
   ASSERT_TRUE(doc);
-  ASSERT_TRUE(doc->all_xrefs_are_fallback());
-  auto r = doc->getobj_shared(12);
-  ASSERT_FALSE(r.ok());
-  EXPECT_TRUE(r.error().is(PdfError::Kind::ObjectNotFound));
+  EXPECT_EQ(str_of(*doc->getobj_shared(12)), "second");
+  EXPECT_EQ(str_of(*doc->getobj_shared(13)), "thirteen");
+  EXPECT_EQ(str_of(*doc->getobj_shared(14)), "top level");
+  EXPECT_TRUE((*doc->getobj_shared(5))->is_stream());
+}
+
+// Streams whose header cannot be read add nothing and cost no more than
+// their data: huge or negative /N and /First, headers shorter than /N says,
+// data that do not decode.
+TEST(ObjectStreams, RebuiltSectionSkipsUnreadableStreams) {
+  struct Case {
+    std::string dict;
+    std::string data;
+  } cases[] = {
+      {"/Type /ObjStm /N 9223372036854775807 /First 4", "7 0 (x)"},
+      {"/Type /ObjStm /N 4000000000 /First 4", "7 0 (x)"},
+      {"/Type /ObjStm /N 3 /First 4", "7 0 (x)"},
+      {"/Type /ObjStm /N -1 /First 4", "7 0 (x)"},
+      {"/Type /ObjStm /N 1 /First -4", "7 0 (x)"},
+      {"/Type /ObjStm /N 1 /First 18446744073709551615", "7 0 (x)"},
+      {"/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode", "7 0 (x)"},
+      {"/Type /ObjStm /N (1) /First 4", "7 0 (x)"},
+  };
+  for (const auto& c : cases) {
+    RawPdf raw;
+    raw.add(1, "<< /Type /Catalog >>");
+    raw.add_stream(5, c.dict, c.data);
+    auto doc = open_doc(raw.finish(0));
+    ASSERT_TRUE(doc) << c.dict;
+    EXPECT_EQ(doc->get_objids(), (std::vector<uint32_t>{1, 5})) << c.dict;
+    EXPECT_FALSE(doc->getobj_shared(7).ok()) << c.dict;
+  }
 }
 
 TEST(ObjectStreams, FirstStreamInTheFileWinsInTheIndex) {

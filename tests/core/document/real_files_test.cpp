@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "doc_test_util.h"
@@ -228,6 +230,29 @@ namespace {
 TEST(EncryptedObjectStream, DataEndingInWhiteByteKeepIt) {
   auto d = PDFDocument::open_file(std::string(VOSTREL_FIXTURES_DIR) + "/aes256_objstm_cr_tail.pdf", "user");
   ASSERT_TRUE(d.ok());
+  ASSERT_FALSE((*d)->info().empty());
+  const PDFObject* title = dict_get((*d)->info()[0], "Title");
+  ASSERT_TRUE(title && title->string_if());
+  EXPECT_EQ(to_string(*title->string_if()), "Quarterly report");
+}
+
+// The same file without its cross-reference stream, a classic trailer in its
+// place: the scan rebuilds it, sets up decryption from that trailer and only
+// then reads the object stream, whose members (the page tree, /Info) count.
+TEST(EncryptedObjectStream, RebuiltFileReadsItsObjectStreamDecrypted) {
+  std::ifstream in(std::string(VOSTREL_FIXTURES_DIR) + "/aes256_objstm_cr_tail.pdf", std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t xref_stream = whole.find("18 0 obj");
+  const size_t id = whole.find("/ID", xref_stream);
+  ASSERT_NE(id, std::string::npos);
+  const std::string id_entry = whole.substr(id, whole.find(']', id) + 1 - id);
+  const std::string cut = whole.substr(0, xref_stream) + "trailer\n<< /Root 1 0 R /Info 11 0 R /Encrypt 17 0 R " +
+                          id_entry + " >>\n%%EOF\n";
+  auto d = PDFDocument::new_with_cache(as_view(cut), "user", PDFDocument::kDefaultCacheCapacity);
+  ASSERT_TRUE(d.ok()) << d.error().to_string();
+  ASSERT_TRUE((*d)->all_xrefs_are_fallback());
+  ASSERT_TRUE((*d)->is_encrypted());
+  EXPECT_EQ((*d)->page_index().len(), 5u);
   ASSERT_FALSE((*d)->info().empty());
   const PDFObject* title = dict_get((*d)->info()[0], "Title");
   ASSERT_TRUE(title && title->string_if());

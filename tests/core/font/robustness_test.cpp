@@ -33,6 +33,17 @@ TEST(RobustnessTest, ToUnicodeFromRandomText) {
     UnicodeMap m = parse_tounicode_cmap(data);
     for (uint32_t cid = 0; cid < 64; ++cid) (void)m.get_unichr(cid);
   }
+  // Keywords, brackets, comments and broken strings mixed on few lines, so
+  // that blocks are read by tokens.
+  const char* pieces[] = {"beginbfchar", "endbfchar", "beginbfrange", "endbfrange", "begincidchar", "endcidchar",
+                          "begincidrange", "endcidrange", "<01>", "<0041>", "<00", "41>", "[", "]", "65", "%x",
+                          "\n", " ", "<D83DDE00>", "<0000>", "<FFFF>", "<>", "x"};
+  for (int i = 0; i < 300; ++i) {
+    std::string text;
+    for (int k = 0; k < 60; ++k) text += std::string(pieces[rng() % std::size(pieces)]) + " ";
+    UnicodeMap m = parse_tounicode_cmap(ByteView(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    for (uint32_t cid = 0; cid < 64; ++cid) (void)m.get_unichr(cid);
+  }
 }
 
 TEST(RobustnessTest, CMapDecodingRandomBytes) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "font/identity_unicode_map.h"
 #include "font/tounicode_parser.h"
 #include "font/unicode_map.h"
@@ -139,7 +141,7 @@ TEST(ToUnicodeTest, BfcharBlocks) {
     O expect;
   } cases[] = {
       {"1 beginbfchar\n<20> <0020>\nendbfchar\n", 32, " "},
-      {"1 beginbfchar <20> <0020> endbfchar", 32, std::nullopt},  // all on one line
+      {"1 beginbfchar <20> <0020> endbfchar", 32, " "},  // all on one line
       {"2 beginbfchar\r\n<01> <0041> <02> <0042>\r\nendbfchar", 2, "B"},
       {"beginbfchar\n<01> <D835DC00>\nendbfchar", 1, "\xF0\x9D\x90\x80"},
       {"beginbfchar\n<01> <D835>\nendbfchar", 1, ""},
@@ -149,7 +151,62 @@ TEST(ToUnicodeTest, BfcharBlocks) {
       {"beginbfchar\n<01> <0041>\n<02> <0042> endbfchar\n<03> <0043>\n", 3, "C"},
   };
   for (const auto& c : cases) EXPECT_EQ(parse(c.text).get_unichr(c.cid), c.expect) << c.text;
-  EXPECT_TRUE(parse("1 beginbfchar <20> <0020> endbfchar").is_empty());
+}
+
+// Everything a map holds, for comparing two maps.
+std::string dump(const UnicodeMap& m) {
+  std::map<uint32_t, std::string> entries(m.cid2unichr().begin(), m.cid2unichr().end());
+  std::string out;
+  for (const auto& [cid, text] : entries) out += std::to_string(cid) + "=" + text + " ";
+  for (const BfRange& r : m.ranges())
+    out += "[" + std::to_string(r.cid_start) + "-" + std::to_string(r.cid_end) + ":" +
+           std::string(r.unicode_bytes.begin(), r.unicode_bytes.end()) + "] ";
+  return out;
+}
+
+// A block whose entries share a line with its begin keyword is read by tokens
+// up to its end keyword, across line ends, and gives what the same block
+// written one entry a line gives.
+TEST(ToUnicodeTest, BlocksOnTheLineOfTheirBeginKeyword) {
+  struct Case {
+    const char* one_line;
+    const char* by_lines;
+  } cases[] = {
+      {"/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << /Registry (Adobe) "
+       "/Ordering (UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS def /CMapType 2 def 1 "
+       "begincodespacerange <0000> <FFFF> endcodespacerange 2 beginbfchar <0003> <0020> <0011> <0041> endbfchar "
+       "2 beginbfrange <0020> <0022> <0061> <0030> <0032> [<0078> <D83DDE00>] endbfrange 1 begincidchar <0040> 66 "
+       "endcidchar 1 begincidrange <0050> <0052> 67 endcidrange endcmap CMapName currentdict /CMap "
+       "defineresource pop end end",
+       "begincmap\n2 beginbfchar\n<0003> <0020>\n<0011> <0041>\nendbfchar\n2 beginbfrange\n<0020> <0022> <0061>\n"
+       "<0030> <0032> [<0078> <D83DDE00>]\nendbfrange\n1 begincidchar\n<0040> 66\nendcidchar\n1 begincidrange\n"
+       "<0050> <0052> 67\nendcidrange\nendcmap"},
+      // Entries running on over line ends, and a comment after the keyword.
+      {"2 beginbfchar <01>\n<0041> <02> <0042>\nendbfchar", "2 beginbfchar\n<01> <0041>\n<02> <0042>\nendbfchar"},
+      {"2 beginbfchar % two codes\n<01> <0041>\n<02> <0042>\nendbfchar",
+       "2 beginbfchar\n<01> <0041>\n<02> <0042>\nendbfchar"},
+      {"1 beginbfrange <01>\r\n<03> [<0041>\r\n<0042> <0043>] endbfrange",
+       "1 beginbfrange\n<01> <03> [<0041> <0042> <0043>]\nendbfrange"},
+      {"1 begincidrange <10> <12>\n65 endcidrange", "1 begincidrange\n<10> <12> 65\nendcidrange"},
+      // An array still open at the end keyword counts, as it does on a line.
+      {"1 beginbfrange <01> <02> [<0041> <0042> endbfrange", "beginbfrange\n<01> <02> [<0041> <0042>\nendbfrange"},
+      // After its end keyword, the rest of the line is read as a line: here
+      // it opens a block read by lines.
+      {"1 beginbfchar <01> <0041> endbfchar 1 beginbfchar\n<02> <0042>\nendbfchar",
+       "beginbfchar\n<01> <0041>\nendbfchar\nbeginbfchar\n<02> <0042>\nendbfchar"},
+      // Unclosed: the entries of a bfchar block are kept, a bfrange block adds nothing.
+      {"1 beginbfchar <01> <0041> <02>", "beginbfchar\n<01> <0041>\n"},
+      {"1 beginbfrange <01> <02> <0041>", ""},
+      // The keyword must stand alone, and a hex string never spans a line end.
+      {"1 xbeginbfchar <01> <0041> endbfchar", ""},
+      {"1 beginbfchar <01> <00\n41> <02> <0042> endbfchar", "beginbfchar\n<02> <0042>\nendbfchar"},
+  };
+  for (const auto& c : cases) {
+    const UnicodeMap one = parse(c.one_line);
+    EXPECT_EQ(dump(one), dump(parse(c.by_lines))) << c.one_line;
+  }
+  EXPECT_EQ(parse(cases[0].one_line).get_unichr(0x31), O("\xF0\x9F\x98\x80"));
+  EXPECT_EQ(parse(cases[0].one_line).get_unichr(0x21), O("b"));
 }
 
 TEST(ToUnicodeTest, BfrangeBlocks) {

@@ -169,5 +169,52 @@ TEST(FontWidthsTest, CharWidthFallsBackToBuiltInMetrics) {
   EXPECT_EQ(dw0.char_width(65), 0);
 }
 
+// A Type3 font's widths are in its own glyph space: |FontMatrix[0]| takes the
+// place of 0.001 (and |FontMatrix[3]| for vertical metrics). Other fonts, and
+// Type3 fonts whose matrix is unusable, keep thousandths.
+TEST(FontWidthsTest, Type3WidthsFollowTheFontMatrix) {
+  struct Case {
+    const char* spec;
+    double width_65;   // char_width(65), Widths [60] from 65
+    double default_w;  // char_width(66), DW 500
+  } cases[] = {
+      {"/Subtype /Type3 /FontMatrix [1 0 0 -1 0 0]", 60, 500},
+      {"/Subtype /Type3 /FontMatrix [0.01 0 0 -0.01 0 0]", 60 * 0.01, 500 * 0.01},
+      {"/Subtype /Type3 /FontMatrix [-0.5 0 0 0.5 0 0]", 30, 250},  // mirrored: the size of the factor
+      {"/Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0]", 60 * 0.001, 500 * 0.001},
+      {"/Subtype /Type3", 60 * 0.001, 500 * 0.001},
+      {"/Subtype /Type3 /FontMatrix [0 1 -1 0 0 0]", 60 * 0.001, 500 * 0.001},     // first element 0
+      {"/Subtype /Type3 /FontMatrix [1 0 0 1 0]", 60 * 0.001, 500 * 0.001},        // five numbers
+      {"/Subtype /Type3 /FontMatrix [1 0 0 1 0 /x]", 60 * 0.001, 500 * 0.001},     // not all numbers
+      {"/Subtype /Type3 /FontMatrix 7 0 R", 60 * 0.001, 500 * 0.001},              // not followed here
+      {"/Subtype /Type1 /FontMatrix [1 0 0 1 0 0]", 60 * 0.001, 500 * 0.001},      // other kinds untouched
+      {"/Subtype /TrueType /FontMatrix [0.01 0 0 0.01 0 0]", 60 * 0.001, 500 * 0.001},
+  };
+  for (const auto& c : cases) {
+    PDFCIDFont f = PDFCIDFont::create(
+        dict(std::string("<< ") + c.spec + " /FirstChar 65 /Widths [60] /DW 500 >>"), std::nullopt);
+    EXPECT_EQ(f.char_width(65), c.width_65) << c.spec;
+    EXPECT_EQ(f.char_width(66), c.default_w) << c.spec;
+    EXPECT_EQ(std::get<CharDispHorizontal>(f.char_disp(65)).advance, c.width_65) << c.spec;
+  }
+  // A huge or infinite element is no usable matrix either.
+  PDFDict inf = dict("<< /Subtype /Type3 /FirstChar 65 /Widths [60] >>");
+  inf.insert_or_assign("FontMatrix", PDFObject::make_array({PDFObject::make_real(INFINITY), PDFObject::make_int(0),
+                                                            PDFObject::make_int(0), PDFObject::make_int(1),
+                                                            PDFObject::make_int(0), PDFObject::make_int(0)}));
+  EXPECT_EQ(PDFCIDFont::create(inf, std::nullopt).char_width(65), 60 * 0.001);
+
+  // Vertical writing: advances and displacements from FontMatrix[3], the
+  // horizontal position from FontMatrix[0].
+  PDFCIDFont v = PDFCIDFont::create(
+      dict("<< /Subtype /Type3 /Encoding /Identity-V /FontMatrix [0.002 0 0 -0.01 0 0] /DW2 [800 -900] >>"),
+      std::nullopt);
+  ASSERT_TRUE(v.is_vertical());
+  EXPECT_DOUBLE_EQ(v.char_width(65), -9.0);
+  const auto disp = std::get<CharDispVertical>(v.char_disp(65));
+  EXPECT_EQ(disp.vx, std::nullopt);
+  EXPECT_DOUBLE_EQ(disp.vy * 0.001, 8.0);  // the caller's thousandths give glyph space through the matrix
+}
+
 }  // namespace
 }  // namespace vostrel

@@ -38,6 +38,12 @@ TEST(Matrix, FusedMultiplyAddIsUsedWhereDefined) {
   EXPECT_EQ(t.e, x * x + y);
 }
 
+TEST(Matrix, TranslateMovesInTheMatrixOwnCoordinates) {
+  EXPECT_EQ(translate_matrix(Matrix{2, 0, 0, 2, 5, 5}, Point{1, 1}), (Matrix{2, 0, 0, 2, 7, 7}));
+  // A quarter turn: (1, 0) in the matrix's own coordinates is (0, 1) outside.
+  EXPECT_EQ(translate_matrix(Matrix{0, 1, -1, 0, 3, 4}, Point{1, 0}), (Matrix{0, 1, -1, 0, 3, 5}));
+}
+
 TEST(Matrix, RectMapsAllCorners) {
   EXPECT_EQ(apply_matrix_rect(Matrix{0, 1, -1, 0, 0, 0}, Rect{0, 0, 10, 20}),
             (Rect{-20, 0, 0, 10}));

@@ -31,7 +31,7 @@ CommonArgs common_args(const py::handle& codec, const py::handle& pageno,
                        const py::handle& laparams) {
   CommonArgs a;
   if (!is_absent(codec)) a.codec = to_str(codec, "codec");
-  if (!is_absent(pageno)) a.pageno = to_i32(pageno, "pageno");
+  if (!is_absent(pageno)) a.pageno = to_int<int32_t>(pageno, "pageno");
   if (!is_absent(laparams)) a.laparams = laparams_from_arg(laparams, "laparams");
   return a;
 }
@@ -141,8 +141,8 @@ std::unique_ptr<PyHTMLConverter> new_html_converter(
   std::string mode =
       is_absent(layoutmode) ? std::string("normal") : to_str(layoutmode, "layoutmode");
   const bool show = flag_arg(showpageno, "showpageno", true);
-  const int32_t margin = is_absent(pagemargin) ? 50 : to_i32(pagemargin, "pagemargin");
-  const int32_t debug_v = is_absent(debug) ? 0 : to_i32(debug, "debug");
+  const int32_t margin = is_absent(pagemargin) ? 50 : to_int<int32_t>(pagemargin, "pagemargin");
+  const int32_t debug_v = is_absent(debug) ? 0 : to_int<int32_t>(debug, "debug");
   std::optional<LAParams> la = core_laparams(a);
 
   using Core = HTMLConverter<PyWriter>;
