@@ -87,6 +87,35 @@ def from_template(text):
     return b.build()
 
 
+def numbered_pages(n, content="BT /F1 12 Tf 72 700 Td (Page %d) Tj ET"):
+    """n pages with a Helvetica F1 among the page tree's resources; `content`
+    is each page's stream, with %d replaced by the page's index when present."""
+    b = PdfBuilder()
+    kids = " ".join("%d 0 R" % (10 + 2 * i) for i in range(n))
+    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>")
+    b.set(2, "<< /Type /Pages /Kids [%s] /Count %d /MediaBox [0 0 612 792] "
+             "/Resources << /Font << /F1 3 0 R >> >> >>" % (kids, n))
+    b.set(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    for i in range(n):
+        b.set(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /Contents %d 0 R >>" % (11 + 2 * i))
+        b.set(11 + 2 * i, stream("", content % i if "%d" in content else content))
+    return b.build()
+
+
+def page_with(content, resources="", objects=()):
+    """One 612 x 792 page: catalog 1, pages 2, page 3 with the resource
+    entries `resources`, content 4; `objects` are the bodies of 5, 6, ..."""
+    b = PdfBuilder()
+    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>")
+    b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+    b.set(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+             "/Resources << %s >> >>" % resources)
+    b.set(4, stream("", content))
+    for num, body in enumerate(objects, start=5):
+        b.set(num, body)
+    return b.build()
+
+
 def simple_page(content):
     b = PdfBuilder()
     b.set(1, "<< /Type /Catalog /Pages 2 0 R >>")

@@ -359,7 +359,7 @@ def test_receive_layout_takes_only_pages(cls):
     out = Recorder()
     conv = cls(None, out)
     before = list(out.chunks)
-    for bad in (None, 1, "page"):
+    for bad in (None, 1, "page", _vostrel.LTAnno("\n"), _vostrel.LTPage.__new__(_vostrel.LTPage)):
         with pytest.raises(TypeError, match="^argument 'ltpage': "):
             conv._receive_layout(bad)
     with pytest.raises(TypeError):

@@ -7,35 +7,16 @@ import pytest
 import _vostrel
 import pdfgen
 import ticker
+from support import PAGE_SELECTIONS
 
-
-def three_pages():
-    b = pdfgen.PdfBuilder()
-    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>")
-    b.set(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 "
-             "/Resources << /Font << /F1 9 0 R >> >> /MediaBox [0 0 612 792] >>")
-    for i, (num, cnum) in enumerate([(3, 6), (4, 7), (5, 8)]):
-        b.set(num, "<< /Type /Page /Parent 2 0 R /Contents %d 0 R >>" % cnum)
-        b.set(cnum, pdfgen.stream("", "BT /F1 12 Tf 72 700 Td (Page %d) Tj ET" % i))
-    b.set(9, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
-    return b.build()
-
-
-DOC = three_pages()
+DOC = pdfgen.numbered_pages(3)
 
 
 def test_extracts_pages_in_order_with_form_feeds():
     assert _vostrel.extract_text(DOC) == "Page 0\n\n\x0cPage 1\n\n\x0cPage 2\n\n\x0c"
 
 
-@pytest.mark.parametrize("kwargs, pages", [
-    (dict(), [0, 1, 2]),
-    (dict(page_numbers=[]), []),
-    (dict(page_numbers=[5, 0]), [0]),
-    (dict(page_numbers=(2, 1)), [1, 2]),
-    (dict(maxpages=1), [0]),
-    (dict(maxpages=0), [0, 1, 2]),
-    (dict(page_numbers=[1, 2], maxpages=1), [1]),
+@pytest.mark.parametrize("kwargs, pages", PAGE_SELECTIONS + [
     (dict(caching=False), [0, 1, 2]),
     (dict(laparams=_vostrel.LAParams(boxes_flow=None)), [0, 1, 2]),
 ])
@@ -83,6 +64,19 @@ def test_argument_errors(kwargs, exc, message):
         assert str(e.value).startswith(message)
 
 
+class ClaimsManyItems:
+    def __len__(self):
+        return 2 ** 62
+
+    def __getitem__(self, i):
+        raise TypeError("no items")
+
+
+def test_a_sequence_is_read_for_its_items_not_its_length():
+    with pytest.raises(TypeError, match="^argument 'page_numbers': no items$"):
+        _vostrel.extract_text(DOC, page_numbers=ClaimsManyItems())
+
+
 def test_argument_errors_come_before_input_is_read():
     with pytest.raises(OverflowError):
         _vostrel.extract_text("not bytes", maxpages=-1)
@@ -118,7 +112,7 @@ def test_missing_path_reports_the_os_error(tmp_path):
 
 
 def test_input_stays_alive_while_document_is_used():
-    data = bytes(three_pages())
+    data = bytes(pdfgen.numbered_pages(3))
     text = _vostrel.extract_text(data)
     del data
     assert text.startswith("Page 0")
@@ -135,19 +129,9 @@ def test_signatures_and_docs():
 
 
 def test_extract_text_releases_the_gil():
-    big = pdfgen.PdfBuilder()
-    n = 300
-    kids = " ".join("%d 0 R" % (10 + 2 * i) for i in range(n))
-    big.set(1, "<< /Type /Catalog /Pages 2 0 R >>")
-    big.set(2, "<< /Type /Pages /Kids [%s] /Count %d /MediaBox [0 0 612 792] "
-               "/Resources << /Font << /F1 3 0 R >> >> >>" % (kids, n))
-    big.set(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
     line = "".join("BT /F1 8 Tf %d %d Td (Some words on a line to lay out) Tj ET\n" % (20 + (k % 3) * 190, 20 + (k // 3) * 10)
                    for k in range(200))
-    for i in range(n):
-        big.set(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /Contents %d 0 R >>" % (11 + 2 * i))
-        big.set(11 + 2 * i, pdfgen.stream("", line))
-    data = big.build()
+    data = pdfgen.numbered_pages(300, line)
     _, during = ticker.ticks_during(lambda: _vostrel.extract_text(data))
     assert during > 3
 

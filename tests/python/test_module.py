@@ -67,6 +67,9 @@ COMPLETE_GROUPS = [
      "PDFCIDFont", "name2unicode", "glyphname2unicode", "latin_encoding", "font_metrics", "get_widths"],
     ["mult_matrix", "translate_matrix", "apply_matrix_pt", "apply_matrix_rect", "format_int_alpha",
      "format_int_roman", "shorten_str", "reorder_text_for_output", "unpad_aes", "Plane"],
+    ["ImageWriter", "LTPage", "LTChar", "LTTextLineHorizontal", "LTTextLineVertical", "LTTextBoxHorizontal",
+     "LTTextBoxVertical", "LTImage", "LTFigure", "LTRect", "LTLine", "LTCurve", "LTAnno",
+     "TextConverter", "HTMLConverter", "XMLConverter", "HOCRConverter", "TagExtractor"],
 ]
 
 
@@ -81,9 +84,11 @@ def test_all_lists_the_registered_names_in_registration_order():
 
 def test_table_group_names_follow_in_order():
     names = _vostrel.__all__
-    table_group = ("extract_text", "extract_text_from_path", "process_page", "process_pages", "repair_pdf")
-    present = [n for n in table_group if n in names]
-    assert present == list(table_group)
+    group = ["extract_text", "extract_text_from_path", "extract_pages", "extract_pages_from_path",
+             "extract_pages_with_images", "extract_pages_with_images_from_path", "process_page", "process_pages",
+             "repair_pdf"]
+    present = [n for n in group if n in names]
+    assert present == group
     assert [names.index(n) for n in present] == sorted(names.index(n) for n in present)
     assert len(set(names)) == len(names)
     for n in names:
@@ -107,18 +112,6 @@ def test_document_group_names_follow_in_order():
         assert start + len(DOCUMENT_GROUP) <= names.index("extract_text")
 
 
-CONVERTERS = ["TextConverter", "HTMLConverter", "XMLConverter", "HOCRConverter", "TagExtractor"]
-
-
-def test_converters_end_the_layout_group():
-    names = _vostrel.__all__
-    start = names.index("TextConverter")
-    assert names[start:start + len(CONVERTERS)] == CONVERTERS
-    assert names.index("get_widths") < start
-    assert start + len(CONVERTERS) == names.index("extract_text") or \
-        names[start + len(CONVERTERS)] == "async_runtime_poc"
-
-
 FONT_GROUP = ["CMap", "IdentityCMap", "IdentityCMapByte", "UnicodeMap", "CMapDB", "EncodingDB", "PDFFont",
               "PDFCIDFont", "name2unicode", "glyphname2unicode", "latin_encoding", "font_metrics", "get_widths"]
 
@@ -130,6 +123,13 @@ def test_font_group_names_follow_in_order():
     assert names.index("KEYWORD_DICT_END") < start
     if "ImageWriter" in names:
         assert names.index("ImageWriter") == start + len(FONT_GROUP)
+
+
+def test_layout_classes_are_named_in_the_module():
+    for n in COMPLETE_GROUPS[-1][1:]:
+        cls = getattr(_vostrel, n)
+        assert cls.__name__ == n and cls.__module__ == "_vostrel"
+    assert "PyLTPageIter" not in _vostrel.__all__ and not hasattr(_vostrel, "PyLTPageIter")
 
 
 @pytest.mark.parametrize("main_first", [False, True])
@@ -166,6 +166,20 @@ FUNCTIONS = [
      'extract_text_from_path(path, password="", page_numbers=None, maxpages=0, caching=True, '
      'laparams=None)',
      "Extract text from a PDF file path using memory-mapped I/O."),
+    ("extract_pages",
+     'extract_pages(data, password="", page_numbers=None, maxpages=0, caching=True, laparams=None)',
+     "Extract pages (layout) from PDF bytes."),
+    ("extract_pages_from_path",
+     'extract_pages_from_path(path, password="", page_numbers=None, maxpages=0, caching=True, laparams=None)',
+     "Extract pages (layout) from a PDF file path using memory-mapped I/O."),
+    ("extract_pages_with_images",
+     'extract_pages_with_images(data, output_dir, password="", page_numbers=None, maxpages=0, caching=True, '
+     'laparams=None)',
+     "Extract pages (layout) from PDF bytes while exporting images."),
+    ("extract_pages_with_images_from_path",
+     'extract_pages_with_images_from_path(path, output_dir, password="", page_numbers=None, maxpages=0, '
+     'caching=True, laparams=None)',
+     "Extract pages (layout) from a PDF file path while exporting images."),
     ("repair_pdf", "repair_pdf(data)", "Repair a PDF and return the repaired bytes."),
     ("LIT", "LIT(name)", "LIT function - create an interned PSLiteral."),
     ("KWD", "KWD(name)", "KWD function - create an interned PSKeyword."),

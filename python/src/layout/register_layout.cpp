@@ -1,3 +1,6 @@
+// The layout group: the page and item classes, the converters and the tag
+// extractor, in the order of __all__.
+#include "layout/layout_classes.h"
 #include "layout/converters/py_converters.h"
 #include "lib/groups.h"
 #include "lib/module_registry.h"
@@ -5,6 +8,10 @@
 namespace vostrel::py_bind::layout {
 
 void register_group(pybind11::module_& m) {
+  register_page_class(m);
+  register_item_classes(m);
+  register_path_classes(m);
+  register_anno_class(m);
   register_converter_classes(m);
 }
 

@@ -191,10 +191,7 @@ void raise_int_overflow() {
 std::vector<py::handle> to_tuple_items(const py::handle& h, const char* name, size_t n) {
   if (!PyTuple_Check(h.ptr())) type_error(name, "'" + type_name(h) + "' object cannot be converted to 'PyTuple'");
   const auto got = static_cast<size_t>(PyTuple_GET_SIZE(h.ptr()));
-  if (got != n) {
-    throw py::value_error("expected tuple of length " + std::to_string(n) + ", but got tuple of length " +
-                          std::to_string(got));
-  }
+  if (got != n) throw py::value_error(tuple_length_message(n, got));
   std::vector<py::handle> items(n);
   for (size_t i = 0; i < n; ++i) items[i] = PyTuple_GET_ITEM(h.ptr(), static_cast<Py_ssize_t>(i));
   return items;
@@ -205,22 +202,39 @@ void to_double_tuple(const py::handle& h, const char* name, double* out, size_t 
   for (size_t i = 0; i < n; ++i) out[i] = to_double(items[i], name);
 }
 
-std::vector<py::object> to_sequence_items(const py::handle& h, const char* name) {
+std::string tuple_length_message(size_t expected, size_t got) {
+  return "expected tuple of length " + std::to_string(expected) + ", but got tuple of length " +
+         std::to_string(got);
+}
+
+std::vector<py::object> sequence_values(const py::handle& h) {
   // Reserved up front at most, whatever a sequence claims as its length.
   constexpr Py_ssize_t kMaxReserve = 4096;
-  if (PyUnicode_Check(h.ptr())) type_error(name, "Can't extract `str` to `Vec`");
-  if (!PySequence_Check(h.ptr()))
-    type_error(name, "'" + type_name(h) + "' object cannot be converted to 'Sequence'");
+  auto refuse = [](const std::string& message) {
+    PyErr_SetString(PyExc_TypeError, message.c_str());
+    throw py::error_already_set();
+  };
+  if (PyUnicode_Check(h.ptr())) refuse("Can't extract `str` to `Vec`");
+  if (!PySequence_Check(h.ptr())) refuse("'" + type_name(h) + "' object cannot be converted to 'Sequence'");
   const Py_ssize_t n = PySequence_Size(h.ptr());
-  if (n < 0) raise_arg_error(name);
+  if (n < 0) throw py::error_already_set();
   std::vector<py::object> items;
   items.reserve(static_cast<size_t>(std::min(n, kMaxReserve)));
   for (Py_ssize_t i = 0; i < n; ++i) {
     py::object item = py::reinterpret_steal<py::object>(PySequence_GetItem(h.ptr(), i));
-    if (!item) raise_arg_error(name);
+    if (!item) throw py::error_already_set();
     items.push_back(std::move(item));
   }
   return items;
+}
+
+std::vector<py::object> to_sequence_items(const py::handle& h, const char* name) {
+  try {
+    return sequence_values(h);
+  } catch (py::error_already_set& e) {
+    e.restore();
+    raise_arg_error(name);
+  }
 }
 
 std::optional<std::vector<size_t>> to_optional_usize_list(const py::handle& h, const char* name) {

@@ -68,6 +68,11 @@ std::vector<pybind11::handle> to_tuple_items(const pybind11::handle& h, const ch
 // "argument '<name>': Can't extract `str` to `Vec`" for a str, "... '<type>'
 // object cannot be converted to 'Sequence'" for a non-sequence.
 std::vector<pybind11::object> to_sequence_items(const pybind11::handle& h, const char* name);
+// The same inside a body: the TypeErrors without the argument prefix, raised
+// as error_already_set.
+std::vector<pybind11::object> sequence_values(const pybind11::handle& h);
+// "expected tuple of length <n>, but got tuple of length <m>".
+std::string tuple_length_message(size_t expected, size_t got);
 template <size_t N>
 std::array<double, N> to_double_tuple(const pybind11::handle& h, const char* name) {
   std::array<double, N> out{};

@@ -9,6 +9,7 @@
 #include "api/high_level.h"
 #include "document/core_document.h"
 #include "document/py_pdf_page.h"
+#include "layout/item_objects.h"
 #include "lib/arg_convert.h"
 #include "lib/errors.h"
 #include "lib/module_function.h"
@@ -62,11 +63,6 @@ int32_t saturated_pageno(uint32_t pageid) {
   return pageid > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(pageid);
 }
 
-// Placeholder until the page class lands.
-py::object page_object(LTPage /*page*/) {
-  throw py::type_error("LTPage is not available");
-}
-
 py::object process_page(py::handle doc, py::handle page, py::handle laparams) {
   PDFDocument::Ptr core_doc = prefixed("doc", [&] { return document::core_document_of(doc); });
   document::CorePage source = prefixed("page", [&] { return document::core_page_of(page); });
@@ -80,7 +76,7 @@ py::object process_page(py::handle doc, py::handle page, py::handle laparams) {
                                        saturated_pageno(core_page.pageid));
   }
   // The interpreter absorbs every fault of the content: a page always comes.
-  return page_object(std::move(r).value());
+  return layout::page_to_object(layout::ltpage_to_py(std::move(r).value()));
 }
 
 py::object process_pages(py::handle doc, py::handle laparams) {
@@ -93,9 +89,7 @@ py::object process_pages(py::handle doc, py::handle laparams) {
     r = high_level::extract_pages_from_open_document(std::move(core_doc), std::move(options));
   }
   if (!r.ok()) raise_value_error("Failed to process pages: ", r.error());
-  py::list out;
-  for (LTPage& p : r.value()) out.append(page_object(std::move(p)));
-  return out;
+  return layout::pages_to_py(std::move(r).value());
 }
 
 }  // namespace

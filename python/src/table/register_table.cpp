@@ -13,7 +13,8 @@
 #include "lib/groups.h"
 #include "lib/module_function.h"
 #include "lib/path_arg.h"
-#include "params/py_laparams.h"
+#include "layout/extract_pages.h"
+#include "table/call_options.h"
 #include "table/page_processing.h"
 
 namespace py = pybind11;
@@ -21,37 +22,6 @@ namespace py = pybind11;
 namespace vostrel::py_bind::table {
 
 namespace {
-
-struct CallOptions {
-  std::string password;
-  std::optional<std::vector<size_t>> page_numbers;
-  size_t maxpages = 0;
-  bool caching = true;
-  std::optional<PyLAParams> laparams;
-};
-
-// Converts the shared trailing parameters, in parameter order.
-CallOptions convert_options(const py::object& password, const py::object& page_numbers,
-                            const py::object& maxpages, const py::object& caching,
-                            const py::object& laparams) {
-  CallOptions o;
-  if (!is_absent(password)) o.password = to_str(password, "password");
-  if (!is_absent(page_numbers)) o.page_numbers = to_optional_usize_list(page_numbers, "page_numbers");
-  if (!is_absent(maxpages)) o.maxpages = to_usize(maxpages, "maxpages");
-  if (!is_absent(caching)) o.caching = to_strict_bool(caching, "caching");
-  if (!is_absent(laparams)) o.laparams = laparams_from_arg(laparams, "laparams");
-  return o;
-}
-
-ExtractOptions core_options(const CallOptions& o) {
-  ExtractOptions e;
-  e.password = o.password;
-  e.page_numbers = o.page_numbers;
-  e.maxpages = o.maxpages;
-  e.caching = o.caching;
-  if (o.laparams) e.laparams = to_core_laparams(*o.laparams);
-  return e;
-}
 
 py::str text_result(Result<std::string> r) {
   if (!r.ok()) raise_value_error("Failed to extract text: ", r.error());
@@ -119,6 +89,7 @@ void register_group(py::module_& m) {
                py::arg("password") = absent(), py::arg("page_numbers") = absent(),
                py::arg("maxpages") = absent(), py::arg("caching") = absent(),
                py::arg("laparams") = absent());
+  layout::register_page_functions(m);
   register_page_processing(m);
   def_function(m, "repair_pdf", &repair_pdf, "repair_pdf(data)",
                "Repair a PDF and return the repaired bytes.", py::arg("data"));

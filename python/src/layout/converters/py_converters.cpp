@@ -8,6 +8,7 @@
 #include "convert/py_to_pdf.h"
 #include "converter/html/html_color_map.h"
 #include "layout/converters/py_tag_extractor.h"
+#include "layout/py_lt_item.h"
 #include "lib/arg_convert.h"
 #include "lib/gc_members.h"
 #include "lib/instance_value.h"
@@ -47,12 +48,18 @@ bool flag_arg(const py::handle& h, const char* name, bool fallback) {
 }
 
 // The core page a converter receives: a deep copy of the one the LTPage
-// holds, so what Python did to item objects never reaches the output.
+// holds (read in shared use), so what Python did to item objects never
+// reaches the output.
 LTPage converter_page_of(const py::handle& ltpage) {
-  PyErr_SetString(PyExc_TypeError, ("'" + std::string(Py_TYPE(ltpage.ptr())->tp_name) +
-                                    "' object cannot be converted to 'LTPage'")
-                                       .c_str());
-  raise_arg_error("ltpage");
+  const PyLTPage* page = constructed_value<PyLTPage>(ltpage);
+  if (page == nullptr) {
+    PyErr_SetString(PyExc_TypeError, ("'" + std::string(Py_TYPE(ltpage.ptr())->tp_name) +
+                                      "' object cannot be converted to 'LTPage'")
+                                         .c_str());
+    raise_arg_error("ltpage");
+  }
+  SharedUse use(const_cast<PyLTPage*>(page)->use);
+  return py_ltpage_to_core(*page);
 }
 
 void finish(TextConverter<PyWriter>& c) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "convert/py_to_pdf.h"
+#include "layout/layout_values.h"
 #include "lib/arg_convert.h"
 #include "lib/gc_members.h"
 #include "lib/instance_value.h"
@@ -15,12 +15,6 @@ namespace py = pybind11;
 namespace vostrel::py_bind::layout {
 
 namespace {
-
-// A marked-content tag: the name of a literal-like object, or a str.
-PSLiteral tag_literal(const py::handle& tag) {
-  if (auto name = convert::psliteral_name(tag)) return PSLiteral(std::move(*name));
-  return PSLiteral(str_value(tag));
-}
 
 PyTagExtractor& value_of(py::handle self) {
   return initialized_value<PyTagExtractor>(self);
@@ -59,7 +53,7 @@ void register_tag_extractor(py::module_& m) {
       "begin_tag",
       [](py::handle self, py::handle tag, py::handle /*props*/) {
         write_exclusive(self,
-                        [&](TagExtractor<PyWriter>& t) { t.begin_tag(tag_literal(tag), nullptr); });
+                        [&](TagExtractor<PyWriter>& t) { t.begin_tag(tag_from_py(tag), nullptr); });
       },
       py::arg("tag"), py::arg("_props"), "begin_tag($self, tag, _props)\n--\n\n");
   cls.def(
@@ -72,7 +66,7 @@ void register_tag_extractor(py::module_& m) {
       "do_tag",
       [](py::handle self, py::handle tag, py::handle /*props*/) {
         write_exclusive(self,
-                        [&](TagExtractor<PyWriter>& t) { t.do_tag(tag_literal(tag), nullptr); });
+                        [&](TagExtractor<PyWriter>& t) { t.do_tag(tag_from_py(tag), nullptr); });
       },
       py::arg("tag"), py::arg("_props"), "do_tag($self, tag, _props)\n--\n\n");
   cls.def(

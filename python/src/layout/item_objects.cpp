@@ -1,0 +1,176 @@
+#include "layout/item_objects.h"
+
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+#include "layout/py_values.h"
+
+namespace py = pybind11;
+
+namespace vostrel::py_bind::layout {
+
+namespace {
+
+// Dictionary keys, made once and kept for the life of the process (the
+// module never runs in a second interpreter).
+struct Keys {
+  PyObject *x0, *y0, *x1, *y1, *width, *height, *bbox;
+  PyObject *adv, *size, *fontname, *matrix, *upright, *mcid, *tag, *text;
+  PyObject *non_stroking_color, *stroking_color;
+  PyObject *linewidth, *stroke, *fill, *evenodd, *pts;
+  PyObject *name, *srcsize, *imagemask, *bits, *colorspace;
+
+  static const Keys& get() {
+    static const Keys keys = make();
+    return keys;
+  }
+
+ private:
+  static Keys make() {
+    auto k = [](const char* s) {
+      PyObject* o = PyUnicode_InternFromString(s);
+      if (o == nullptr) throw py::error_already_set();
+      return o;
+    };
+    return Keys{k("x0"), k("y0"), k("x1"), k("y1"), k("width"), k("height"), k("bbox"),
+                k("adv"), k("size"), k("fontname"), k("matrix"), k("upright"), k("mcid"),
+                k("tag"), k("text"), k("non_stroking_color"), k("stroking_color"),
+                k("linewidth"), k("stroke"), k("fill"), k("evenodd"), k("pts"),
+                k("name"), k("srcsize"), k("imagemask"), k("bits"), k("colorspace")};
+  }
+};
+
+void put(const py::dict& d, PyObject* key, const py::object& value) {
+  if (PyDict_SetItem(d.ptr(), key, value.ptr()) != 0) throw py::error_already_set();
+}
+
+void put_path_colors(const py::dict& d, const PyPathAttrs& a, const Keys& k) {
+  put(d, k.non_stroking_color, color_to_py(a.non_stroking_color));
+  put(d, k.stroking_color, color_to_py(a.stroking_color));
+}
+
+void put_path_style(const py::dict& d, const PyPathAttrs& a, const Keys& k) {
+  put(d, k.linewidth, py::float_(a.linewidth));
+  put(d, k.stroke, py::bool_(a.stroke));
+  put(d, k.fill, py::bool_(a.fill));
+}
+
+// The entries after the box set, per class.
+void fill_entries(const py::handle& obj, const PyLTChar& c) {
+  const Keys& k = Keys::get();
+  py::dict d = instance_dict(obj);
+  put(d, k.adv, py::float_(c.adv));
+  put(d, k.size, py::float_(c.size));
+  put(d, k.fontname, text_to_py(c.fontname));
+  put(d, k.matrix, floats_to_py(c.matrix));
+  put(d, k.upright, py::bool_(c.upright));
+  put(d, k.mcid, optional_int(c.mcid));
+  put(d, k.tag, optional_str(c.tag));
+  put(d, k.text, text_to_py(c.text));
+  put(d, k.non_stroking_color, color_to_py(c.non_stroking_color));
+  put(d, k.stroking_color, color_to_py(c.stroking_color));
+}
+
+void fill_entries(const py::handle& obj, const PyLTRect& r) {
+  const Keys& k = Keys::get();
+  py::dict d = instance_dict(obj);
+  put_path_style(d, r.attrs, k);
+  put_path_colors(d, r.attrs, k);
+}
+
+void fill_entries(const py::handle& obj, const PyLTLine& l) {
+  const Keys& k = Keys::get();
+  py::dict d = instance_dict(obj);
+  put(d, k.pts, points_to_py({l.p0, l.p1}));
+  put_path_style(d, l.attrs, k);
+  put_path_colors(d, l.attrs, k);
+}
+
+void fill_entries(const py::handle& obj, const PyLTCurve& c) {
+  const Keys& k = Keys::get();
+  py::dict d = instance_dict(obj);
+  put(d, k.pts, points_to_py(c.pts));
+  put_path_style(d, c.attrs, k);
+  put(d, k.evenodd, py::bool_(c.evenodd));
+  put_path_colors(d, c.attrs, k);
+}
+
+void fill_entries(const py::handle& obj, const PyLTImage& im) {
+  const Keys& k = Keys::get();
+  py::dict d = instance_dict(obj);
+  put(d, k.name, text_to_py(im.name));
+  put(d, k.srcsize, py::make_tuple(optional_int(im.srcsize.first), optional_int(im.srcsize.second)));
+  put(d, k.imagemask, py::bool_(im.imagemask));
+  put(d, k.bits, py::int_(im.bits));
+  py::list colorspace(im.colorspace.size());
+  for (size_t i = 0; i < im.colorspace.size(); ++i) colorspace[i] = text_to_py(im.colorspace[i]);
+  put(d, k.colorspace, colorspace);
+}
+
+void fill_entries(const py::handle& obj, const PyLTFigure& f) {
+  const Keys& k = Keys::get();
+  py::dict d = instance_dict(obj);
+  put(d, k.name, text_to_py(f.name));
+  put(d, k.matrix, floats_to_py(f.matrix));
+}
+
+// Text lines and boxes have the box set only.
+void fill_entries(const py::handle&, const PyLTContainer&) {}
+
+template <class T>
+py::object new_object(T value) {
+  auto owned = std::make_unique<T>(std::move(value));
+  const T* held = owned.get();
+  py::object obj = py::cast(std::move(owned));
+  if constexpr (std::is_same_v<T, PyLTAnno>) {
+    put(instance_dict(obj), Keys::get().text, text_to_py(held->text));
+  } else if constexpr (!std::is_same_v<T, PyLTPage>) {
+    set_bbox_attrs(obj, held->bbox);
+    fill_entries(obj, *held);
+  }
+  return obj;
+}
+
+}  // namespace
+
+py::dict instance_dict(const py::handle& obj) {
+  py::object d = py::getattr(obj, "__dict__");
+  if (!PyDict_Check(d.ptr())) {
+    PyErr_SetString(PyExc_TypeError, ("'" + std::string(Py_TYPE(d.ptr())->tp_name) +
+                                      "' object cannot be converted to 'PyDict'")
+                                         .c_str());
+    throw py::error_already_set();
+  }
+  return py::reinterpret_borrow<py::dict>(d);
+}
+
+void set_bbox_attrs(const py::handle& obj, const Box4& box) {
+  const Keys& k = Keys::get();
+  py::dict d = instance_dict(obj);
+  put(d, k.x0, py::float_(box[0]));
+  put(d, k.y0, py::float_(box[1]));
+  put(d, k.x1, py::float_(box[2]));
+  put(d, k.y1, py::float_(box[3]));
+  put(d, k.width, py::float_(box[2] - box[0]));
+  put(d, k.height, py::float_(box[3] - box[1]));
+  put(d, k.bbox, floats_to_py(box));
+}
+
+py::object item_to_object(PyLTItem item) {
+  return std::visit([](auto&& value) { return new_object(std::move(value)); }, std::move(item.value));
+}
+
+py::object page_to_object(PyLTPage page) { return new_object(std::move(page)); }
+
+py::list pages_to_py(std::vector<LTPage> pages) {
+  py::list out(pages.size());
+  for (size_t i = 0; i < pages.size(); ++i) out[i] = page_to_object(ltpage_to_py(std::move(pages[i])));
+  return out;
+}
+
+py::object make_iterator(ItemList items) {
+  return py::cast(std::make_unique<PyLTPageIter>(PyLTPageIter{std::move(items), 0, {}}));
+}
+
+}  // namespace vostrel::py_bind::layout

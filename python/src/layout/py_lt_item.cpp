@@ -1,0 +1,237 @@
+#include "layout/py_lt_item.h"
+
+#include <type_traits>
+
+namespace vostrel::py_bind {
+
+namespace {
+
+// Core path commands are bytes; one above ASCII is read as Latin-1.
+std::string command_text(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  if (b < 0x80) return std::string(1, c);
+  return {static_cast<char>(0xC0 | (b >> 6)), static_cast<char>(0x80 | (b & 0x3F))};
+}
+
+SharedPath path_from_core(const std::optional<std::vector<LTPathOp>>& path) {
+  if (!path) return nullptr;
+  PyPath out;
+  out.reserve(path->size());
+  for (const auto& [command, points] : *path) out.push_back({command_text(command), points});
+  return std::make_shared<const PyPath>(std::move(out));
+}
+
+PyPathAttrs attrs_from_core(const LTCurve& c) {
+  PyPathAttrs a;
+  a.linewidth = c.linewidth;
+  a.stroke = c.stroke;
+  a.fill = c.fill;
+  a.non_stroking_color = c.non_stroking_color;
+  a.stroking_color = c.stroking_color;
+  a.original_path = path_from_core(c.original_path);
+  a.dashing_style = c.dashing_style;
+  a.mcid = c.get_mcid();
+  a.tag = c.get_tag();
+  return a;
+}
+
+// Characters and annotations of either orientation of core line.
+template <class CoreLine>
+void fill_line(PyLTContainer& out, const CoreLine& line) {
+  out.bbox = line.bbox();
+  PyLTItems items;
+  items.reserve(line.elements.size());
+  for (const TextLineElement& e : line.elements) {
+    if (const auto* c = std::get_if<Owned<LTChar>>(&e)) {
+      if (*c) items.push_back(PyLTItem{PyLTChar::from_core(**c)});
+    } else {
+      items.push_back(PyLTItem{PyLTAnno{std::get<LTAnno>(e).text, {}}});
+    }
+  }
+  out.items = ItemList(std::move(items));
+}
+
+template <class Line, class CoreLine>
+PyLTItem line_item(const CoreLine& line) {
+  Line out;
+  fill_line(out, line);
+  return PyLTItem{std::move(out)};
+}
+
+template <class Box, class Line, class CoreBox>
+PyLTItem box_item(const CoreBox& box) {
+  Box out;
+  out.bbox = box.bbox();
+  PyLTItems items;
+  items.reserve(box.lines.size());
+  for (const auto& line : box.lines) items.push_back(line_item<Line>(line));
+  out.items = ItemList(std::move(items));
+  return PyLTItem{std::move(out)};
+}
+
+PyLTItem line_of(const TextLineType& line) {
+  if (const auto* v = std::get_if<LTTextLineVertical>(&line)) return line_item<PyLTTextLineVertical>(*v);
+  return line_item<PyLTTextLineHorizontal>(std::get<LTTextLineHorizontal>(line));
+}
+
+// A line always has two points; a shorter one repeats what it has.
+PyLTItem line_segment(const LTLine& line) {
+  const auto& pts = line.curve.pts;
+  const PyPoint p0 = pts.empty() ? PyPoint{0, 0} : pts[0];
+  const PyPoint p1 = pts.size() < 2 ? p0 : pts[1];
+  return PyLTItem{PyLTLine{line.bbox(), p0, p1, attrs_from_core(line.curve), {}}};
+}
+
+PyLTItem figure_item(const LTFigure& fig) {
+  PyLTFigure out;
+  out.bbox = fig.bbox();
+  out.name = fig.name;
+  out.matrix = fig.matrix;
+  PyLTItems items;
+  items.reserve(fig.container.items.size());
+  for (const LTItem& child : fig.container.items) items.push_back(layout::ltitem_to_py(child));
+  out.items = ItemList(std::move(items));
+  return PyLTItem{std::move(out)};
+}
+
+}  // namespace
+
+PyLTChar PyLTChar::from_core(const LTChar& c) {
+  PyLTChar out;
+  out.bbox = c.bbox();
+  out.text = c.text;
+  out.fontname = c.fontname;
+  out.size = c.size;
+  out.upright = c.upright;
+  out.adv = c.adv;
+  out.matrix = c.matrix;
+  out.mcid = c.mcid;
+  out.tag = c.tag.to_optional();
+  out.ncs_name = c.ncs.to_optional();
+  out.scs_name = c.scs.to_optional();
+  out.non_stroking_color = c.non_stroking_color.to_optional();
+  out.stroking_color = c.stroking_color.to_optional();
+  return out;
+}
+
+PyLTTextLineHorizontal PyLTTextLineHorizontal::from_core(const TextLineType& line) {
+  PyLTTextLineHorizontal out;
+  std::visit([&](const auto& l) { fill_line(out, l); }, line);
+  return out;
+}
+
+namespace layout {
+
+PyLTItem ltitem_to_py(const LTItem& item) {
+  return std::visit(
+      [](const auto& v) -> PyLTItem {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, LTChar>) {
+          return PyLTItem{PyLTChar::from_core(v)};
+        } else if constexpr (std::is_same_v<T, LTAnno>) {
+          return PyLTItem{PyLTAnno{v.text, {}}};
+        } else if constexpr (std::is_same_v<T, LTCurve>) {
+          return PyLTItem{PyLTCurve{v.bbox(), v.pts, v.evenodd, attrs_from_core(v), {}}};
+        } else if constexpr (std::is_same_v<T, LTLine>) {
+          return line_segment(v);
+        } else if constexpr (std::is_same_v<T, LTRect>) {
+          return PyLTItem{PyLTRect{v.bbox(), attrs_from_core(v.curve), {}}};
+        } else if constexpr (std::is_same_v<T, LTImage>) {
+          return PyLTItem{PyLTImage{v.bbox(), v.name, v.srcsize, v.imagemask, v.bits, v.colorspace, {}}};
+        } else if constexpr (std::is_same_v<T, TextLineType>) {
+          return line_of(v);
+        } else if constexpr (std::is_same_v<T, TextBoxType>) {
+          if (const auto* h = std::get_if<LTTextBoxHorizontal>(&v))
+            return box_item<PyLTTextBoxHorizontal, PyLTTextLineHorizontal>(*h);
+          return box_item<PyLTTextBoxVertical, PyLTTextLineVertical>(std::get<LTTextBoxVertical>(v));
+        } else if constexpr (std::is_same_v<T, Owned<LTFigure>>) {
+          return v ? figure_item(*v) : PyLTItem{PyLTFigure{}};
+        } else {
+          static_assert(std::is_same_v<T, Owned<LTPage>>);
+          return PyLTItem{v ? PyLTPage(LTPage(*v)) : PyLTPage(LTPage{})};
+        }
+      },
+      item);
+}
+
+PyLTPage ltpage_to_py(LTPage page) { return PyLTPage(std::move(page)); }
+
+LTPage py_ltpage_to_core(const PyLTPage& page) { return page.to_core(); }
+
+}  // namespace layout
+
+PyLTPage::PyLTPage(LTPage page)
+    : pageid(page.pageid),
+      rotate(page.rotate),
+      bbox(page.bbox()),
+      core(std::make_shared<const LTPage>(std::move(page))) {}
+
+std::optional<ItemList> PyLTPage::cached_copy(const PyLTPage& page) {
+  auto guard = page.items.lock();
+  if (guard.broken()) return std::nullopt;
+  return *guard;
+}
+
+PyLTPage::PyLTPage(const PyLTPage& other)
+    : pageid(other.pageid),
+      rotate(other.rotate),
+      bbox(other.bbox),
+      items(cached_copy(other)),
+      core(other.core),
+      items_len(other.items_len.load(std::memory_order_relaxed)) {}
+
+// Item lists are shared, so a move is a copy: a moved-from page stays whole.
+PyLTPage::PyLTPage(PyLTPage&& other) noexcept : PyLTPage(static_cast<const PyLTPage&>(other)) {}
+
+PyLTPage& PyLTPage::operator=(const PyLTPage& other) {
+  if (this != &other) {
+    std::optional<ItemList> cached = cached_copy(other);
+    pageid = other.pageid;
+    rotate = other.rotate;
+    bbox = other.bbox;
+    *items.lock() = std::move(cached);
+    core = other.core;
+    items_len.store(other.items_len.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  }
+  return *this;
+}
+
+PyLTPage& PyLTPage::operator=(PyLTPage&& other) noexcept { return *this = static_cast<const PyLTPage&>(other); }
+
+PyLTPage::~PyLTPage() = default;
+
+ItemList PyLTPage::materialize_items() {
+  {
+    auto guard = items.lock();
+    if (!guard.broken() && *guard) return **guard;
+  }
+  PyLTItems values;
+  const size_t counted = items_len.load(std::memory_order_relaxed);
+  if (counted != kNotCounted) values.reserve(counted);
+  for (const LTItem& item : core->container.items) values.push_back(layout::ltitem_to_py(item));
+  items_len.store(values.size(), std::memory_order_relaxed);
+  ItemList built(std::move(values));
+  auto guard = items.lock();
+  if (guard.broken()) return built;
+  if (*guard) return **guard;  // built meanwhile: every iterator sees the stored list
+  *guard = built;
+  return built;
+}
+
+size_t PyLTPage::len() {
+  {
+    auto guard = items.lock();
+    if (!guard.broken() && *guard) {
+      const size_t n = (*guard)->size();
+      items_len.store(n, std::memory_order_relaxed);
+      return n;
+    }
+  }
+  const size_t counted = items_len.load(std::memory_order_relaxed);
+  if (counted != kNotCounted) return counted;
+  const size_t n = core->container.items.size();
+  items_len.store(n, std::memory_order_relaxed);
+  return n;
+}
+
+}  // namespace vostrel::py_bind

@@ -1,0 +1,233 @@
+// The Python-side values of a laid-out page's items: plain copies of the core
+// items that the layout classes hold. They refer to no Python object and to
+// nothing of the core page, so an item object outlives its page and document.
+// The records refer to each other (containers hold items, an item may be a
+// nested page), so they live in one header, like the core's own item union.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "layout/types/lt_item.h"
+#include "lib/poisonable_mutex.h"
+#include "lib/use_counter.h"
+
+namespace vostrel::py_bind {
+
+// Colour components; absent when the item has no colour.
+using PyColor = std::optional<std::vector<double>>;
+using PyPoint = LTPoint;
+// Dash pattern and phase.
+using PyDashing = std::pair<std::vector<double>, double>;
+
+// One painted path operator: its command (one character, as UTF-8: Python may
+// give any character) and its points.
+struct PyPathSegment {
+  std::string command;
+  std::vector<PyPoint> points;
+  bool operator==(const PyPathSegment&) const = default;
+};
+using PyPath = std::vector<PyPathSegment>;
+// A painted path is never changed once made (a write replaces it), so copies
+// of an item share it. Null when the item has none.
+using SharedPath = std::shared_ptr<const PyPath>;
+
+struct PyLTItem;
+using PyLTItems = std::vector<PyLTItem>;
+
+// The items of a page or container: never changed once made, so copies share
+// them and a copy of a container, or an iterator's snapshot, costs nothing
+// (an item handed out to Python is copied by itself).
+class ItemList {
+ public:
+  ItemList() = default;
+  explicit ItemList(PyLTItems items);
+
+  size_t size() const;
+  bool empty() const { return size() == 0; }
+  const PyLTItem* begin() const;
+  const PyLTItem* end() const;
+  const PyLTItem& operator[](size_t i) const;
+
+ private:
+  std::shared_ptr<const PyLTItems> items_;  // null when empty
+};
+
+struct PyLTChar {
+  Box4 bbox{};
+  std::string text;
+  std::string fontname;
+  double size = 0;
+  bool upright = true;
+  double adv = 0;
+  LTMatrix matrix = kIdentityMatrix;
+  std::optional<int32_t> mcid;
+  std::optional<std::string> tag;
+  std::optional<std::string> ncs_name;
+  std::optional<std::string> scs_name;
+  PyColor non_stroking_color;
+  PyColor stroking_color;
+  UseCounter use;
+
+  static PyLTChar from_core(const LTChar& c);
+};
+
+struct PyLTAnno {
+  std::string text;
+  UseCounter use;
+};
+
+// What the three path classes share besides their geometry.
+struct PyPathAttrs {
+  double linewidth = 0;
+  bool stroke = false;
+  bool fill = false;
+  PyColor non_stroking_color;
+  PyColor stroking_color;
+  SharedPath original_path;
+  std::optional<PyDashing> dashing_style;
+  std::optional<int32_t> mcid;
+  std::optional<std::string> tag;
+};
+
+// A rectangle keeps its box only: no corner points, no even-odd flag.
+struct PyLTRect {
+  Box4 bbox{};
+  PyPathAttrs attrs;
+  UseCounter use;
+};
+
+struct PyLTLine {
+  Box4 bbox{};
+  PyPoint p0{};
+  PyPoint p1{};
+  PyPathAttrs attrs;
+  UseCounter use;
+};
+
+struct PyLTCurve {
+  Box4 bbox{};
+  std::vector<PyPoint> pts;
+  bool evenodd = false;
+  PyPathAttrs attrs;
+  UseCounter use;
+};
+
+// A box and child items: text lines and boxes. The four kinds are distinct
+// types only so that each has its Python class.
+struct PyLTContainer {
+  Box4 bbox{};
+  ItemList items;
+  UseCounter use;
+};
+
+// Characters and annotations of a line, in the core's order.
+struct PyLTTextLineHorizontal : PyLTContainer {
+  // Either orientation of core line: both hold the same element list.
+  static PyLTTextLineHorizontal from_core(const TextLineType& line);
+};
+struct PyLTTextLineVertical : PyLTContainer {};
+// The lines of a box, as TextLineH (horizontal box) or TextLineV values.
+struct PyLTTextBoxHorizontal : PyLTContainer {};
+struct PyLTTextBoxVertical : PyLTContainer {};
+
+struct PyLTImage {
+  Box4 bbox{};
+  std::string name;
+  std::pair<std::optional<int32_t>, std::optional<int32_t>> srcsize;
+  bool imagemask = false;
+  int32_t bits = 0;
+  std::vector<std::string> colorspace;
+  UseCounter use;
+};
+
+struct PyLTFigure {
+  Box4 bbox{};
+  std::string name;
+  LTMatrix matrix = kIdentityMatrix;
+  ItemList items;
+  UseCounter use;
+};
+
+// The value of an _vostrel.LTPage. It keeps the whole core page (text groups
+// included) behind a shared handle and builds the Python-side item values
+// only when first iterated, once; `core` is what the converters copy.
+class PyLTPage {
+ public:
+  static constexpr size_t kNotCounted = std::numeric_limits<size_t>::max();
+
+  // Takes the page over; nothing of it is converted.
+  explicit PyLTPage(LTPage page);
+  // A copy shares the core page, keeps the count and takes the cached items
+  // as they stand (none when the cache is poisoned), behind a fresh lock.
+  PyLTPage(const PyLTPage& other);
+  PyLTPage(PyLTPage&& other) noexcept;
+  PyLTPage& operator=(const PyLTPage& other);
+  PyLTPage& operator=(PyLTPage&& other) noexcept;
+  ~PyLTPage();
+
+  // The item values for one iterator: the cache, which the first call builds
+  // (outside the lock) and stores. No Python code runs here.
+  ItemList materialize_items();
+  // Number of top-level items; never builds item values.
+  size_t len();
+
+  // The held core page. Never null for a page the module made; shared by
+  // every copy of this value. Converters take a copy of it (to_core).
+  const std::shared_ptr<const LTPage>& core_page() const { return core; }
+  // A new deep copy of the held core page, items and text groups included.
+  LTPage to_core() const { return *core; }
+
+  int32_t pageid = 0;
+  double rotate = 0;
+  Box4 bbox{};
+  // Mutable: copying a page (one held in a shared item list too) reads it.
+  mutable PoisonableMutex<std::optional<ItemList>> items;
+  std::shared_ptr<const LTPage> core;
+  // Relaxed reads and writes: any value stored is a correct count.
+  std::atomic<size_t> items_len{kNotCounted};
+  UseCounter use;
+
+ private:
+  static std::optional<ItemList> cached_copy(const PyLTPage& page);
+};
+
+// Variant order is part of the model: Char, Rect, Line, Curve, Anno,
+// TextLineH, TextLineV, TextBoxH, TextBoxV, Image, Figure, Page.
+struct PyLTItem {
+  using Value = std::variant<PyLTChar, PyLTRect, PyLTLine, PyLTCurve, PyLTAnno, PyLTTextLineHorizontal,
+                             PyLTTextLineVertical, PyLTTextBoxHorizontal, PyLTTextBoxVertical, PyLTImage,
+                             PyLTFigure, PyLTPage>;
+  Value value;
+};
+
+inline ItemList::ItemList(PyLTItems items)
+    : items_(items.empty() ? nullptr : std::make_shared<const PyLTItems>(std::move(items))) {}
+inline size_t ItemList::size() const { return items_ ? items_->size() : 0; }
+inline const PyLTItem* ItemList::begin() const { return items_ ? items_->data() : nullptr; }
+inline const PyLTItem* ItemList::end() const { return begin() + size(); }
+inline const PyLTItem& ItemList::operator[](size_t i) const { return begin()[i]; }
+
+namespace layout {
+
+// The Python-side value of one core item; nested items are converted too
+// (depth bounded by the core's own limit on nested forms).
+PyLTItem ltitem_to_py(const LTItem& item);
+
+// The page value over a finished core page, taken over.
+PyLTPage ltpage_to_py(LTPage page);
+
+// A new core page equal to the one `page` holds (what the converters get).
+LTPage py_ltpage_to_core(const PyLTPage& page);
+
+}  // namespace layout
+
+}  // namespace vostrel::py_bind

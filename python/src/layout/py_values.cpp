@@ -1,0 +1,110 @@
+#include "layout/py_values.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "convert/py_text.h"
+#include "lib/number_format.h"
+
+namespace py = pybind11;
+
+namespace vostrel::py_bind::layout {
+
+py::list float_list(const std::vector<double>& values) {
+  py::list out(values.size());
+  for (size_t i = 0; i < values.size(); ++i) out[i] = py::float_(values[i]);
+  return out;
+}
+
+py::object color_to_py(const PyColor& color) {
+  if (!color) return py::none();
+  return float_list(*color);
+}
+
+py::list points_to_py(const std::vector<PyPoint>& points) {
+  py::list out(points.size());
+  for (size_t i = 0; i < points.size(); ++i) out[i] = point_to_py(points[i]);
+  return out;
+}
+
+py::object optional_int(const std::optional<int32_t>& v) {
+  if (!v) return py::none();
+  return py::int_(*v);
+}
+
+py::object optional_str(const std::optional<std::string>& v) {
+  if (!v) return py::none();
+  return text_to_py(*v);
+}
+
+py::str text_to_py(std::string_view text) { return convert::utf8_lossy_str(text); }
+
+namespace {
+
+bool shown_escaped(UChar32 c) {
+  if (u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND)) return true;
+  switch (u_charType(c)) {
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+    case U_UNASSIGNED:
+    case U_PRIVATE_USE_CHAR:
+    case U_SURROGATE:
+      return true;
+    case U_SPACE_SEPARATOR:
+      return c != ' ';
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
+  int32_t i = 0;
+  while (i < length) {
+    const int32_t start = i;
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c < 0) c = 0xFFFD;
+    switch (c) {
+      case '\\': out += "\\\\"; continue;
+      case '"': out += "\\\""; continue;
+      case '\t': out += "\\t"; continue;
+      case '\r': out += "\\r"; continue;
+      case '\n': out += "\\n"; continue;
+      case 0: out += "\\0"; continue;
+      default: break;
+    }
+    if (shown_escaped(c)) {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
+      out += buf;
+    } else if (c == 0xFFFD) {
+      out += "\xEF\xBF\xBD";  // also stands for bytes that are not UTF-8
+    } else {
+      out.append(text.data() + start, static_cast<size_t>(i - start));
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string tuple_text(const double* values, size_t n) {
+  std::string out = "(";
+  for (size_t i = 0; i < n; ++i) {
+    if (i > 0) out += ", ";
+    out += format_tuple(values[i]);
+  }
+  out += ')';
+  return out;
+}
+
+}  // namespace vostrel::py_bind::layout
