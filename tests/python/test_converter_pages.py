@@ -82,6 +82,31 @@ def test_pages_arrive_as_one_bytes_write_per_piece(cls, piece, pages):
     assert piece in out.chunks
 
 
+class OnlyWrite:
+    def __init__(self):
+        self.chunks = []
+
+    def write(self, data):
+        self.chunks.append(data)
+
+
+@pytest.mark.parametrize("sink", ["bytesio", "only-write", "file"])
+@pytest.mark.parametrize("cls", CONVERTERS)
+def test_every_kind_of_file_object_receives_the_same_bytes(cls, sink, pages, tmp_path):
+    path = tmp_path / "out"
+    out = {"bytesio": io.BytesIO, "only-write": OnlyWrite, "file": lambda: open(path, "wb")}[sink]()
+    conv = cls(None, out)
+    for page in pages:
+        conv._receive_layout(page)
+    conv.close()
+    if sink == "file":
+        out.close()
+        written = path.read_bytes()
+    else:
+        written = out.getvalue() if sink == "bytesio" else b"".join(out.chunks)
+    assert written == render(cls, pages) and b"Second" in re.sub(rb"<[^>]*>\n?", b"", written)
+
+
 @pytest.mark.parametrize("cls", CONVERTERS)
 def test_same_page_twice_is_written_twice_and_the_page_is_unchanged(cls, pages):
     out = io.BytesIO()

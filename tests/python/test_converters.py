@@ -101,20 +101,6 @@ def test_codec_names_the_encoding_only(codec, xml_decl):
     assert out.getvalue() == xml_decl + b"<pages>\n"
 
 
-@pytest.mark.parametrize("make", [io.BytesIO, OnlyWrite, "file"])
-def test_any_object_with_write_receives_the_same_bytes(make, tmp_path):
-    path = tmp_path / "out.xml"
-    if make == "file":
-        with open(path, "wb") as f:
-            XMLConverter(None, f).close()
-        written = path.read_bytes()
-    else:
-        out = make()
-        XMLConverter(None, out).close()
-        written = out.getvalue() if isinstance(out, io.BytesIO) else b"".join(out.chunks)
-    assert written == XML_HEAD + b"</pages>\n"
-
-
 class RaisingWrite:
     def __init__(self, exc=OSError, message="disk full"):
         self.calls = 0
