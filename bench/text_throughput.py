@@ -1,21 +1,24 @@
 #!/usr/bin/env python3
-"""Throughput of whole-document text extraction against pdftotext.
+"""Whole-document text extraction against pdftotext and mutool, side by side.
 
-Builds a corpus of multi-page PDFs into a work directory (fixture-builder
-documents, plain-TeX books typeset with pdftex, qpdf-transformed variants of
-both, plus real PDFs found on this machine), then for every file measures:
+For every document of the corpus (corpus.py: pdfTeX, LuaTeX, XSL-FO, LibreOffice,
+Ghostscript and cairo documents, and a 2-page file) it measures in one run:
 
-  * pages per second of `vostrel_bench_text` on one thread and on all threads
-    (open + extract, best of --repeat runs, inside the process);
-  * the peak resident memory of each run (from wait4);
-  * pdftotext (poppler-utils) on the same file, best of --repeat runs,
-    whole process time;
+  * pages per second on one core (`taskset -c 0`) and on all cores, for
+    `vostrel_bench_text` (open + extract inside the process, best of --repeat
+    rounds) and for `pdftotext` and `mutool draw -F txt` (whole process, best
+    of --repeat runs);
+  * our speed-up at 1, 2, 4, ... cores up to all of them;
+  * the peak resident memory of each program on all cores (time(1));
+  * the time of one call (median) on the 2-page file, on one core and on all.
 
-and prints the per-file ratio (ours on one thread / pdftotext, in pages per
-second) and the overall ratio (total pages / total time of each side).
+and prints the ratios the performance targets are stated in, per file and
+overall (total pages / total time). The load average is printed with the
+figures: on a busy machine wall-clock times are noisy.
 
 Usage:
-  cmake -S . -B build-bench -G Ninja -DVOSTREL_BUILD_BENCH=ON -DVOSTREL_BUILD_PYTHON=OFF
+  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DVOSTREL_BUILD_BENCH=ON -DVOSTREL_BUILD_PYTHON=OFF -DVOSTREL_BUILD_TESTS=OFF
   cmake --build build-bench --target vostrel_bench_text
   python3 bench/text_throughput.py --exe build-bench/bench/vostrel_bench_text
 
@@ -24,7 +27,6 @@ Nothing here runs in CI.
 import argparse
 import json
 import os
-import random
 import shutil
 import subprocess
 import sys
@@ -32,134 +34,21 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "python"))
-import pdfgen  # noqa: E402
+sys.path.insert(0, HERE)
+import corpus  # noqa: E402
 
-WORDS = ("lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor "
-         "incididunt ut labore et dolore magna aliqua enim ad minim veniam quis nostrud "
-         "exercitation ullamco laboris nisi aliquip ex ea commodo consequat duis aute irure "
-         "in reprehenderit voluptate velit esse cillum fugiat nulla pariatur excepteur sint "
-         "occaecat cupidatat non proident sunt culpa qui officia deserunt mollit anim id est "
-         "laborum page table column number figure section result value measure").split()
+TWO_PAGE = "two_pages"
 
 
-def words(rng, n):
-    return " ".join(rng.choice(WORDS) for _ in range(n))
+def cpus():
+    return sorted(os.sched_getaffinity(0))
 
 
-# ---------------------------------------------------------------- corpus
+def pinned(cmd, ncores):
+    """`cmd` under taskset on the first `ncores` usable processors."""
+    chosen = cpus()[:ncores]
+    return ["taskset", "-c", ",".join(str(c) for c in chosen)] + cmd
 
-def gen_builder_doc(path, pages, columns, seed):
-    """Helvetica text, `columns` columns of 60 lines per page."""
-    rng = random.Random(seed)
-    b = pdfgen.PdfBuilder()
-    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>")
-    font = 3
-    b.set(font, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>")
-    kids = []
-    num = 4
-    col_w = 500 / columns
-    for _ in range(pages):
-        ops = ["BT /F1 9 Tf 11 TL"]
-        for c in range(columns):
-            ops.append("1 0 0 1 %.1f 750 Tm" % (50 + c * (col_w + 10)))
-            for _ in range(60):
-                n = max(2, int(col_w / 28))
-                ops.append("(%s) '" % words(rng, rng.randint(n - 1, n + 1)))
-        ops.append("ET")
-        content = "\n".join(ops)
-        b.set(num, pdfgen.stream("", content))
-        b.set(num + 1, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents %d 0 R "
-                       "/Resources << /Font << /F1 %d 0 R >> >> >>" % (num, font))
-        kids.append("%d 0 R" % (num + 1))
-        num += 2
-    b.set(2, "<< /Type /Pages /Kids [%s] /Count %d >>" % (" ".join(kids), len(kids)))
-    with open(path, "wb") as f:
-        f.write(b.build())
-
-
-def gen_tex_doc(path, pages, seed, workdir):
-    """A plain-TeX book typeset by pdftex: justified paragraphs, headings, page numbers."""
-    rng = random.Random(seed)
-    name = os.path.splitext(os.path.basename(path))[0]
-    lines = ["\\pdfoutput=1", "\\hsize=6.5in \\vsize=9in \\parskip=4pt"]
-    # About six paragraphs of ~110 words fill a page of 10pt text.
-    for sec in range(pages):
-        lines.append("\\bigskip\\noindent{\\bf Section %d. %s}\\par" % (sec + 1, words(rng, 4).title()))
-        for _ in range(6):
-            lines.append(words(rng, rng.randint(90, 130)) + ".\\par")
-    lines.append("\\bye")
-    tex = os.path.join(workdir, name + ".tex")
-    with open(tex, "w") as f:
-        f.write("\n".join(lines))
-    subprocess.run(["pdftex", "-interaction=batchmode", "-output-directory", workdir, tex],
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-    out = os.path.join(workdir, name + ".pdf")
-    if os.path.exists(out):
-        shutil.move(out, path)
-        return True
-    return False
-
-
-def qpdf_variant(src, dst, args):
-    r = subprocess.run(["qpdf"] + args + [src, dst], stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-    return r.returncode in (0, 3) and os.path.exists(dst)
-
-
-def find_real_pdfs(limit):
-    found = []
-    for root in ("/usr/share/doc", "/usr/share", "/usr/lib/python3", "/root", "/opt"):
-        if not os.path.isdir(root):
-            continue
-        for dirpath, dirnames, filenames in os.walk(root):
-            dirnames[:] = [d for d in dirnames if not d.startswith(".")]
-            for fn in filenames:
-                if fn.lower().endswith(".pdf"):
-                    p = os.path.join(dirpath, fn)
-                    if p not in found and 10_000 < os.path.getsize(p) < 200_000_000:
-                        found.append(p)
-                        if len(found) >= limit:
-                            return found
-    return found
-
-
-def build_corpus(workdir, scale):
-    os.makedirs(workdir, exist_ok=True)
-    tmp = os.path.join(workdir, "tmp")
-    os.makedirs(tmp, exist_ok=True)
-    corpus = []
-
-    def add(path):
-        if os.path.exists(path):
-            corpus.append(path)
-
-    p = os.path.join(workdir, "builder_1col.pdf")
-    gen_builder_doc(p, 100 * scale, 1, 1)
-    add(p)
-    p = os.path.join(workdir, "builder_2col.pdf")
-    gen_builder_doc(p, 100 * scale, 2, 2)
-    add(p)
-    q = os.path.join(workdir, "builder_2col_objstm.pdf")
-    if qpdf_variant(p, q, ["--object-streams=generate", "--compress-streams=y"]):
-        add(q)
-
-    if shutil.which("pdftex"):
-        t = os.path.join(workdir, "tex_book.pdf")
-        if gen_tex_doc(t, 150 * scale, 3, tmp):
-            add(t)
-            for suffix, args in (("linearized", ["--linearize"]),
-                                 ("objstm", ["--object-streams=generate"]),
-                                 ("qdf", ["--qdf", "--object-streams=disable"])):
-                q = os.path.join(workdir, "tex_book_%s.pdf" % suffix)
-                if qpdf_variant(t, q, args):
-                    add(q)
-    for real in find_real_pdfs(8):
-        corpus.append(real)
-    return corpus
-
-
-# ---------------------------------------------------------------- measures
 
 def run_child(cmd):
     """Runs cmd under /usr/bin/time; returns (stdout, wall seconds, peak RSS in KiB, exit code).
@@ -182,11 +71,9 @@ def run_child(cmd):
     return proc.stdout, wall, rss, proc.returncode
 
 
-def measure_ours(exe, path, threads, repeat):
-    cmd = [exe, path, "--repeat", str(repeat)]
-    if threads:
-        cmd += ["--threads", str(threads)]
-    out, _, rss, rc = run_child(cmd)
+def ours(exe, path, ncores, repeat):
+    """{'pages', 'seconds' (best), 'median', 'rss_kib'} or None."""
+    out, _, rss, rc = run_child(pinned([exe, path, "--repeat", str(repeat)], ncores))
     if rc != 0:
         return None
     info = json.loads(out.decode())
@@ -194,89 +81,199 @@ def measure_ours(exe, path, threads, repeat):
     return info
 
 
-def measure_pdftotext(path, repeat):
-    best = None
+PEERS = {
+    "pdftotext": lambda path: ["pdftotext", "-q", path, "/dev/null"],
+    "mutool": lambda path: ["mutool", "draw", "-q", "-F", "txt", "-o", "/dev/null", path],
+}
+
+
+def peer(name, path, ncores, repeat):
+    """{'seconds' (best), 'median', 'rss_kib'} or None."""
+    times = []
     rss = 0
     for _ in range(repeat):
-        _, wall, r, rc = run_child(["pdftotext", "-q", path, "/dev/null"])
+        _, wall, r, rc = run_child(pinned(PEERS[name](path), ncores))
         if rc != 0:
             return None
-        best = wall if best is None else min(best, wall)
+        times.append(wall)
         rss = max(rss, r)
-    return {"seconds": best, "rss_kib": rss}
+    times.sort()
+    return {"seconds": times[0], "median": times[len(times) // 2], "rss_kib": rss}
+
+
+def core_counts(n):
+    counts = [1]
+    while counts[-1] * 2 < n:
+        counts.append(counts[-1] * 2)
+    if counts[-1] != n:
+        counts.append(n)
+    return counts
+
+
+def fmt(v, spec="%.1f", missing="-"):
+    return missing if v is None else spec % v
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--exe", required=True, help="path of vostrel_bench_text")
     ap.add_argument("--workdir", default="/tmp/vostrel-bench")
-    ap.add_argument("--scale", type=int, default=1, help="multiplies the generated page counts")
-    ap.add_argument("--repeat", type=int, default=3)
-    ap.add_argument("--scaling", action="store_true",
-                    help="also print pages/s for 1, 2, 4, ... threads up to the processor count")
+    ap.add_argument("--repeat", type=int, default=7, help="rounds per measure (best is kept)")
+    ap.add_argument("--calls", type=int, default=300, help="calls on the 2-page file")
+    ap.add_argument("--only", nargs="*", help="corpus names to run")
     ap.add_argument("files", nargs="*", help="extra PDFs to measure")
     args = ap.parse_args()
 
-    corpus = build_corpus(args.workdir, args.scale) + args.files
-    ncpu = len(os.sched_getaffinity(0))
-    hdr = "%-34s %6s %9s %9s %6s %9s %7s %8s %8s %8s" % (
-        "file", "pages", "1t pg/s", "%dt pg/s" % ncpu, "scale", "pdftotext", "ratio",
-        "1t MiB", "Nt MiB", "p2t MiB")
+    docs = corpus.build(args.workdir, set(args.only) if args.only else None)
+    docs += [corpus.Doc(os.path.basename(p), "given", p) for p in args.files]
+    big = [d for d in docs if d.name != TWO_PAGE]
+    small = [d for d in docs if d.name == TWO_PAGE]
+    ncpu = len(cpus())
+    counts = core_counts(ncpu)
+    missing_peers = [p for p in PEERS if shutil.which(p.split()[0]) is None]
+    if missing_peers:
+        print("missing peers: " + ", ".join(missing_peers), file=sys.stderr)
+
+    print("load average at start: %.2f %.2f %.2f on %d cores" % (os.getloadavg() + (ncpu,)))
+    rows = []
+    for d in big:
+        row = {"doc": d}
+        row["o1"] = ours(args.exe, d.path, 1, args.repeat)
+        row["on"] = ours(args.exe, d.path, ncpu, args.repeat)
+        row["scale"] = {}
+        for c in counts:
+            if c == 1:
+                info = row["o1"]
+            elif c == ncpu:
+                info = row["on"]
+            else:
+                info = ours(args.exe, d.path, c, args.repeat)
+            row["scale"][c] = info
+        for p in PEERS:
+            if p in missing_peers:
+                row[p + "1"] = row[p + "n"] = None
+                continue
+            row[p + "1"] = peer(p, d.path, 1, args.repeat)
+            row[p + "n"] = peer(p, d.path, ncpu, args.repeat)
+        rows.append(row)
+
+    def rate(info, pages):
+        return pages / info["seconds"] if info and info["seconds"] > 0 else None
+
+    print()
+    print("pages/s (best of %d rounds); 1c = taskset -c 0, %dc = all cores" % (args.repeat, ncpu))
+    hdr = ("%-19s %-20s %5s | %8s %8s | %8s %8s | %8s %8s | %6s %6s" % (
+        "file", "producer", "pages", "ours 1c", "ours %dc" % ncpu, "p2t 1c", "p2t %dc" % ncpu,
+        "mut 1c", "mut %dc" % ncpu, "/p2t1c", "/mut%dc" % ncpu))
     print(hdr)
     print("-" * len(hdr))
-    tot = {"pages": 0, "t1": 0.0, "tn": 0.0, "p2t": 0.0}
-    for path in corpus:
-        one = measure_ours(args.exe, path, 1, args.repeat)
-        alln = measure_ours(args.exe, path, 0, args.repeat)
-        p2t = measure_pdftotext(path, args.repeat)
-        name = os.path.basename(path)[:34]
-        if not one or not alln:
-            print("%-34s  failed in vostrel_bench_text" % name)
+    tot = {k: 0.0 for k in ("pages", "o1", "on", "p1", "pn", "m1", "mn")}
+    complete = True
+    for row in rows:
+        d = row["doc"]
+        if not row["o1"] or not row["on"]:
+            print("%-19s failed in vostrel_bench_text" % d.name)
+            complete = False
             continue
-        pages = one["pages"]
-        if pages == 0:
-            print("%-34s  no pages" % name)
-            continue
-        r1 = pages / one["seconds"]
-        rn = pages / alln["seconds"]
-        if p2t:
-            rp = pages / p2t["seconds"]
-            ratio = "%.2f" % (r1 / rp)
-            p2t_s = "%9.1f" % rp
-            p2t_m = "%8.1f" % (p2t["rss_kib"] / 1024)
-            tot["p2t"] += p2t["seconds"]
+        pages = row["o1"]["pages"]
+        r = {k: rate(row[src], pages) for k, src in (
+            ("o1", "o1"), ("on", "on"), ("p1", "pdftotext1"), ("pn", "pdftotextn"),
+            ("m1", "mutool1"), ("mn", "mutooln"))}
+        row["rates"] = r
+        if any(v is None for v in r.values()):
+            complete = False
         else:
-            ratio, p2t_s, p2t_m = "n/a", "%9s" % "fail", "%8s" % "-"
-        tot["pages"] += pages
-        tot["t1"] += one["seconds"]
-        tot["tn"] += alln["seconds"]
-        print("%-34s %6d %9.1f %9.1f %6.2f %s %7s %8.1f %8.1f %s" % (
-            name, pages, r1, rn, rn / r1, p2t_s, ratio, one["rss_kib"] / 1024,
-            alln["rss_kib"] / 1024, p2t_m))
-    print("-" * len(hdr))
-    if args.scaling:
-        counts = [1]
-        while counts[-1] * 2 < ncpu:
-            counts.append(counts[-1] * 2)
-        if counts[-1] != ncpu:
-            counts.append(ncpu)
-        print("scaling, pages/s by thread count: " + " ".join("%7d" % c for c in counts))
-        for path in corpus:
-            rates = []
-            for c in counts:
-                info = measure_ours(args.exe, path, c, args.repeat)
-                rates.append(info["pages"] / info["seconds"] if info and info["pages"] else 0.0)
-            print("%-34s " % os.path.basename(path)[:34] +
-                  " ".join("%7.1f" % r for r in rates))
+            tot["pages"] += pages
+            for k, src in (("o1", "o1"), ("on", "on"), ("p1", "pdftotext1"),
+                           ("pn", "pdftotextn"), ("m1", "mutool1"), ("mn", "mutooln")):
+                tot[k] += row[src]["seconds"]
+        print("%-19s %-20s %5d | %8s %8s | %8s %8s | %8s %8s | %6s %6s" % (
+            d.name[:19], d.producer[:20], pages, fmt(r["o1"]), fmt(r["on"]), fmt(r["p1"]),
+            fmt(r["pn"]), fmt(r["m1"]), fmt(r["mn"]),
+            fmt(r["o1"] / r["p1"] if r["o1"] and r["p1"] else None, "%.2f"),
+            fmt(r["on"] / r["mn"] if r["on"] and r["mn"] else None, "%.2f")))
     if tot["pages"]:
-        o1 = tot["pages"] / tot["t1"]
-        on = tot["pages"] / tot["tn"]
-        line = "overall: %d pages; 1 thread %.1f pages/s; %d threads %.1f pages/s (x%.2f)" % (
-            tot["pages"], o1, ncpu, on, on / o1)
-        if tot["p2t"]:
-            op = tot["pages"] / tot["p2t"]
-            line += "; pdftotext %.1f pages/s; ratio 1 thread / pdftotext %.2f" % (op, o1 / op)
-        print(line)
+        o = {k: tot["pages"] / tot[k] for k in ("o1", "on", "p1", "pn", "m1", "mn")}
+        print("-" * len(hdr))
+        print("%-19s %-20s %5d | %8.1f %8.1f | %8.1f %8.1f | %8.1f %8.1f | %6.2f %6.2f" % (
+            "overall", "", tot["pages"], o["o1"], o["on"], o["p1"], o["pn"], o["m1"], o["mn"],
+            o["o1"] / o["p1"], o["on"] / o["mn"]))
+
+    print()
+    print("speed-up over 1 core (pages/s at N cores / at 1 core)")
+    print("%-19s %5s " % ("file", "pages") + " ".join("%6s" % ("%dc" % c) for c in counts))
+    for row in rows:
+        if "rates" not in row:
+            continue
+        base = rate(row["scale"][1], row["o1"]["pages"])
+        ups = []
+        for c in counts:
+            rc = rate(row["scale"][c], row["o1"]["pages"])
+            ups.append(fmt(rc / base if rc and base else None, "%.2f"))
+        print("%-19s %5d " % (row["doc"].name[:19], row["o1"]["pages"]) +
+              " ".join("%6s" % u for u in ups))
+
+    print()
+    print("peak RSS on all cores, MiB")
+    print("%-19s %8s %8s %8s %8s" % ("file", "ours", "p2t", "mutool", "ours/p2t"))
+    worst_rss = 0.0
+    for row in rows:
+        if "rates" not in row:
+            continue
+        o = row["on"]["rss_kib"] / 1024
+        p = row["pdftotextn"]["rss_kib"] / 1024 if row["pdftotextn"] else None
+        m = row["mutooln"]["rss_kib"] / 1024 if row["mutooln"] else None
+        ratio = o / p if p else None
+        if ratio:
+            worst_rss = max(worst_rss, ratio)
+        print("%-19s %8.1f %8s %8s %8s" % (row["doc"].name[:19], o, fmt(p), fmt(m),
+                                          fmt(ratio, "%.2f")))
+
+    two = None
+    if small:
+        d = small[0]
+        print()
+        print("one call on %s (%s), median of %d calls, ms" % (d.name, d.path, args.calls))
+        s1 = ours(args.exe, d.path, 1, args.calls)
+        sn = ours(args.exe, d.path, ncpu, args.calls)
+        p1 = peer("pdftotext", d.path, 1, args.repeat) if "pdftotext" not in missing_peers else None
+        m1 = peer("mutool", d.path, 1, args.repeat) if "mutool" not in missing_peers else None
+        if s1 and sn:
+            two = (s1["median"], sn["median"])
+            print("ours 1c %.3f  ours %dc %.3f  (best %.3f / %.3f)" % (
+                s1["median"] * 1e3, ncpu, sn["median"] * 1e3, s1["seconds"] * 1e3,
+                sn["seconds"] * 1e3))
+        print("pdftotext process %s  mutool process %s" % (
+            fmt(p1["median"] * 1e3 if p1 else None, "%.3f"),
+            fmt(m1["median"] * 1e3 if m1 else None, "%.3f")))
+
+    print()
+    print("targets")
+    if rows:
+        ratios = [row["rates"]["o1"] / row["rates"]["p1"] for row in rows
+                  if "rates" in row and row["rates"]["o1"] and row["rates"]["p1"]]
+        if ratios:
+            print("  1 core >= 1.3x pdftotext on every document: worst %.2f  %s" % (
+                min(ratios), "met" if min(ratios) >= 1.3 and complete else "MISSED"))
+        if tot["pages"]:
+            ov = (tot["pages"] / tot["on"]) / (tot["pages"] / tot["mn"])
+            print("  all cores >= 4x mutool overall: %.2f  %s" % (ov, "met" if ov >= 4 else "MISSED"))
+        ups = []
+        for row in rows:
+            if "rates" in row and row["o1"]["pages"] > 300:
+                base = rate(row["scale"][1], row["o1"]["pages"])
+                top = rate(row["scale"][ncpu], row["o1"]["pages"])
+                if base and top:
+                    ups.append(top / base)
+        if ups:
+            print("  speed-up 1 -> %d cores >= 6x over 300 pages: worst %.2f  %s" % (
+                ncpu, min(ups), "met" if min(ups) >= 6 else "MISSED"))
+        print("  peak RSS <= 2x pdftotext on all cores: worst %.2f  %s" % (
+            worst_rss, "met" if worst_rss and worst_rss <= 2 else "MISSED"))
+    if two:
+        print("  2-page call on all cores no slower than on one: %.3f vs %.3f ms  %s" % (
+            two[1] * 1e3, two[0] * 1e3, "met" if two[1] <= two[0] * 1.02 else "MISSED"))
+    print("load average at end: %.2f %.2f %.2f" % os.getloadavg())
 
 
 if __name__ == "__main__":

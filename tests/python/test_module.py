@@ -70,6 +70,8 @@ COMPLETE_GROUPS = [
     ["ImageWriter", "LTPage", "LTChar", "LTTextLineHorizontal", "LTTextLineVertical", "LTTextBoxHorizontal",
      "LTTextBoxVertical", "LTImage", "LTFigure", "LTRect", "LTLine", "LTCurve", "LTAnno",
      "TextConverter", "HTMLConverter", "XMLConverter", "HOCRConverter", "TagExtractor"],
+    ["async_runtime_poc", "extract_pages_async", "extract_pages_async_from_document", "PyTableStream",
+     "extract_tables_stream_from_document"],
 ]
 
 
@@ -86,9 +88,11 @@ def test_table_group_names_follow_in_order():
     names = _vostrel.__all__
     group = ["extract_text", "extract_text_from_path", "extract_pages", "extract_pages_from_path",
              "extract_pages_with_images", "extract_pages_with_images_from_path", "process_page", "process_pages",
+             "extract_tables_from_document", "_extract_tables_core", "_extract_tables_from_page_objects",
              "repair_pdf"]
-    present = [n for n in group if n in names]
-    assert present == group
+    start = names.index(group[0])
+    assert names[start:start + len(group)] == group
+    present = group
     assert [names.index(n) for n in present] == sorted(names.index(n) for n in present)
     assert len(set(names)) == len(names)
     for n in names:
@@ -181,6 +185,29 @@ FUNCTIONS = [
      'caching=True, laparams=None)',
      "Extract pages (layout) from a PDF file path while exporting images."),
     ("repair_pdf", "repair_pdf(data)", "Repair a PDF and return the repaired bytes."),
+    ("extract_tables_from_document",
+     "extract_tables_from_document(doc, geometries, table_settings=None, laparams=None)",
+     "Extract tables from a document using per-page geometry."),
+    ("_extract_tables_core",
+     "_extract_tables_core(doc, page_index, page_bbox, mediabox, initial_doctop=0.0, table_settings=None, "
+     "laparams=None, force_crop=False)",
+     "Extract the tables of one page with the core table extraction."),
+    ("_extract_tables_from_page_objects",
+     "_extract_tables_from_page_objects(objects, page_bbox, mediabox, initial_doctop=0.0, table_settings=None, "
+     "force_crop=False)",
+     "Extract tables from page objects."),
+    ("async_runtime_poc", "async_runtime_poc()",
+     "Sanity check of the asynchronous runtime bridge: an awaitable that gives 42."),
+    ("extract_pages_async",
+     'extract_pages_async(data, password="", page_numbers=None, maxpages=0, caching=True, laparams=None)',
+     "Extract pages asynchronously from PDF bytes."),
+    ("extract_pages_async_from_document",
+     "extract_pages_async_from_document(doc, page_numbers=None, maxpages=0, caching=True, laparams=None)",
+     "Extract pages asynchronously from an existing PDFDocument."),
+    ("extract_tables_stream_from_document",
+     "extract_tables_stream_from_document(doc, geometries, table_settings=None, laparams=None, "
+     "page_numbers=None, maxpages=0, caching=True)",
+     "Extract tables as a blocking stream from an existing PDFDocument."),
     ("LIT", "LIT(name)", "LIT function - create an interned PSLiteral."),
     ("KWD", "KWD(name)", "KWD function - create an interned PSKeyword."),
     ("safe_int", "safe_int(obj)", None),

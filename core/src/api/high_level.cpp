@@ -14,8 +14,7 @@
 #include "arena/page_arena.h"
 #include "converter/base/pdf_page_aggregator.h"
 #include "converter/base/pdf_table_collector.h"
-#include "converter/text/buffer_sink.h"
-#include "converter/text/text_converter.h"
+#include "converter/text/arena_text_writer.h"
 #include "document/page_index.h"
 #include "document/page_iterator.h"
 #include "document/pdf_bytes.h"
@@ -24,6 +23,7 @@
 #include "image/image_writer.h"
 #include "interp/pdf_page_interpreter.h"
 #include "interp/pdf_resource_manager.h"
+#include "layout/analysis/layout_arena.h"
 
 namespace vostrel::high_level {
 
@@ -79,20 +79,37 @@ Status for_each_selected_page(const PDFDocument& doc, const ExtractOptions& opti
   return {};
 }
 
-// One page of the text road: laid out on a worker with that worker's arena,
-// then written as text right there, so the calling thread only joins texts
-// and no laid-out page outlives its job. The bytes are exactly what the
-// converter writes for this page in the document-wide run.
+// One page of the text road: collected on a worker with that worker's arena,
+// then analysed and written as text right there from the arena records, so
+// no layout object is built per character, the calling thread only joins
+// texts and nothing of the page outlives its job. The bytes are exactly what
+// the converter writes for this page laid out in full.
+struct WorkerScratch {
+  PageArena arena;
+  LayoutArena layout;
+  PDFPageInterpreterBase::SharedFonts fonts;
+};
+
 Result<std::string> page_text(const PDFPage& page, size_t position, const LAParams& laparams,
-                              bool caching, bool debug_xobj, PageArena& arena,
+                              bool caching, bool debug_xobj, WorkerScratch& scratch,
                               const PDFDocument& doc) {
+  PageArena& arena = scratch.arena;
   arena.reset();
   PDFResourceManager rsrcmgr = PDFResourceManager::with_caching(caching);
   PDFPageAggregator aggregator(laparams, page_number_for(position), arena);
-  LTPage laid_out = VOSTREL_TRY(process_page(page, aggregator, rsrcmgr, doc, debug_xobj));
+  aggregator.keep_arena_pages();
+  {
+    PDFPageInterpreter<PDFPageAggregator> interpreter(rsrcmgr, aggregator);
+    interpreter.set_debug_xobj(debug_xobj);
+    // Fonts are built once per worker only where the caller allows caching.
+    if (caching) interpreter.share_fonts(&scratch.fonts);
+    interpreter.process_page(page, &doc);
+  }
+  // The interpreter always opens and closes the page (see process_page).
+  std::optional<ArenaPage> collected = aggregator.take_arena_result();
+  if (!collected) throw std::runtime_error("No result available");
   std::string text;
-  TextConverter<BufferSink> converter(BufferSink(text), "utf-8", 1, laparams, false);
-  converter.receive_layout(std::move(laid_out));
+  write_arena_page_text(*collected, aggregator.analyzer.arena(), laparams, scratch.layout, text);
   return text;
 }
 
@@ -103,10 +120,6 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
   // Read once here: workers must not read the environment while Python may change it.
   const bool debug_xobj = read_debug_xobj_env();
 
-  auto pool_result = WorkerPool::create(default_thread_count());
-  if (!pool_result.ok()) return std::move(pool_result).error();
-  std::unique_ptr<WorkerPool> pool = std::move(pool_result).value();
-
   // Select on this thread.
   std::vector<std::pair<size_t, PDFPage>> selected;
   VOSTREL_CHECK(for_each_selected_page(doc, options, [&](size_t position, PDFPage page) -> Status {
@@ -114,13 +127,21 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
     return {};
   }));
 
-  // One arena per worker, made on its first page and reset for each next one.
-  std::vector<std::unique_ptr<PageArena>> arenas(pool->size());
+  if (selected.empty()) return std::string();
+  // No more workers than pages: a thread that would find no page costs its
+  // start and join, which on a short document is most of the call.
+  auto pool_result = WorkerPool::create(std::min(default_thread_count(), selected.size()));
+  if (!pool_result.ok()) return std::move(pool_result).error();
+  std::unique_ptr<WorkerPool> pool = std::move(pool_result).value();
+
+  // One arena and analysis store per worker, made on its first page and
+  // reused for each next one.
+  std::vector<std::unique_ptr<WorkerScratch>> scratch(pool->size());
   std::vector<Result<std::string>> texts =
       pool->map<std::string>(selected.size(), [&](size_t i, size_t slot) {
-        if (!arenas[slot]) arenas[slot] = std::make_unique<PageArena>();
+        if (!scratch[slot]) scratch[slot] = std::make_unique<WorkerScratch>();
         const auto& [position, page] = selected[i];
-        return page_text(page, position, laparams, options.caching, debug_xobj, *arenas[slot],
+        return page_text(page, position, laparams, options.caching, debug_xobj, *scratch[slot],
                          doc);
       });
   pool.reset();

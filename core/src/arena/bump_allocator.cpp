@@ -37,12 +37,13 @@ void* BumpAllocator::do_allocate(std::size_t bytes, std::size_t alignment) {
 
 void BumpAllocator::reset() {
   if (blocks_.empty()) return;
-  if (blocks_.size() > 1) {
-    Block last = std::move(blocks_.back());
-    blocks_.clear();
-    blocks_.push_back(std::move(last));
-  }
   used_ = 0;
+  if (blocks_.size() == 1) return;
+  std::size_t total = 0;
+  for (const Block& b : blocks_) total += b.size;
+  const std::size_t keep = std::min(total, kMaxKeptBlockSize);
+  blocks_.clear();  // before the new block, so the peak stays the old one
+  blocks_.push_back(Block{std::unique_ptr<std::byte[]>(new std::byte[keep]), keep});
 }
 
 std::size_t BumpAllocator::bytes_in_use() const {

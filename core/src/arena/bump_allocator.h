@@ -1,5 +1,5 @@
 // Block allocator for the item lists of a page: allocation moves a pointer,
-// nothing is freed one by one, and reset() keeps the newest block for reuse.
+// nothing is freed one by one, and reset() keeps one block for reuse.
 #pragma once
 
 #include <cstddef>
@@ -13,12 +13,17 @@ class BumpAllocator final : public std::pmr::memory_resource {
  public:
   static constexpr std::size_t kFirstBlockSize = 64 * 1024;
   static constexpr std::size_t kMaxGrowthBlockSize = 4 * 1024 * 1024;
+  // Largest block a reset keeps: a worker holds at most this much between pages.
+  static constexpr std::size_t kMaxKeptBlockSize = 8 * 1024 * 1024;
 
   BumpAllocator() = default;
   BumpAllocator(const BumpAllocator&) = delete;
   BumpAllocator& operator=(const BumpAllocator&) = delete;
 
-  // Releases every block but the newest, whose whole space becomes free.
+  // Frees everything for reuse. A single block is kept as it is; several
+  // blocks become one as large as all of them (up to kMaxKeptBlockSize), so
+  // the next page of that size takes one block and no allocation, and a
+  // worker's memory keeps one shape from page to page.
   void reset();
 
   std::size_t block_count() const { return blocks_.size(); }

@@ -86,6 +86,19 @@ class PDFPageInterpreterBase {
   // Diagnostics switch; when never set, each page reads the environment once.
   void set_debug_xobj(bool on) { debug_xobj_ = on; }
 
+  // Fonts built from referenced font dictionaries of one document, kept by a
+  // worker from page to page so that each is built once per worker rather
+  // than once per page. A page still counts each font it takes from here as
+  // a build, exactly as if it had built it.
+  struct SharedFonts {
+    static constexpr size_t kMaxFonts = 1024;  // beyond this it starts over
+    const PDFDocument* doc = nullptr;
+    std::unordered_map<uint64_t, std::shared_ptr<const PDFCIDFont>> fonts;
+  };
+  // Used by every later page of this interpreter; `fonts` must outlive it
+  // and serve one thread at a time.
+  void share_fonts(SharedFonts* fonts) { shared_fonts_ = fonts; }
+
   // ---- State (read access for callers and tests) ----
   const Matrix& ctm() const { return ctm_; }
   const PDFTextState& textstate() const { return textstate_; }
@@ -251,9 +264,14 @@ class PDFPageInterpreterBase {
     std::unordered_map<std::string, FontPtr, NameHash, std::equal_to<>> renamed;
   };
   std::unordered_map<uint64_t, CachedFont> page_fonts_;
+  SharedFonts* shared_fonts_ = nullptr;
   // The cached font as listed under `name`; null when a renamed copy is
   // needed and the budget of builds is spent.
   FontPtr font_named(CachedFont& cached, const std::string& name);
+  // The worker's font built from the dictionary `key`, under `name`, counted
+  // as a build; null when there is none or the budget is spent.
+  FontPtr shared_font(uint64_t key, const std::string& name, const PDFDocument* doc);
+  void keep_shared_font(uint64_t key, const FontPtr& font, const PDFDocument* doc);
   std::vector<PDFTextSeqItem> seq_buf_;
 };
 

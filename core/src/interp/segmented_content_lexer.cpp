@@ -78,7 +78,7 @@ SegmentedContentLexer::LexStatus SegmentedContentLexer::lex(size_t& pos, PSToken
   const int c = cursor.peek();
   auto keyword = [&](Keyword::Kind k, size_t len) {
     cursor.advance(len);
-    out = PSToken::make_keyword(Keyword(k));
+    out.set_keyword(k);
     return LexStatus::Token;
   };
   auto from = [&](Result<PSToken>&& r) {
@@ -111,16 +111,16 @@ SegmentedContentLexer::LexStatus SegmentedContentLexer::lex(size_t& pos, PSToken
     case '-': {
       int n = cursor.peek_at(1);
       if (is_digit(n) || n == '.') return parse_number(pos, out);
-      out = parse_keyword();
+      parse_keyword(out);
       return LexStatus::Token;
     }
     case '.':
       if (is_digit(cursor.peek_at(1))) return parse_number(pos, out);
-      out = parse_keyword();
+      parse_keyword(out);
       return LexStatus::Token;
     default:
       if (is_digit(c)) return parse_number(pos, out);
-      out = parse_keyword();
+      parse_keyword(out);
       return LexStatus::Token;
   }
 }
@@ -244,6 +244,8 @@ class SliceSource {
   int advance_one() { return p_ < end_ ? *p_++ : -1; }
   // Moves the cursor past what was read.
   void finish() { c_.advance(static_cast<size_t>(p_ - begin_)); }
+  // Whether the scan reached the end of the segment's bytes.
+  bool exhausted() const { return p_ == end_; }
 
  private:
   SegmentedCursor& c_;
@@ -252,22 +254,14 @@ class SliceSource {
   const uint8_t* end_;
 };
 
-// The length of the run of hex digits and white space at the start of `s`:
-// where a hex string's scan stops (at '>' or any other byte).
-size_t hex_run(ByteView s) {
-  size_t i = 0;
-  while (i < s.size() && (is_content_whitespace(s[i]) || hex_value(s[i]) >= 0)) ++i;
-  return i;
-}
-
+// Decodes a hex string at the source into `out`; false when the content
+// ends first. The caller moves the cursor (Source::finish).
 template <class Source>
-Result<PSToken> scan_hex_string(Source src, size_t size_hint) {
-  Bytes out;
-  out.reserve(size_hint / 2 + 1);
+bool scan_hex_string(Source& src, Bytes& out) {
   int high = -1;
   while (true) {
     int c = src.peek();
-    if (c < 0) return PdfError::unexpected_eof();
+    if (c < 0) return false;
     if (is_content_whitespace(c)) {
       src.advance_one();
       continue;
@@ -287,39 +281,39 @@ Result<PSToken> scan_hex_string(Source src, size_t size_hint) {
     }
   }
   if (high >= 0) out.push_back(static_cast<uint8_t>(high * 16));
-  src.finish();
-  return PSToken::make_string(std::move(out));
+  return true;
 }
 
 }  // namespace
 
 Result<PSToken> SegmentedContentLexer::parse_hex_string() {
-  // When the scan stops inside this segment (or the content ends with it),
-  // the segment's bytes are read directly.
+  // Read once from this segment's bytes; only a string that runs up to the
+  // end of a segment with a successor is read again across the boundary.
   const ByteView s = cursor.current_slice();
-  const size_t run = hex_run(s);
-  if (run < s.size() || !cursor.has_next_segment()) return scan_hex_string(SliceSource(cursor, s), run);
-  return scan_hex_string(CursorSource(cursor), 0);
+  const void* close = std::memchr(s.data(), '>', s.size());
+  const size_t span = close ? static_cast<size_t>(static_cast<const uint8_t*>(close) - s.data())
+                            : s.size();
+  Bytes out;
+  out.reserve(span / 2 + 1);
+  SliceSource slice(cursor, s);
+  bool closed = scan_hex_string(slice, out);
+  if (slice.exhausted() && cursor.has_next_segment()) {
+    out.clear();
+    CursorSource across(cursor);
+    closed = scan_hex_string(across, out);
+  } else if (closed) {
+    slice.finish();
+  }
+  if (!closed) return PdfError::unexpected_eof();
+  return PSToken::make_string(std::move(out));
 }
 
 namespace {
 
-// The length of the number at the start of `s` as scan_number reads it:
-// sign, digits, point, digits.
-size_t number_run(ByteView s) {
-  size_t i = 0;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  while (i < s.size() && is_digit(s[i])) ++i;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    while (i < s.size() && is_digit(s[i])) ++i;
-  }
-  return i;
-}
-
-// Reads a number at the source; false when it has no digit at all.
+// Reads a number at the source; false when it has no digit at all. The
+// caller moves the cursor (Source::finish).
 template <class Source>
-bool scan_number(Source src, PSToken& out) {
+bool scan_number(Source& src, PSToken& out) {
   bool negative = false;
   int c = src.peek();
   if (c == '+' || c == '-') {
@@ -344,13 +338,12 @@ bool scan_number(Source src, PSToken& out) {
     src.advance_one();
   }
   if (src.peek() != '.') {
-    src.finish();
     if (!any_digit) return false;
     if (overflow) {
-      out = PSToken::make_real(negative ? -value_real : value_real);
+      out.set_real(negative ? -value_real : value_real);
     } else {
       int64_t v = static_cast<int64_t>(value);
-      out = PSToken::make_int(negative ? -v : v);
+      out.set_int(negative ? -v : v);
     }
     return true;
   }
@@ -366,7 +359,6 @@ bool scan_number(Source src, PSToken& out) {
     any_fraction = true;
     src.advance_one();
   }
-  src.finish();
   if (!any_digit && !any_fraction) return false;
   double result = overflow ? value_real : static_cast<double>(value);
   if (n > 0) {
@@ -374,29 +366,40 @@ bool scan_number(Source src, PSToken& out) {
     for (int k = 0; k < n; ++k) p *= 10.0;
     result += static_cast<double>(fraction) / p;
   }
-  out = PSToken::make_real(negative ? -result : result);
+  out.set_real(negative ? -result : result);
   return true;
 }
 
 }  // namespace
 
 SegmentedContentLexer::LexStatus SegmentedContentLexer::parse_number(size_t token_pos, PSToken& out) {
-  // A number that ends inside this segment (or with the content) is read
-  // from the segment's bytes directly.
+  // Read once from this segment's bytes; only a number that runs up to the
+  // end of a segment with a successor is read again across the boundary.
   const ByteView s = cursor.current_slice();
-  const bool ok = number_run(s) < s.size() || !cursor.has_next_segment()
-                      ? scan_number(SliceSource(cursor, s), out)
-                      : scan_number(CursorSource(cursor), out);
+  SliceSource slice(cursor, s);
+  bool ok = scan_number(slice, out);
+  if (slice.exhausted() && cursor.has_next_segment()) {
+    CursorSource across(cursor);
+    ok = scan_number(across, out);
+  } else {
+    slice.finish();
+  }
   if (!ok) return fail(PdfError::token_error(token_pos, "invalid number"));
   return LexStatus::Token;
 }
 
 namespace {
 
-PSToken keyword_token(std::string_view run) {
-  if (run == "true") return PSToken::make_bool(true);
-  if (run == "false") return PSToken::make_bool(false);
-  return PSToken::make_keyword(Keyword::from_bytes(run));
+void keyword_token(std::string_view run, PSToken& out) {
+  if (run == "true") {
+    out = PSToken::make_bool(true);
+  } else if (run == "false") {
+    out = PSToken::make_bool(false);
+  } else if (const Keyword::Kind k = Keyword::lookup(run); k != Keyword::Kind::Unknown) {
+    out.set_keyword(k);
+  } else {
+    out = PSToken::make_keyword(Keyword::unknown(run));
+  }
 }
 
 bool ends_at_boundary(std::string_view run, int next) {
@@ -408,16 +411,16 @@ bool ends_at_boundary(std::string_view run, int next) {
 
 }  // namespace
 
-PSToken SegmentedContentLexer::parse_keyword() {
+void SegmentedContentLexer::parse_keyword(PSToken& out) {
   ByteView s = cursor.current_slice();
   size_t i = 0;
   while (i < s.size() && !is_keyword_end(s[i])) ++i;
   std::string_view run(reinterpret_cast<const char*>(s.data()), i);
   if (i < s.size() || !cursor.has_next_segment() ||
       ends_at_boundary(run, cursor.first_of_next_segment())) {
-    PSToken t = keyword_token(run);
+    keyword_token(run, out);
     cursor.advance(i);
-    return t;
+    return;
   }
   // The run crosses a stream boundary: gather it across segments.
   scratch_.assign(run);
@@ -430,7 +433,7 @@ PSToken SegmentedContentLexer::parse_keyword() {
     cursor.advance(k);
     if (k < r.size()) break;
   }
-  return keyword_token(scratch_);
+  keyword_token(scratch_, out);
 }
 
 Bytes SegmentedContentLexer::read_inline_data(ByteView marker) {

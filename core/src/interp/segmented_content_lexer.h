@@ -52,7 +52,7 @@ class SegmentedContentLexer {
   Result<PSToken> parse_hex_string();
   LexStatus parse_number(size_t token_pos, PSToken& out);
   LexStatus fail(PdfError e);
-  PSToken parse_keyword();
+  void parse_keyword(PSToken& out);
 
   std::string scratch_;  // reused buffer for keywords split across streams
   Bytes name_buf_;       // reused buffer for name bytes

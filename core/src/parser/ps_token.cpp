@@ -37,6 +37,11 @@ PSToken::~PSToken() {
   if (is_container(*this)) release_nested();
 }
 
+void PSToken::drop_payload() {
+  if (is_container(*this)) release_nested();
+  v_.emplace<0>(0);
+}
+
 void PSToken::release_nested() {
   std::vector<PSToken> pending;
   auto take = [&pending](PSToken& t) {

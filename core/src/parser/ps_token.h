@@ -35,7 +35,11 @@ class PSToken {
 
   PSToken() : v_(std::in_place_index<0>, int64_t{0}) {}
   PSToken(const PSToken&) = default;
-  PSToken(PSToken&& o) noexcept : v_(std::move(o.v_)) { o.v_.emplace<0>(0); }
+  // A moved-from token that owned anything is an integer 0; a number or a
+  // flag is simply copied.
+  PSToken(PSToken&& o) noexcept : v_(std::move(o.v_)) {
+    if (!o.holds_trivial()) o.v_.emplace<0>(0);
+  }
   PSToken& operator=(const PSToken&) = default;
   PSToken& operator=(PSToken&& o) noexcept;
   ~PSToken();
@@ -61,6 +65,25 @@ class PSToken {
     return PSToken(Storage(std::in_place_index<6>, std::move(items)));
   }
   static PSToken make_dict(PSTokenDict dict);
+
+  // In-place replacements of the value, for tokenizers that refill one
+  // token: no temporary token is built and moved.
+  void set_int(int64_t v) {
+    if (!holds_trivial()) drop_payload();
+    v_.emplace<0>(v);
+  }
+  void set_real(double v) {
+    if (!holds_trivial()) drop_payload();
+    v_.emplace<1>(v);
+  }
+  void set_keyword(vostrel::Keyword::Kind k) {
+    if (auto* kw = std::get_if<4>(&v_)) {
+      *kw = vostrel::Keyword(k);
+      return;
+    }
+    if (!holds_trivial()) drop_payload();
+    v_.emplace<4>(k);
+  }
 
   Type type() const {
     const size_t i = v_.index();
@@ -123,6 +146,10 @@ class PSToken {
   // Flattens nested containers before destruction: deep tokens from the
   // stack parser never recurse once per level.
   void release_nested();
+  // Numbers and booleans own nothing.
+  bool holds_trivial() const { return v_.index() <= 2; }
+  // Leaves the token an integer 0, its old payload released.
+  void drop_payload();
 
   Storage v_;
 };

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "document/py_pdf_document.h"
+#include "lib/arg_convert.h"
 #include "lib/instance_value.h"
 
 namespace py = pybind11;
@@ -16,6 +17,15 @@ PDFDocument::Ptr core_document_of(const py::handle& obj) {
                          "' object cannot be converted to 'PDFDocument'");
   SharedUse use(doc->use);
   return doc->inner;
+}
+
+PDFDocument::Ptr core_document_arg(const py::handle& obj, const char* name) {
+  try {
+    return core_document_of(obj);
+  } catch (const py::type_error& e) {
+    e.set_error();
+    raise_arg_error(name);
+  }
 }
 
 }  // namespace vostrel::py_bind::document

@@ -14,4 +14,8 @@ namespace vostrel::py_bind::document {
 // converted to 'PDFDocument'".
 PDFDocument::Ptr core_document_of(const pybind11::handle& obj);
 
+// The same for a function argument: the TypeError carries the "argument
+// '<name>': " prefix.
+PDFDocument::Ptr core_document_arg(const pybind11::handle& obj, const char* name);
+
 }  // namespace vostrel::py_bind::document

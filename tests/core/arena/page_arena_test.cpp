@@ -144,5 +144,22 @@ TEST(BumpAllocatorTest, HonoursAlignmentAndLargeRequests) {
   EXPECT_NE(again, nullptr);
 }
 
+// A page that needed several blocks leaves one block that holds it whole:
+// the next page of the same size allocates nothing new.
+TEST(BumpAllocatorTest, ResetMergesBlocksSoTheSamePageFitsInOne) {
+  BumpAllocator bump;
+  const std::size_t piece = BumpAllocator::kFirstBlockSize / 2;
+  auto fill = [&] {
+    for (int i = 0; i < 12; ++i) std::memset(bump.allocate(piece, 8), i, piece);
+  };
+  fill();
+  EXPECT_GT(bump.block_count(), 2u);
+  bump.reset();
+  ASSERT_EQ(bump.block_count(), 1u);
+  fill();
+  EXPECT_EQ(bump.block_count(), 1u);
+  EXPECT_EQ(bump.bytes_in_use(), 12 * piece);
+}
+
 }  // namespace
 }  // namespace vostrel

@@ -143,7 +143,8 @@ TEST(ContentParser, EveryCutGivesTheSameTokens) {
   const std::vector<std::string> contents = {
       "12.5 -3 +.25 -.5 1234567890123456789012 0.1234567890123456789 7 w",
       "[<48 65\n6c6C 6f> -250 <414> 5 <00410042>] TJ <41 x> 1.5.5 -7",
-      "<< /A 12 /B <ff> >> BDC 3 4 m -1.e Tf 99"};
+      "<< /A 12 /B <ff> >> BDC 3 4 m -1.e Tf 99",
+      "5 w <41 42 4"};  // a hex string the content ends inside
   for (const std::string& c : contents) {
     const std::string whole = tokens_of({c});
     for (size_t cut = 1; cut < c.size(); ++cut) {

@@ -92,5 +92,42 @@ TEST(ResourceNames, OneFontObjectUnderSeveralNames) {
   EXPECT_EQ(shown[1].font, shown[7].font);  // a name met again gets the same font
 }
 
+// Fonts a worker keeps from page to page: each page still names an unnamed
+// font after its own resource name, and a named font is built once.
+TEST(ResourceNames, FontsKeptAcrossPagesKeepEachPagesNames) {
+  const std::string unnamed = "<< /Type /Font /Subtype /Type1 /FirstChar 97 /LastChar 97 /Widths [500] >>";
+  test::PdfBuilder b;
+  b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.set(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+  b.set(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 7 0 R /Resources << /Font << /Fa 5 0 R /H1 6 0 R >> >> >>");
+  b.set(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 8 0 R /Resources << /Font << /Fb 5 0 R /H2 6 0 R >> >> >>");
+  b.set(5, unnamed);
+  b.set(6, font("Helvetica"));
+  b.set(7, test::PdfBuilder::stream("", "BT /Fa 1 Tf (a) Tj /H1 1 Tf (a) Tj ET"));
+  b.set(8, test::PdfBuilder::stream("", "BT /Fb 1 Tf (a) Tj /H2 1 Tf (a) Tj /Fb 1 Tf (a) Tj ET"));
+  auto doc = test::open_pdf(b.build());
+  ASSERT_NE(doc, nullptr);
+
+  PDFPageInterpreterBase::SharedFonts kept;
+  PDFResourceManager rsrc;
+  test::RecordingDevice dev;
+  PDFPageInterpreter<test::RecordingDevice> interp(rsrc, dev);
+  interp.share_fonts(&kept);
+  for (size_t i = 0; i < 2; ++i) {
+    auto page = PDFPage::get_page_by_index(*doc, i);
+    ASSERT_TRUE(page.ok());
+    interp.process_page(page.value(), doc.get());
+  }
+  const auto& shown = dev.shown_states;
+  ASSERT_EQ(shown.size(), 5u);
+  std::vector<std::string> names;
+  for (const auto& ts : shown) names.emplace_back(ts.font->fontname().value_or("-"));
+  EXPECT_EQ(names, (Lines{"Fa", "Helvetica", "Fb", "Helvetica", "Fb"}));
+  EXPECT_EQ(shown[1].font, shown[3].font);  // built on the first page only
+  EXPECT_EQ(shown[2].font, shown[4].font);  // one font per name within a page
+  EXPECT_EQ(shown[2].font->char_width(97), 0.5);
+  EXPECT_EQ(kept.fonts.size(), 2u);
+}
+
 }  // namespace
 }  // namespace vostrel

@@ -21,6 +21,10 @@ PDFPageAggregator::PDFPageAggregator(std::optional<LAParams> laparams, int32_t p
 void PDFPageAggregator::end_page(uint32_t /*pageid*/) {
   std::optional<ArenaPage> page = analyzer.end_page_arena();
   if (!page) return;
+  if (keep_arena_pages_) {
+    arena_result_ = std::move(page);
+    return;
+  }
   // With parameters, characters go straight into the analysis; the page is
   // the same as materialising first and analysing after.
   LTPage lt = analyzer.laparams()
@@ -43,6 +47,12 @@ void PDFPageAggregator::render_string(PDFTextState& textstate,
 const LTPage& PDFPageAggregator::get_result() const {
   if (!result) throw std::runtime_error("No result available");
   return *result;
+}
+
+std::optional<ArenaPage> PDFPageAggregator::take_arena_result() {
+  std::optional<ArenaPage> out = std::move(arena_result_);
+  arena_result_.reset();
+  return out;
 }
 
 std::optional<LTPage> PDFPageAggregator::take_result() {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "arena/arena_page.h"
 #include "arena/page_arena.h"
 #include "converter/base/image_export_sink.h"
 #include "converter/base/pdf_layout_analyzer.h"
@@ -53,11 +54,21 @@ class PDFPageAggregator : public PDFDevice {
   // Moves the finished page out (none when no page has ended).
   std::optional<LTPage> take_result();
 
+  // From now on a finished page stays as collected in the arena, neither
+  // materialised nor analysed, for callers that read the arena records
+  // (take_arena_result) instead of layout objects.
+  void keep_arena_pages() { keep_arena_pages_ = true; }
+  // Moves the finished arena page out (none when no page has ended). Valid
+  // until the arena is reset.
+  std::optional<ArenaPage> take_arena_result();
+
   PDFLayoutAnalyzer analyzer;
   std::optional<LTPage> result;
 
  private:
   std::vector<PathOp> ops_;  // reused between painted paths
+  bool keep_arena_pages_ = false;
+  std::optional<ArenaPage> arena_result_;
 };
 
 }  // namespace vostrel

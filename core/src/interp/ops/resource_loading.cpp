@@ -151,6 +151,32 @@ PDFPageInterpreterBase::FontPtr PDFPageInterpreterBase::font_named(CachedFont& c
   return font;
 }
 
+PDFPageInterpreterBase::FontPtr PDFPageInterpreterBase::shared_font(uint64_t key,
+                                                                    const std::string& name,
+                                                                    const PDFDocument* doc) {
+  if (!shared_fonts_ || !doc || shared_fonts_->doc != doc) return nullptr;
+  auto it = shared_fonts_->fonts.find(key);
+  if (it == shared_fonts_->fonts.end()) return nullptr;
+  // Counted as the build it stands for; past the budget the page goes
+  // without it, as it would have.
+  if (font_builds_ >= kMaxFontBuildsPerPage) return nullptr;
+  ++font_builds_;
+  const FontPtr& font = it->second;
+  if (!font->fontname_is_fallback() || font->fontname() == std::string_view(name)) return font;
+  return std::make_shared<const PDFCIDFont>(font->with_fallback_fontname(name));
+}
+
+void PDFPageInterpreterBase::keep_shared_font(uint64_t key, const FontPtr& font,
+                                              const PDFDocument* doc) {
+  if (!shared_fonts_ || !doc) return;
+  if (shared_fonts_->doc != doc) {
+    shared_fonts_->fonts.clear();
+    shared_fonts_->doc = doc;
+  }
+  if (shared_fonts_->fonts.size() >= SharedFonts::kMaxFonts) shared_fonts_->fonts.clear();
+  shared_fonts_->fonts.emplace(key, font);
+}
+
 void PDFPageInterpreterBase::init_resources(const PDFDict& resources, const PDFDocument* doc) {
   fontmap_.clear();
   xobjmap_.clear();
@@ -164,6 +190,11 @@ void PDFPageInterpreterBase::init_resources(const PDFDict& resources, const PDFD
         auto hit = page_fonts_.find(*key);
         if (hit != page_fonts_.end()) {
           if (FontPtr font = font_named(hit->second, name)) fontmap_[name] = std::move(font);
+          continue;
+        }
+        if (FontPtr font = shared_font(*key, name, doc)) {
+          page_fonts_.emplace(*key, CachedFont{font, {}});
+          fontmap_[name] = std::move(font);
           continue;
         }
       }
@@ -212,7 +243,10 @@ void PDFPageInterpreterBase::init_resources(const PDFDict& resources, const PDFD
       auto load_ttf = [&working, doc]() { return extract_fontfile2(working, doc); };
       FontPtr font = std::make_shared<const PDFCIDFont>(PDFCIDFont::new_with_ttf_loader(
           working, std::move(tounicode), load_ttf, is_type0, name, std::move(override_map)));
-      if (key) page_fonts_.emplace(*key, CachedFont{font, {}});
+      if (key) {
+        page_fonts_.emplace(*key, CachedFont{font, {}});
+        keep_shared_font(*key, font, doc);
+      }
       fontmap_[name] = std::move(font);
     }
   }

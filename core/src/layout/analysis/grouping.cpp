@@ -8,8 +8,7 @@
 namespace vostrel::grouping {
 
 void add_char_to_horizontal_line_arena(std::vector<LTAnno>& annos, ArenaTextLineHorizontal& line,
-                                       const LTChar& ch, CharId char_idx, double word_margin) {
-  const LTComponent& c = ch.component;
+                                       const LTComponent& c, CharId char_idx, double word_margin) {
   const double margin = word_margin * std::max(c.width(), c.height());
   if (line.x1_tracker < c.x0 - margin && line.x1_tracker != kLayoutMax) {
     annos.push_back(LTAnno::create(" "));
@@ -21,8 +20,7 @@ void add_char_to_horizontal_line_arena(std::vector<LTAnno>& annos, ArenaTextLine
 }
 
 void add_char_to_vertical_line_arena(std::vector<LTAnno>& annos, ArenaTextLineVertical& line,
-                                     const LTChar& ch, CharId char_idx, double word_margin) {
-  const LTComponent& c = ch.component;
+                                     const LTComponent& c, CharId char_idx, double word_margin) {
   const double margin = word_margin * std::max(c.width(), c.height());
   if (c.y1 + margin < line.y0_tracker && line.y0_tracker != -kLayoutMax) {
     annos.push_back(LTAnno::create(" "));
@@ -42,7 +40,7 @@ void analyze_line(std::vector<LTAnno>& annos, std::vector<ArenaTextLine>& lines,
 namespace {
 
 void add_char(LayoutArena& arena, LineId line, size_t char_idx, double word_margin) {
-  const LTChar& ch = arena.char_at(char_idx);
+  const LTComponent& ch = arena.char_box(char_idx);
   if (auto* h = std::get_if<ArenaTextLineHorizontal>(&arena.lines[line.v])) {
     add_char_to_horizontal_line_arena(arena.annos, *h, ch, CharId{char_idx}, word_margin);
   } else {
@@ -76,8 +74,8 @@ std::vector<LineId> group_objects_arena(const LAParams& laparams, LayoutArena& a
   size_t current = kNoLine;
 
   for (size_t i = 0; i + 1 < n; ++i) {
-    const LTComponent& a = arena.char_at(i).component;
-    const LTComponent& b = arena.char_at(i + 1).component;
+    const LTComponent& a = arena.char_box(i);
+    const LTComponent& b = arena.char_box(i + 1);
     const bool halign =
         a.is_voverlap(b) &&
         laparams.line_overlap * std::min(a.height(), b.height()) < a.voverlap(b) &&

@@ -13,9 +13,9 @@ namespace vostrel::grouping {
 std::vector<LineId> group_objects_arena(const LAParams& laparams, LayoutArena& arena);
 
 void add_char_to_horizontal_line_arena(std::vector<LTAnno>& annos, ArenaTextLineHorizontal& line,
-                                       const LTChar& ch, CharId char_idx, double word_margin);
+                                       const LTComponent& ch, CharId char_idx, double word_margin);
 void add_char_to_vertical_line_arena(std::vector<LTAnno>& annos, ArenaTextLineVertical& line,
-                                     const LTChar& ch, CharId char_idx, double word_margin);
+                                     const LTComponent& ch, CharId char_idx, double word_margin);
 
 // Closes a line with its "\n" annotation.
 void analyze_line(std::vector<LTAnno>& annos, std::vector<ArenaTextLine>& lines, LineId id);

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "layout/bidi/bidi.h"
+
 namespace vostrel {
 
 bool is_unicode_white_space(char32_t cp) {
@@ -53,9 +55,9 @@ bool LayoutArena::line_is_empty(LineId id) const {
         if (l.component.is_empty()) return true;
         bool any_text = false;
         for (const auto& e : l.elements) {
-          const std::string& t = std::holds_alternative<CharId>(e)
-                                     ? char_at(std::get<CharId>(e).v).text
-                                     : annos[std::get<AnnoId>(e).v].text;
+          const std::string_view t = std::holds_alternative<CharId>(e)
+                                         ? char_text(std::get<CharId>(e).v)
+                                         : std::string_view(annos[std::get<AnnoId>(e).v].text);
           if (t.empty()) continue;
           any_text = true;
           if (!all_unicode_white_space(t)) return false;
@@ -63,6 +65,22 @@ bool LayoutArena::line_is_empty(LineId id) const {
         return any_text;
       },
       lines[id.v]);
+}
+
+std::string LayoutArena::line_text(LineId id) const {
+  std::string text;
+  std::visit(
+      [&](const auto& l) {
+        for (const auto& e : l.elements) {
+          if (const auto* c = std::get_if<CharId>(&e)) {
+            text += char_text(c->v);
+          } else {
+            text += annos[std::get<AnnoId>(e).v].text;
+          }
+        }
+      },
+      lines[id.v]);
+  return bidi::reorder_text_for_output(text);
 }
 
 std::vector<TextLineElement> LayoutArena::materialize_elements(const std::vector<ArenaElem>& elems) {

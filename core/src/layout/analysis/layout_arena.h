@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -43,6 +44,15 @@ struct ArenaTextBox {
   std::vector<LineId> lines;
 };
 
+// A character known by its box and text only: what grouping reads.
+struct TextChar {
+  LTComponent component;
+  std::string_view text;
+};
+
+// Characters come in one of two forms, never mixed in one arena: layout
+// objects (push_char, emplace_char), which lines can be materialised from,
+// or bare boxes and texts (push_text_char), for callers that only write text.
 class LayoutArena {
  public:
   std::vector<LTAnno> annos;
@@ -50,13 +60,34 @@ class LayoutArena {
   std::vector<ArenaTextBox> boxes;
 
   CharId push_char(LTChar ch) {
-    chars_->push_back(std::move(ch));
+    block().push_back(std::move(ch));
     return CharId{chars_->size() - 1};
   }
   // A default character at the end, to be filled in place.
-  LTChar& emplace_char() { return chars_->emplace_back(); }
-  void reserve_chars(size_t n) { chars_->reserve(n); }
-  size_t char_count() const { return chars_->size(); }
+  LTChar& emplace_char() { return block().emplace_back(); }
+  void reserve_chars(size_t n) { block().reserve(n); }
+  // The text must stay valid while the arena is used.
+  CharId push_text_char(const LTComponent& box, std::string_view text) {
+    text_chars_.push_back(TextChar{box, text});
+    return CharId{text_chars_.size() - 1};
+  }
+  void reserve_text_chars(size_t n) { text_chars_.reserve(n); }
+  // Empties the arena for another page; its lists keep their capacity.
+  void clear() {
+    annos.clear();
+    lines.clear();
+    boxes.clear();
+    chars_.reset();
+    text_chars_.clear();
+  }
+  size_t char_count() const { return chars_ ? chars_->size() : text_chars_.size(); }
+  const LTComponent& char_box(size_t i) const {
+    return chars_ ? (*chars_)[i].component : text_chars_[i].component;
+  }
+  std::string_view char_text(size_t i) const {
+    return chars_ ? std::string_view((*chars_)[i].text) : text_chars_[i].text;
+  }
+  // Only for characters held as layout objects.
   const LTChar& char_at(size_t i) const { return (*chars_)[i]; }
   BoxId push_box(ArenaTextBox box) {
     boxes.push_back(std::move(box));
@@ -69,6 +100,9 @@ class LayoutArena {
   bool line_is_vertical(LineId id) const {
     return std::holds_alternative<ArenaTextLineVertical>(lines[id.v]);
   }
+  // The line's text as a text line gives it: the texts of its elements
+  // concatenated, then reordered for display.
+  std::string line_text(LineId id) const;
 
   // Lines refer to their characters in the arena's block, which outlives the
   // arena as long as any line holds it. Each character sits in exactly one
@@ -80,10 +114,16 @@ class LayoutArena {
 
  private:
   std::vector<TextLineElement> materialize_elements(const std::vector<ArenaElem>& elems);
+  std::vector<LTChar>& block() {
+    if (!chars_) chars_ = std::make_shared<std::vector<LTChar>>();
+    return *chars_;
+  }
 
-  // Every character in one block; the lines' handles share it, so the
-  // characters stay where they are once pushed.
-  std::shared_ptr<std::vector<LTChar>> chars_ = std::make_shared<std::vector<LTChar>>();
+  // Characters as layout objects, in one block made at the first one; the
+  // lines' handles share it, so the characters stay where they are once
+  // pushed.
+  std::shared_ptr<std::vector<LTChar>> chars_;
+  std::vector<TextChar> text_chars_;
 };
 
 // Whether a code point is in the Unicode White_Space set.

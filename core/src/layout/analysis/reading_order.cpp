@@ -20,8 +20,11 @@ int64_t saturating_trunc_i64(double v) {
 }
 
 std::tuple<int64_t, int64_t, int64_t> fixed_box_key(const TextBoxType& box) {
-  const LTComponent& c = box_of(box);
-  if (is_vertical(box)) {
+  return fixed_box_key(box_of(box), is_vertical(box));
+}
+
+std::tuple<int64_t, int64_t, int64_t> fixed_box_key(const LTComponent& c, bool vertical) {
+  if (vertical) {
     return {0, saturating_trunc_i64(-1000.0 * c.x1), saturating_trunc_i64(-1000.0 * c.y0)};
   }
   return {1, saturating_trunc_i64(-1000.0 * c.y0), saturating_trunc_i64(1000.0 * c.x0)};
@@ -74,11 +77,16 @@ void order_boxes_fixed(std::vector<TextBoxType>& boxes, const LAParams& laparams
   for (auto& b : boxes) std::visit([&laparams](auto& x) { x.analyze(laparams); }, b);
   std::vector<std::tuple<int64_t, int64_t, int64_t>> keys(boxes.size());
   for (size_t i = 0; i < boxes.size(); ++i) keys[i] = fixed_box_key(boxes[i]);
-  std::vector<size_t> order(boxes.size());
+  apply_order(boxes, stable_order_by_fixed_key(keys));
+}
+
+std::vector<size_t> stable_order_by_fixed_key(
+    const std::vector<std::tuple<int64_t, int64_t, int64_t>>& keys) {
+  std::vector<size_t> order(keys.size());
   std::iota(order.begin(), order.end(), size_t{0});
   std::stable_sort(order.begin(), order.end(),
                    [&keys](size_t a, size_t b) { return keys[a] < keys[b]; });
-  apply_order(boxes, order);
+  return order;
 }
 
 void order_group_tree(LTTextGroup& root, const LAParams& laparams,

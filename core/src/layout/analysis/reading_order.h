@@ -18,6 +18,8 @@ int64_t saturating_trunc_i64(double v);
 // bottom), then horizontal boxes (top to bottom, then left to right), at a
 // resolution of 0.001.
 std::tuple<int64_t, int64_t, int64_t> fixed_box_key(const TextBoxType& box);
+// The same from a box's extent and kind.
+std::tuple<int64_t, int64_t, int64_t> fixed_box_key(const LTComponent& c, bool vertical);
 
 // Group keys for weight f (boxes_flow); smaller reads first.
 double lrtb_key(const Box4& b, double f);
@@ -42,6 +44,10 @@ void apply_order(std::vector<T>& v, const std::vector<size_t>& order) {
 // when given, replaces the root's own flag.
 void order_group_tree(LTTextGroup& root, const LAParams& laparams,
                       std::optional<bool> top_vertical);
+
+// Stable permutation that sorts boxes by their fixed keys, as indices into `keys`.
+std::vector<size_t> stable_order_by_fixed_key(
+    const std::vector<std::tuple<int64_t, int64_t, int64_t>>& keys);
 
 // Fixed mode: orders every box's lines, then sorts the boxes by the fixed key.
 void order_boxes_fixed(std::vector<TextBoxType>& boxes, const LAParams& laparams);

@@ -1,0 +1,154 @@
+#include "converter/text/arena_text_writer.h"
+
+#include <cstddef>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "layout/analysis/grouping.h"
+#include "layout/analysis/layout_arena.h"
+#include "layout/analysis/reading_order.h"
+#include "layout/analysis/spatial/box_grouping.h"
+
+namespace vostrel {
+namespace {
+
+// A text box as ordering sees it: its lines in member order and its extent.
+struct BoxShape {
+  bool vertical = false;
+  LTComponent component = kEmptyComponent;
+  std::vector<LineId> lines;  // only those of the box's orientation
+};
+
+BoxShape shape_of(const LayoutArena& layout, const ArenaTextBox& box) {
+  BoxShape s;
+  s.vertical = box.vertical;
+  s.lines.reserve(box.lines.size());
+  for (LineId l : box.lines) {
+    if (layout.line_is_vertical(l) != box.vertical) continue;
+    s.component.grow(std::visit([](const auto& x) -> const LTComponent& { return x.component; },
+                                layout.lines[l.v]));
+    s.lines.push_back(l);
+  }
+  return s;
+}
+
+// Lines top to bottom (right to left for vertical boxes), as a box orders them.
+std::vector<LineId> ordered_lines(const LayoutArena& layout, const BoxShape& box) {
+  if (box.lines.size() < 2) return box.lines;
+  std::vector<double> keys(box.lines.size());
+  for (size_t i = 0; i < box.lines.size(); ++i) {
+    const Box4 b = layout.line_bbox(box.lines[i]);
+    keys[i] = box.vertical ? -b[2] : -b[3];
+  }
+  std::vector<LineId> out;
+  out.reserve(box.lines.size());
+  for (size_t i : stable_order_by_key(keys)) out.push_back(box.lines[i]);
+  return out;
+}
+
+// Reading order of the boxes with hierarchical grouping: the group trees are
+// built and ordered over stand-ins that carry only each box's extent, kind
+// and position.
+std::vector<size_t> flow_order(const std::vector<BoxShape>& shapes, const LAParams& laparams) {
+  std::vector<TextBoxType> standins;
+  standins.reserve(shapes.size());
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    if (shapes[i].vertical) {
+      LTTextBoxVertical b;
+      b.component = shapes[i].component;
+      b.index = static_cast<int32_t>(i);
+      standins.emplace_back(std::move(b));
+    } else {
+      LTTextBoxHorizontal b;
+      b.component = shapes[i].component;
+      b.index = static_cast<int32_t>(i);
+      standins.emplace_back(std::move(b));
+    }
+  }
+  std::vector<LTTextGroup> trees = group_textboxes_exact_owned(laparams, std::move(standins));
+  std::vector<size_t> order;
+  order.reserve(shapes.size());
+  for (auto& tree : trees) {
+    tree.analyze(laparams);
+    for (const TextBoxType& b : tree.collect_textboxes()) {
+      order.push_back(static_cast<size_t>(index_of(b)));
+    }
+  }
+  return order;
+}
+
+std::vector<size_t> fixed_order(const std::vector<BoxShape>& shapes) {
+  std::vector<std::tuple<int64_t, int64_t, int64_t>> keys(shapes.size());
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    keys[i] = fixed_box_key(shapes[i].component, shapes[i].vertical);
+  }
+  return stable_order_by_fixed_key(keys);
+}
+
+// Characters inside figures, nested ones included, in drawing order.
+void append_figure_text(const ArenaFigure& figure, const ArenaLookup& arena, std::string& out) {
+  struct Frame {
+    const ArenaItemList* items;
+    size_t next;
+  };
+  std::vector<Frame> open{{&figure.items, 0}};
+  while (!open.empty()) {
+    Frame& top = open.back();
+    if (top.next == top.items->size()) {
+      open.pop_back();
+      continue;
+    }
+    const ArenaItem& item = (*top.items)[top.next++];
+    // `top` may move when a frame is pushed; it is not used past this point.
+    if (const auto* c = item.get_if<ArenaChar>()) {
+      out += arena.resolve(c->text);
+    } else if (const auto* f = item.get_if<ArenaFigure>()) {
+      open.push_back({&f->items, 0});
+    }
+  }
+}
+
+}  // namespace
+
+void write_arena_page_text(const ArenaPage& page, const ArenaLookup& arena,
+                           const LAParams& laparams, std::string& out) {
+  LayoutArena layout;
+  write_arena_page_text(page, arena, laparams, layout, out);
+}
+
+void write_arena_page_text(const ArenaPage& page, const ArenaLookup& arena,
+                           const LAParams& laparams, LayoutArena& layout, std::string& out) {
+  layout.clear();
+  layout.reserve_text_chars(page.items.size());
+  for (const ArenaItem& item : page.items) {
+    if (const auto* c = item.get_if<ArenaChar>()) {
+      layout.push_text_char(LTComponent::from_box(c->bbox), arena.resolve(c->text));
+    }
+  }
+
+  std::vector<LineId> empty_lines;
+  if (layout.char_count() > 0) {
+    const std::vector<LineId> line_ids = grouping::group_objects_arena(laparams, layout);
+    std::vector<LineId> text_lines;
+    for (LineId id : line_ids) (layout.line_is_empty(id) ? empty_lines : text_lines).push_back(id);
+    const std::vector<BoxId> box_ids = grouping::group_textlines_arena(laparams, layout, text_lines);
+
+    std::vector<BoxShape> shapes;
+    shapes.reserve(box_ids.size());
+    for (BoxId id : box_ids) shapes.push_back(shape_of(layout, layout.boxes[id.v]));
+    const std::vector<size_t> order =
+        laparams.boxes_flow ? flow_order(shapes, laparams) : fixed_order(shapes);
+    for (size_t b : order) {
+      for (LineId l : ordered_lines(layout, shapes[b])) out += layout.line_text(l);
+      out += '\n';
+    }
+  }
+  for (const ArenaItem& item : page.items) {
+    if (const auto* f = item.get_if<ArenaFigure>()) append_figure_text(*f, arena, out);
+  }
+  for (LineId l : empty_lines) out += layout.line_text(l);
+  out += '\x0c';
+}
+
+}  // namespace vostrel
