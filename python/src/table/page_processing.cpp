@@ -75,7 +75,9 @@ py::object process_page(py::handle doc, py::handle page, py::handle laparams) {
     r = high_level::layout_single_page(core_page, *core_doc, std::move(la),
                                        saturated_pageno(core_page.pageid));
   }
-  // The interpreter absorbs every fault of the content: a page always comes.
+  // The interpreter absorbs every fault of the content, so a page comes; an
+  // error here is a stop from outside the content (cancellation, limits).
+  if (!r.ok()) raise_value_error("Failed to process page: ", r.error());
   return layout::page_to_object(layout::ltpage_to_py(std::move(r).value()));
 }
 
