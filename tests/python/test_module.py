@@ -265,3 +265,16 @@ def test_functions_bind_arguments_by_name():
     with pytest.raises(TypeError, match="repair_pdf"):
         _vostrel.repair_pdf(b"", data=b"")
     assert _vostrel.extract_text(data=pdfgen.simple_page(b""), maxpages=1) == "\x0c"
+
+
+@pytest.mark.parametrize("call", [
+    lambda: _vostrel.extract_text(b"x", 1, 2, 3, 4, 5, 6, 7, 8, 9),
+    lambda: _vostrel.process_page(1, 2, 3, 4),
+    lambda: _vostrel.LAParams(1, 2, 3, 4, 5, 6, 7, 8, 9, 10),
+])
+def test_signature_in_a_call_error_shows_left_out_arguments_as_none(call):
+    with pytest.raises(TypeError) as info:
+        call()
+    message = str(info.value)
+    assert "= None" in message
+    assert "object at 0x" not in message
