@@ -200,6 +200,11 @@ Result<std::vector<LTPage>> drain(PageStream& pages) {
     if (!item->ok()) return std::move(*item).error();
     out.push_back(std::move(*item).value());
   }
+  // The stream ends quietly when its workers stop early: that is not a
+  // complete document.
+  if (out.size() < pages.order().size())
+    return PdfError::decode_error("workers stopped before the result of page index " +
+                                  std::to_string(pages.order()[out.size()]));
   return out;
 }
 
