@@ -57,6 +57,8 @@ CALLS = {
     "extract_text_from_path": "lambda: _vostrel.extract_text_from_path(path)",
     "extract_text": "lambda: _vostrel.extract_text(open(path, 'rb').read())",
     "extract_pages_from_path": "lambda: _vostrel.extract_pages_from_path(path)",
+    "process_pages": "(lambda doc: lambda: _vostrel.process_pages(doc))"
+                     "(_vostrel.PDFDocument(open(path, 'rb').read()))",
 }
 
 
