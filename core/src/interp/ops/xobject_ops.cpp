@@ -82,13 +82,14 @@ std::optional<PDFPageInterpreterBase::FormRun> PDFPageInterpreterBase::prepare_x
     std::optional<SharedBytes> data;
     if (doc_) {
       auto r = doc_->decode_stream_cached(xobj);
-      if (r.ok()) data = std::move(r).value();
+      if (!r.ok()) {
+        // Past the document's decode budget, the message names it.
+        diag("Do Form XObject: ", name, " decode failed: " + r.error().to_string());
+        return std::nullopt;
+      }
+      data = std::move(r).value();
     } else {
       data = xobj.data ? SharedBytes::copy_of(ByteView(*xobj.data)) : xobj.rawdata;
-    }
-    if (!data) {
-      diag("Do Form XObject: ", name, " decode failed");
-      return std::nullopt;
     }
     if (data->size() > kMaxFormBytesPerPage - form_bytes_) {
       diag("Skip Form XObject: past the form budget of the page (kMaxFormBytesPerPage): ", name);
