@@ -110,6 +110,7 @@ Result<std::string> page_text(const PDFPage& page, size_t position, const LAPara
   if (!collected) throw std::runtime_error("No result available");
   std::string text;
   write_arena_page_text(*collected, aggregator.analyzer.arena(), laparams, scratch.layout, text);
+  arena.recycle_page_items(std::move(collected->items));
   return text;
 }
 

@@ -21,6 +21,19 @@ ColorId PageArena::intern_color(std::span<const double> components) {
   return id;
 }
 
+ArenaItemList PageArena::take_page_items() {
+  ArenaItemList items(std::move(spare_items_));  // the allocator moves along
+  spare_items_ = ArenaItemList(std::pmr::new_delete_resource());
+  return items;
+}
+
+void PageArena::recycle_page_items(ArenaItemList&& items) {
+  // Only a heap list can outlive a reset; one from the bump blocks is dropped.
+  if (items.get_allocator().resource() != std::pmr::new_delete_resource()) return;
+  items.clear();
+  if (items.capacity() > spare_items_.capacity()) spare_items_ = std::move(items);
+}
+
 void PageArena::reset() {
   bump_.reset();
   interner_ = StringInterner();
