@@ -29,6 +29,10 @@ namespace vostrel::high_level {
 
 size_t default_thread_count() { return available_processor_count(); }
 
+size_t text_worker_count(size_t pages, size_t processors) {
+  return std::clamp<size_t>(pages / kMinPagesPerTextWorker, 1, std::max<size_t>(processors, 1));
+}
+
 std::vector<size_t> build_page_order(const PDFDocument& doc, const ExtractOptions& options) {
   return PageSelector::select(doc.page_index().len(), options.page_numbers, options.maxpages);
 }
@@ -88,6 +92,7 @@ struct WorkerScratch {
   PageArena arena;
   LayoutArena layout;
   PDFPageInterpreterBase::SharedFonts fonts;
+  bool valid_utf8 = true;  // every text this worker wrote so far
 };
 
 Result<std::string> page_text(const PDFPage& page, size_t position, const LAParams& laparams,
@@ -111,6 +116,9 @@ Result<std::string> page_text(const PDFPage& page, size_t position, const LAPara
   std::string text;
   write_arena_page_text(*collected, aggregator.analyzer.arena(), laparams, scratch.layout, text);
   arena.recycle_page_items(std::move(collected->items));
+  // Checked here, in parallel; the joined text is checked again only when a
+  // page fails, for the message with its place in the whole text.
+  scratch.valid_utf8 = scratch.valid_utf8 && !utf8_error(text);
   return text;
 }
 
@@ -129,9 +137,7 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
   }));
 
   if (selected.empty()) return std::string();
-  // No more workers than pages: a thread that would find no page costs its
-  // start and join, which on a short document is most of the call.
-  auto pool_result = WorkerPool::create(std::min(default_thread_count(), selected.size()));
+  auto pool_result = WorkerPool::create(text_worker_count(selected.size(), default_thread_count()));
   if (!pool_result.ok()) return std::move(pool_result).error();
   std::unique_ptr<WorkerPool> pool = std::move(pool_result).value();
 
@@ -160,7 +166,11 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
     std::string().swap(*t);  // keep the peak near one copy of the text
   }
 
-  if (auto bad = utf8_error(out)) return PdfError::decode_error(std::move(*bad));
+  const bool valid = std::all_of(scratch.begin(), scratch.end(),
+                                 [](const auto& s) { return !s || s->valid_utf8; });
+  if (!valid) {
+    if (auto bad = utf8_error(out)) return PdfError::decode_error(std::move(*bad));
+  }
   return out;
 }
 
