@@ -1,6 +1,7 @@
 #include "api/high_level.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -95,11 +96,18 @@ struct WorkerScratch {
   bool valid_utf8 = true;  // every text this worker wrote so far
 };
 
+// The most top-level items any page of the call had so far: a worker's
+// first page starts its list that large instead of growing it from nothing
+// (each doubling copies the list into fresh memory).
+using ItemsSeen = std::atomic<size_t>;
+
 Result<std::string> page_text(const PDFPage& page, size_t position, const LAParams& laparams,
                               bool caching, bool debug_xobj, WorkerScratch& scratch,
-                              const PDFDocument& doc) {
+                              ItemsSeen& items_seen, const PDFDocument& doc) {
   PageArena& arena = scratch.arena;
   arena.reset();
+  if (const size_t seen = items_seen.load(std::memory_order_relaxed); arena.item_hint() < seen)
+    arena.note_item_count(seen);
   PDFResourceManager rsrcmgr = PDFResourceManager::with_caching(caching);
   PDFPageAggregator aggregator(laparams, page_number_for(position), arena);
   aggregator.keep_arena_pages();
@@ -113,6 +121,10 @@ Result<std::string> page_text(const PDFPage& page, size_t position, const LAPara
   // The interpreter always opens and closes the page (see process_page).
   std::optional<ArenaPage> collected = aggregator.take_arena_result();
   if (!collected) throw std::runtime_error("No result available");
+  const size_t items = collected->items.size();
+  for (size_t seen = items_seen.load(std::memory_order_relaxed);
+       seen < items && !items_seen.compare_exchange_weak(seen, items, std::memory_order_relaxed);) {
+  }
   std::string text;
   write_arena_page_text(*collected, aggregator.analyzer.arena(), laparams, scratch.layout, text);
   arena.recycle_page_items(std::move(collected->items));
@@ -144,12 +156,13 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
   // One arena and analysis store per worker, made on its first page and
   // reused for each next one.
   std::vector<std::unique_ptr<WorkerScratch>> scratch(pool->size());
+  ItemsSeen items_seen{0};
   std::vector<Result<std::string>> texts =
       pool->map<std::string>(selected.size(), [&](size_t i, size_t slot) {
         if (!scratch[slot]) scratch[slot] = std::make_unique<WorkerScratch>();
         const auto& [position, page] = selected[i];
         return page_text(page, position, laparams, options.caching, debug_xobj, *scratch[slot],
-                         doc);
+                         items_seen, doc);
       });
   pool.reset();
 

@@ -1,5 +1,6 @@
 #include "arena/page_arena.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -30,7 +31,13 @@ ArenaItemList PageArena::take_page_items() {
 void PageArena::recycle_page_items(ArenaItemList&& items) {
   // Only a heap list can outlive a reset; one from the bump blocks is dropped.
   if (items.get_allocator().resource() != std::pmr::new_delete_resource()) return;
+  most_page_items_ = std::max(most_page_items_, items.size());
   items.clear();
+  const std::size_t enough = most_page_items_ + most_page_items_ / 4 + 64;
+  if (items.capacity() > enough + enough / 2) {
+    items = ArenaItemList(std::pmr::new_delete_resource());
+    items.reserve(enough);
+  }
   if (items.capacity() > spare_items_.capacity()) spare_items_ = std::move(items);
 }
 

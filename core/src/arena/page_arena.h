@@ -60,7 +60,9 @@ class PageArena final : public ArenaLookup {
   // than bump blocks for every doubling of it.
   ArenaItemList take_page_items();
   // Takes a finished page's list back, empty, for the next take_page_items.
-  // Call it before reset(): the items may hold lists in the bump blocks.
+  // Call it before reset(): the items may hold lists in the bump blocks. A
+  // list far larger than the largest page seen (the slack of its doublings)
+  // is replaced by one just above that page's size.
   void recycle_page_items(ArenaItemList&& items);
 
  private:
@@ -75,6 +77,7 @@ class PageArena final : public ArenaLookup {
   uint64_t generation_ = 0;
   std::size_t item_hint_ = 0;
   ArenaItemList spare_items_ = ArenaItemList(std::pmr::new_delete_resource());
+  std::size_t most_page_items_ = 0;  // the largest page list recycled
 };
 
 // A device's view of a PageArena. It borrows the arena: nothing else may use

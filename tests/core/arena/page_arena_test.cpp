@@ -149,6 +149,17 @@ TEST(PageArenaTest, RecycledPageListKeepsItsCapacityAcrossResets) {
   EXPECT_EQ(arena.take_page_items().capacity(), 0u);  // taken twice: the second is new
 }
 
+TEST(PageArenaTest, RecycledListFarLargerThanItsPagesIsCutDown) {
+  PageArena arena;
+  ArenaItemList items = arena.take_page_items();
+  items.reserve(100000);
+  items.resize(10, ArenaItem(ArenaChar{}));
+  arena.recycle_page_items(std::move(items));
+  const size_t kept = arena.take_page_items().capacity();
+  EXPECT_GE(kept, 10u);
+  EXPECT_LT(kept, 1000u);
+}
+
 TEST(BumpAllocatorTest, HonoursAlignmentAndLargeRequests) {
   BumpAllocator bump;
   void* a = bump.allocate(3, 1);
