@@ -19,3 +19,20 @@ def walk(items):
         yield item
         if hasattr(type(item), "__iter__"):
             yield from walk(item)
+
+
+def item_values(items):
+    """(class name, instance attributes) of every item, depth first: what
+    two passes or two layouts of one page must agree on."""
+    return [(type(item).__name__, vars(item)) for item in walk(items)]
+
+
+def render(cls, pages, **kwargs):
+    """The bytes a converter of class `cls` writes for `pages`, closed."""
+    import io
+    out = io.BytesIO()
+    conv = cls(None, out, **kwargs)
+    for page in pages:
+        conv._receive_layout(page)
+    conv.close()
+    return out.getvalue()

@@ -68,7 +68,8 @@ COMPLETE_GROUPS = [
     ["mult_matrix", "translate_matrix", "apply_matrix_pt", "apply_matrix_rect", "format_int_alpha",
      "format_int_roman", "shorten_str", "reorder_text_for_output", "unpad_aes", "Plane"],
     ["ImageWriter", "LTPage", "LTChar", "LTTextLineHorizontal", "LTTextLineVertical", "LTTextBoxHorizontal",
-     "LTTextBoxVertical", "LTImage", "LTFigure", "LTRect", "LTLine", "LTCurve", "LTAnno"],
+     "LTTextBoxVertical", "LTImage", "LTFigure", "LTRect", "LTLine", "LTCurve", "LTAnno",
+     "TextConverter", "HTMLConverter", "XMLConverter", "HOCRConverter", "TagExtractor"],
     ["async_runtime_poc", "extract_pages_async", "extract_pages_async_from_document", "PyTableStream",
      "extract_tables_stream_from_document"],
 ]
@@ -86,9 +87,12 @@ def test_all_lists_the_registered_names_in_registration_order():
 def test_table_group_names_follow_in_order():
     names = _vostrel.__all__
     group = ["extract_text", "extract_text_from_path", "extract_pages", "extract_pages_from_path",
-             "extract_pages_with_images", "extract_pages_with_images_from_path", "repair_pdf"]
-    present = [n for n in group if n in names]
-    assert present == group
+             "extract_pages_with_images", "extract_pages_with_images_from_path", "process_page", "process_pages",
+             "extract_tables_from_document", "_extract_tables_core", "_extract_tables_from_page_objects",
+             "repair_pdf"]
+    start = names.index(group[0])
+    assert names[start:start + len(group)] == group
+    present = group
     assert [names.index(n) for n in present] == sorted(names.index(n) for n in present)
     assert len(set(names)) == len(names)
     for n in names:
@@ -261,3 +265,16 @@ def test_functions_bind_arguments_by_name():
     with pytest.raises(TypeError, match="repair_pdf"):
         _vostrel.repair_pdf(b"", data=b"")
     assert _vostrel.extract_text(data=pdfgen.simple_page(b""), maxpages=1) == "\x0c"
+
+
+@pytest.mark.parametrize("call", [
+    lambda: _vostrel.extract_text(b"x", 1, 2, 3, 4, 5, 6, 7, 8, 9),
+    lambda: _vostrel.process_page(1, 2, 3, 4),
+    lambda: _vostrel.LAParams(1, 2, 3, 4, 5, 6, 7, 8, 9, 10),
+])
+def test_signature_in_a_call_error_shows_left_out_arguments_as_none(call):
+    with pytest.raises(TypeError) as info:
+        call()
+    message = str(info.value)
+    assert "= None" in message
+    assert "object at 0x" not in message

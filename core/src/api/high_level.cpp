@@ -215,16 +215,43 @@ Result<PageStream> extract_pages_stream(ByteView bytes, std::optional<ExtractOpt
   return open_and_stream(PdfBytes::owned(bytes), options.value_or(ExtractOptions::make_default()));
 }
 
-Result<std::vector<LTPage>> extract_pages_with_document(const PDFDocument& doc, ExtractOptions options) {
-  // A copy: the stream's threads may outlive this call, and must not hold the
-  // caller's buffer (which may belong to Python) when they let go.
-  PageStream pages = VOSTREL_TRY(open_and_stream(PdfBytes::owned(doc.data().as_slice()), std::move(options)));
+namespace {
+
+// Every page of the stream, in page order, or the first error.
+Result<std::vector<LTPage>> drain(PageStream& pages) {
   std::vector<LTPage> out;
   while (std::optional<Result<LTPage>> item = pages.next()) {
     if (!item->ok()) return std::move(*item).error();
     out.push_back(std::move(*item).value());
   }
+  // The stream ends quietly when its workers stop early: that is not a
+  // complete document.
+  if (out.size() < pages.order().size())
+    return PdfError::decode_error("workers stopped before the result of page index " +
+                                  std::to_string(pages.order()[out.size()]));
   return out;
+}
+
+}  // namespace
+
+Result<std::vector<LTPage>> extract_pages_with_document(const PDFDocument& doc, ExtractOptions options) {
+  // A copy: the stream's threads may outlive this call, and must not hold the
+  // caller's buffer (which may belong to Python) when they let go.
+  PageStream pages = VOSTREL_TRY(open_and_stream(PdfBytes::owned(doc.data().as_slice()), std::move(options)));
+  return drain(pages);
+}
+
+Result<std::vector<LTPage>> extract_pages_from_open_document(std::shared_ptr<PDFDocument> doc, ExtractOptions options) {
+  PageStream pages = VOSTREL_TRY(stream::extract_pages_stream_from_doc(std::move(doc), std::move(options)));
+  return drain(pages);
+}
+
+Result<LTPage> layout_single_page(const PDFPage& page, const PDFDocument& doc, std::optional<LAParams> laparams,
+                                  int32_t pageno) {
+  PDFResourceManager rsrcmgr = PDFResourceManager::with_caching(true);
+  PageArena arena;
+  PDFPageAggregator aggregator(std::move(laparams), pageno, arena);
+  return process_page(page, aggregator, rsrcmgr, doc);
 }
 
 Result<std::vector<LTPage>> extract_pages_with_images_with_document(const PDFDocument& doc, ExtractOptions options,

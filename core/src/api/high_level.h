@@ -84,6 +84,17 @@ Result<PageStream> extract_pages_stream(ByteView bytes, std::optional<ExtractOpt
 // The first error in page order ends the call and stops the workers.
 Result<std::vector<LTPage>> extract_pages_with_document(const PDFDocument& doc, ExtractOptions options);
 
+// The layout pages of the selected pages of `doc` as it was opened (its
+// decryption included, no second opening), in page order, through a page
+// stream over it. The first error in page order ends the call.
+Result<std::vector<LTPage>> extract_pages_from_open_document(std::shared_ptr<PDFDocument> doc, ExtractOptions options);
+
+// Lays out one page on the calling thread with a resource manager (caching
+// on) and an arena of its own; the page is analysed only with `laparams`
+// and carries `pageno` as its pageid.
+Result<LTPage> layout_single_page(const PDFPage& page, const PDFDocument& doc, std::optional<LAParams> laparams,
+                                  int32_t pageno);
+
 // Lays the selected pages out one after another on the calling thread with
 // an image writer on the device, so every image met is written as a file
 // into `output_dir` (created with its missing parents; Io when that fails),

@@ -1,5 +1,7 @@
-// The layout group: the page and item classes, in the order of __all__.
+// The layout group: the page and item classes, the converters and the tag
+// extractor, in the order of __all__.
 #include "layout/layout_classes.h"
+#include "layout/converters/py_converters.h"
 #include "lib/groups.h"
 #include "lib/module_registry.h"
 
@@ -10,6 +12,7 @@ void register_group(pybind11::module_& m) {
   register_item_classes(m);
   register_path_classes(m);
   register_anno_class(m);
+  register_converter_classes(m);
 }
 
 }  // namespace vostrel::py_bind::layout

@@ -8,10 +8,25 @@ namespace py = pybind11;
 
 namespace vostrel::py_bind {
 
+namespace {
+
+// Shown where the signature of a call that failed lists the defaults: to the
+// caller an argument left out reads as None.
+PyObject* absent_repr(PyObject*) { return PyUnicode_FromString("None"); }
+
+PyType_Slot absent_slots[] = {{Py_tp_repr, reinterpret_cast<void*>(absent_repr)}, {0, nullptr}};
+PyType_Spec absent_spec = {"_vostrel._Absent", sizeof(PyObject), 0, Py_TPFLAGS_DEFAULT, absent_slots};
+
+}  // namespace
+
 py::object absent() {
   // One sentinel per process, never released.
   static PyObject* sentinel = [] {
-    PyObject* o = PyObject_CallNoArgs(reinterpret_cast<PyObject*>(&PyBaseObject_Type));
+    PyObject* type = PyType_FromSpec(&absent_spec);
+    if (type == nullptr) throw py::error_already_set();
+    PyObject* o = PyType_GenericAlloc(reinterpret_cast<PyTypeObject*>(type), 0);
+    Py_DECREF(type);  // the instance holds its type
+    if (o == nullptr) throw py::error_already_set();
     return o;
   }();
   return py::reinterpret_borrow<py::object>(sentinel);

@@ -15,6 +15,7 @@
 #include "lib/path_arg.h"
 #include "layout/extract_pages.h"
 #include "table/call_options.h"
+#include "table/page_processing.h"
 #include "table/table_functions.h"
 
 namespace py = pybind11;
@@ -90,6 +91,7 @@ void register_group(py::module_& m) {
                py::arg("maxpages") = absent(), py::arg("caching") = absent(),
                py::arg("laparams") = absent());
   layout::register_page_functions(m);
+  register_page_processing(m);
   register_table_functions(m);
   def_function(m, "repair_pdf", &repair_pdf, "repair_pdf(data)",
                "Repair a PDF and return the repaired bytes.", py::arg("data"));

@@ -59,6 +59,10 @@ TEST(LTCurveTest, BoundsAndPoints) {
   auto c = LTCurve::create(1, {{1, 2}, {3.14159, -0.5}}, true, false, false, std::nullopt,
                            std::nullopt);
   EXPECT_EQ(c.get_pts(), "1.000,2.000,3.142,-0.500");
+  // Written like the box numbers beside them in XML.
+  auto odd = LTCurve::create(1, {{std::nan(""), INFINITY}, {-INFINITY, 0.0625}}, true, false, false,
+                             std::nullopt, std::nullopt);
+  EXPECT_EQ(odd.get_pts(), "NaN,inf,-inf,0.062");
 
   // A NaN coordinate yields to the others.
   auto n = LTCurve::create(1, {{std::nan(""), 2}, {3, 4}}, true, false, false, std::nullopt,

@@ -1,6 +1,6 @@
 #include "layout/types/lt_curve.h"
 
-#include <charconv>
+#include "utils/number_format.h"
 
 namespace vostrel {
 
@@ -39,13 +39,12 @@ LTCurve LTCurve::create_with_dashing(double linewidth, std::vector<LTPoint> pts,
 }
 
 std::string LTCurve::get_pts() const {
+  // The same number text as the boxes beside it in the markup ("NaN", "inf").
   std::string out;
-  char buf[64];
   for (const auto& p : pts) {
     for (double v : p) {
       if (!out.empty()) out.push_back(',');
-      auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
-      out.append(buf, r.ptr);
+      append_fixed3(out, v);
     }
   }
   return out;

@@ -1,0 +1,128 @@
+#include "layout/converters/py_writer.h"
+
+namespace py = pybind11;
+
+namespace vostrel::py_bind {
+
+namespace {
+
+// Holds the interpreter lock for a scope; a thread that holds it already
+// keeps holding it afterwards.
+class LockHold {
+ public:
+  LockHold() : state_(PyGILState_Ensure()) {}
+  ~LockHold() { PyGILState_Release(state_); }
+  LockHold(const LockHold&) = delete;
+  LockHold& operator=(const LockHold&) = delete;
+
+ private:
+  PyGILState_STATE state_;
+};
+
+// Method names, made once (the module lives in one interpreter).
+PyObject* name_object(const char* name) {
+  PyObject* s = PyUnicode_InternFromString(name);
+  if (s == nullptr) throw py::error_already_set();
+  return s;
+}
+
+PyObject* write_name() {
+  static PyObject* name = name_object("write");
+  return name;
+}
+
+PyObject* flush_name() {
+  static PyObject* name = name_object("flush");
+  return name;
+}
+
+// The text of a str object, or nothing (no error left pending).
+std::optional<std::string> utf8_of(PyObject* s) {
+  if (s == nullptr || !PyUnicode_Check(s)) return std::nullopt;
+  Py_ssize_t n = 0;
+  const char* u = PyUnicode_AsUTF8AndSize(s, &n);
+  if (u == nullptr) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  return std::string(u, static_cast<size_t>(n));
+}
+
+std::string qualified_name(PyObject* type) {
+  py::object q = py::reinterpret_steal<py::object>(PyObject_GetAttrString(type, "__qualname__"));
+  if (!q) PyErr_Clear();
+  if (auto text = utf8_of(q.ptr())) return *text;
+  return reinterpret_cast<PyTypeObject*>(type)->tp_name;
+}
+
+std::string str_of_exception(PyObject* value) {
+  py::object s = py::reinterpret_steal<py::object>(PyObject_Str(value));
+  if (!s) PyErr_Clear();
+  if (auto text = utf8_of(s.ptr())) return *text;
+  return "<exception str() failed>";
+}
+
+bool is_interrupt(PyObject* value) {
+  return PyErr_GivenExceptionMatches(value, PyExc_KeyboardInterrupt) ||
+         PyErr_GivenExceptionMatches(value, PyExc_SystemExit);
+}
+
+}  // namespace
+
+std::string PyWriter::take_exception() {
+  PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
+  PyErr_Fetch(&type, &value, &tb);
+  PyErr_NormalizeException(&type, &value, &tb);
+  py::object t = py::reinterpret_steal<py::object>(type);
+  py::object v = py::reinterpret_steal<py::object>(value);
+  py::object trace = py::reinterpret_steal<py::object>(tb);
+  if (!v) return "<unknown exception>";
+  if (trace) PyException_SetTraceback(v.ptr(), trace.ptr());
+  std::string text = qualified_name(t.ptr()) + ": " + str_of_exception(v.ptr());
+  if (interrupt.is_none() && is_interrupt(v.ptr())) interrupt = std::move(v);
+  return text;
+}
+
+WriteResult PyWriter::write_all(ByteView chunk) {
+  if (chunk.empty()) return WriteResult::success();
+  LockHold lock;
+  if (!interrupt.is_none()) return WriteResult::io_error("interrupted");
+  py::object data = py::reinterpret_steal<py::object>(PyBytes_FromStringAndSize(
+      reinterpret_cast<const char*>(chunk.data()), static_cast<Py_ssize_t>(chunk.size())));
+  if (!data) return WriteResult::io_error(take_exception());
+  py::object result = py::reinterpret_steal<py::object>(
+      PyObject_CallMethodOneArg(outfp.ptr(), write_name(), data.ptr()));
+  if (!result) return WriteResult::io_error(take_exception());
+  return WriteResult::success();
+}
+
+WriteResult PyWriter::flush() {
+  LockHold lock;
+  if (!interrupt.is_none()) return WriteResult::io_error("interrupted");
+  py::object attr = py::reinterpret_steal<py::object>(PyObject_GetAttr(outfp.ptr(), flush_name()));
+  if (!attr) {
+    if (PyErr_ExceptionMatches(PyExc_AttributeError))
+      PyErr_Clear();
+    else
+      (void)take_exception();  // nothing to flush either way
+    return WriteResult::success();
+  }
+  attr = py::object();
+  // Looked up again by the call, as a method.
+  py::object result =
+      py::reinterpret_steal<py::object>(PyObject_CallMethodNoArgs(outfp.ptr(), flush_name()));
+  if (!result) return WriteResult::io_error(take_exception());
+  return WriteResult::success();
+}
+
+void PyWriter::raise_pending_interrupt() {
+  if (interrupt.is_none()) return;
+  py::object value = std::exchange(interrupt, py::none());
+  PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(value.ptr()));
+  Py_INCREF(type);
+  PyObject* tb = PyException_GetTraceback(value.ptr());
+  PyErr_Restore(type, value.release().ptr(), tb);
+  throw py::error_already_set();
+}
+
+}  // namespace vostrel::py_bind
