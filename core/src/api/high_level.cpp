@@ -149,7 +149,9 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
   }));
 
   if (selected.empty()) return std::string();
-  auto pool_result = WorkerPool::create(text_worker_count(selected.size(), default_thread_count()));
+  // A single worker is the calling thread itself: no thread start or hand-over.
+  auto pool_result =
+      WorkerPool::create_or_inline(text_worker_count(selected.size(), default_thread_count()));
   if (!pool_result.ok()) return std::move(pool_result).error();
   std::unique_ptr<WorkerPool> pool = std::move(pool_result).value();
 

@@ -44,6 +44,13 @@ Result<std::unique_ptr<WorkerPool>> WorkerPool::create(size_t threads) {
   return pool;
 }
 
+Result<std::unique_ptr<WorkerPool>> WorkerPool::create_or_inline(size_t threads) {
+  if (threads > 1) return create(threads);
+  std::unique_ptr<WorkerPool> pool(new WorkerPool());
+  pool->inline_ = true;
+  return pool;
+}
+
 WorkerPool::~WorkerPool() {
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -57,6 +64,16 @@ WorkerPool::~WorkerPool() {
 std::vector<std::exception_ptr> WorkerPool::run(size_t count, const Job& job) {
   std::vector<std::exception_ptr> errors(count);
   if (count == 0) return errors;
+  if (inline_) {
+    for (size_t i = 0; i < count; ++i) {
+      try {
+        job(i, 0);
+      } catch (...) {
+        errors[i] = std::current_exception();
+      }
+    }
+    return errors;
+  }
   {
     std::lock_guard<std::mutex> lock(mu_);
     job_ = &job;

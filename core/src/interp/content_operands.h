@@ -110,12 +110,6 @@ class ContentOperands {
   // Bytes of names and strings are appended here by the lexer.
   Bytes& byte_sink() { return bytes_; }
   std::vector<ContentOperand>& array_list() { return array_items_; }
-  // Drops everything but the bytes and array items (an inline image's
-  // dictionary is read from those after the stack is emptied).
-  void clear_stack() {
-    items_.clear();
-    tokens_.clear();
-  }
 
  private:
   std::vector<ContentOperand> items_;
