@@ -167,6 +167,10 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
                          items_seen, doc);
       });
   pool.reset();
+  // The workers' arenas, lists and fonts go before the texts are joined.
+  const bool valid = std::all_of(scratch.begin(), scratch.end(),
+                                 [](const auto& s) { return !s || s->valid_utf8; });
+  scratch.clear();
 
   // `selected` is in walk order, so the results already are in page order.
   size_t total = 0;
@@ -181,8 +185,6 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
     std::string().swap(*t);  // keep the peak near one copy of the text
   }
 
-  const bool valid = std::all_of(scratch.begin(), scratch.end(),
-                                 [](const auto& s) { return !s || s->valid_utf8; });
   if (!valid) {
     if (auto bad = utf8_error(out)) return PdfError::decode_error(std::move(*bad));
   }
