@@ -100,6 +100,8 @@ struct WorkerScratch {
 // first page starts its list that large instead of growing it from nothing
 // (each doubling copies the list into fresh memory).
 using ItemsSeen = std::atomic<size_t>;
+// Top-level items room for a worker's first page: about a page of dense text.
+constexpr size_t kFirstPageItems = 4096;
 
 Result<std::string> page_text(const PDFPage& page, size_t position, const LAParams& laparams,
                               bool caching, bool debug_xobj, WorkerScratch& scratch,
@@ -161,7 +163,12 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
   ItemsSeen items_seen{0};
   std::vector<Result<std::string>> texts =
       pool->map<std::string>(selected.size(), [&](size_t i, size_t slot) {
-        if (!scratch[slot]) scratch[slot] = std::make_unique<WorkerScratch>();
+        if (!scratch[slot]) {
+          scratch[slot] = std::make_unique<WorkerScratch>();
+          // A worker's first page starts with room for a full page of text
+          // rather than growing its list (copying it at each doubling).
+          scratch[slot]->arena.note_item_count(kFirstPageItems);
+        }
         const auto& [position, page] = selected[i];
         return page_text(page, position, laparams, options.caching, debug_xobj, *scratch[slot],
                          items_seen, doc);
