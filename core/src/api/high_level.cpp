@@ -1,6 +1,7 @@
 #include "api/high_level.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -28,6 +29,10 @@
 namespace vostrel::high_level {
 
 size_t default_thread_count() { return available_processor_count(); }
+
+size_t text_worker_count(size_t pages, size_t processors) {
+  return std::clamp<size_t>(pages / kMinPagesPerTextWorker, 1, std::max<size_t>(processors, 1));
+}
 
 std::vector<size_t> build_page_order(const PDFDocument& doc, const ExtractOptions& options) {
   return PageSelector::select(doc.page_index().len(), options.page_numbers, options.maxpages);
@@ -89,13 +94,23 @@ struct WorkerScratch {
   PageArena arena;
   LayoutArena layout;
   PDFPageInterpreterBase::SharedFonts fonts;
+  bool valid_utf8 = true;  // every text this worker wrote so far
 };
+
+// The most top-level items any page of the call had so far: a worker's
+// first page starts its list that large instead of growing it from nothing
+// (each doubling copies the list into fresh memory).
+using ItemsSeen = std::atomic<size_t>;
+// Top-level items room for a worker's first page: about a page of dense text.
+constexpr size_t kFirstPageItems = 4096;
 
 Result<std::string> page_text(const PDFPage& page, size_t position, const LAParams& laparams,
                               bool caching, bool debug_xobj, WorkerScratch& scratch,
-                              const PDFDocument& doc) {
+                              ItemsSeen& items_seen, const PDFDocument& doc) {
   PageArena& arena = scratch.arena;
   arena.reset();
+  if (const size_t seen = items_seen.load(std::memory_order_relaxed); arena.item_hint() < seen)
+    arena.note_item_count(seen);
   PDFResourceManager rsrcmgr = PDFResourceManager::with_caching(caching);
   PDFPageAggregator aggregator(laparams, page_number_for(position), arena);
   aggregator.keep_arena_pages();
@@ -109,8 +124,16 @@ Result<std::string> page_text(const PDFPage& page, size_t position, const LAPara
   // The interpreter always opens and closes the page (see process_page).
   std::optional<ArenaPage> collected = aggregator.take_arena_result();
   if (!collected) throw std::runtime_error("No result available");
+  const size_t items = collected->items.size();
+  for (size_t seen = items_seen.load(std::memory_order_relaxed);
+       seen < items && !items_seen.compare_exchange_weak(seen, items, std::memory_order_relaxed);) {
+  }
   std::string text;
   write_arena_page_text(*collected, aggregator.analyzer.arena(), laparams, scratch.layout, text);
+  arena.recycle_page_items(std::move(collected->items));
+  // Checked here, in parallel; the joined text is checked again only when a
+  // page fails, for the message with its place in the whole text.
+  scratch.valid_utf8 = scratch.valid_utf8 && !utf8_error(text);
   return text;
 }
 
@@ -130,24 +153,34 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
   }));
 
   if (selected.empty()) return std::string();
-  // No more workers than pages: a thread that would find no page costs its
-  // start and join, which on a short document is most of the call.
-  auto pool_result = WorkerPool::create(std::min(default_thread_count(), selected.size()));
+  // A single worker is the calling thread itself: no thread start or hand-over.
+  auto pool_result =
+      WorkerPool::create_or_inline(text_worker_count(selected.size(), default_thread_count()));
   if (!pool_result.ok()) return std::move(pool_result).error();
   std::unique_ptr<WorkerPool> pool = std::move(pool_result).value();
 
   // One arena and analysis store per worker, made on its first page and
   // reused for each next one.
   std::vector<std::unique_ptr<WorkerScratch>> scratch(pool->size());
+  ItemsSeen items_seen{0};
   std::vector<Result<std::string>> texts =
       pool->map<std::string>(selected.size(), [&](size_t i, size_t slot) {
-        if (!scratch[slot]) scratch[slot] = std::make_unique<WorkerScratch>();
+        if (!scratch[slot]) {
+          scratch[slot] = std::make_unique<WorkerScratch>();
+          // A worker's first page starts with room for a full page of text
+          // rather than growing its list (copying it at each doubling).
+          scratch[slot]->arena.note_item_count(kFirstPageItems);
+        }
         const auto& [position, page] = selected[i];
         return page_text(page, position, laparams, options.caching, debug_xobj, *scratch[slot],
-                         doc);
+                         items_seen, doc);
       });
   pool.reset();
   VOSTREL_CHECK(doc.check_source());
+  // The workers' arenas, lists and fonts go before the texts are joined.
+  const bool valid = std::all_of(scratch.begin(), scratch.end(),
+                                 [](const auto& s) { return !s || s->valid_utf8; });
+  scratch.clear();
 
   // `selected` is in walk order, so the results already are in page order.
   size_t total = 0;
@@ -162,7 +195,9 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
     std::string().swap(*t);  // keep the peak near one copy of the text
   }
 
-  if (auto bad = utf8_error(out)) return PdfError::decode_error(std::move(*bad));
+  if (!valid) {
+    if (auto bad = utf8_error(out)) return PdfError::decode_error(std::move(*bad));
+  }
   return out;
 }
 

@@ -37,6 +37,14 @@ inline int32_t page_number_for(size_t index) {
 // 1 when that cannot be told.
 size_t default_thread_count();
 
+// Selected pages per worker of a text call before another worker is started:
+// each worker builds the fonts of its pages itself, so on a short selection a
+// second one mostly repeats that work and pays its start.
+inline constexpr size_t kMinPagesPerTextWorker = 2;
+// Workers of a text call over `pages` selected pages: one per
+// kMinPagesPerTextWorker pages, at least one, at most `processors`.
+size_t text_worker_count(size_t pages, size_t processors);
+
 // The selected 0-based page indices, ascending, from the page index alone
 // (no page is built).
 std::vector<size_t> build_page_order(const PDFDocument& doc, const ExtractOptions& options);
@@ -58,7 +66,7 @@ Result<ArenaPage> process_page_arena(const PDFPage& page, PDFTableCollector& col
                                      std::optional<bool> debug_xobj = std::nullopt);
 
 // The plain text of the selected pages, in page order, each followed by a
-// form feed. Pages are laid out on a pool of default_thread_count() threads.
+// form feed. Pages are laid out on a pool of text_worker_count() threads.
 // Fails with the first error in page order: a selected page that cannot be
 // built, a page job that failed, or output that is not UTF-8.
 Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOptions options);

@@ -44,6 +44,13 @@ Result<std::unique_ptr<WorkerPool>> WorkerPool::create(size_t threads) {
   return pool;
 }
 
+Result<std::unique_ptr<WorkerPool>> WorkerPool::create_or_inline(size_t threads) {
+  if (threads > 1) return create(threads);
+  std::unique_ptr<WorkerPool> pool(new WorkerPool());
+  pool->inline_ = true;
+  return pool;
+}
+
 WorkerPool::~WorkerPool() {
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -57,6 +64,10 @@ WorkerPool::~WorkerPool() {
 std::vector<std::exception_ptr> WorkerPool::run(size_t count, const Job& job) {
   std::vector<std::exception_ptr> errors(count);
   if (count == 0) return errors;
+  if (inline_) {
+    for (size_t i = 0; i < count; ++i) run_one(job, i, 0, errors);
+    return errors;
+  }
   {
     std::lock_guard<std::mutex> lock(mu_);
     job_ = &job;
@@ -77,6 +88,17 @@ std::vector<std::exception_ptr> WorkerPool::run(size_t count, const Job& job) {
   return errors;
 }
 
+void WorkerPool::run_one(const Job& job, size_t i, size_t slot, std::vector<std::exception_ptr>& errors) {
+  // Nothing may leave a worker thread: a throwing job becomes its index's
+  // error, and so does a job skipped or cut short by a cancel.
+  try {
+    if (!CancelScope::requested()) job(i, slot);
+    if (CancelScope::requested()) throw std::runtime_error(CancelToken::kMessage);
+  } catch (...) {
+    errors[i] = std::current_exception();
+  }
+}
+
 void WorkerPool::worker_loop(size_t slot) {
   uint64_t seen = 0;
   for (;;) {
@@ -95,15 +117,7 @@ void WorkerPool::worker_loop(size_t slot) {
       cancel = cancel_;
     }
     CancelScope scope(cancel);
-    for (size_t i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count;) {
-      // Nothing may leave a worker thread: a throwing job becomes its index's error.
-      try {
-        if (!CancelScope::requested()) (*job)(i, slot);
-        if (CancelScope::requested()) throw std::runtime_error(CancelToken::kMessage);
-      } catch (...) {
-        (*errors)[i] = std::current_exception();
-      }
-    }
+    for (size_t i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count;) run_one(*job, i, slot, *errors);
     {
       std::lock_guard<std::mutex> lock(mu_);
       if (--active_ == 0) done_cv_.notify_all();

@@ -37,12 +37,17 @@ class WorkerPool {
   // the system's text when a thread cannot be started; threads already started
   // are joined first.
   static Result<std::unique_ptr<WorkerPool>> create(size_t threads);
+  // The same, except that for one thread (or none) no thread is started: the
+  // caller runs the jobs itself inside `run`, one after another, with the
+  // same slot 0 and the same capture of exceptions. For calls too short to
+  // pay a thread's start and the hand-over to it.
+  static Result<std::unique_ptr<WorkerPool>> create_or_inline(size_t threads);
 
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  size_t size() const { return threads_.size(); }
+  size_t size() const { return inline_ ? 1 : threads_.size(); }
 
   // Runs job(i, slot) for every i in [0, count) on the workers and returns when
   // all are done. An exception thrown by a job is caught on its worker and
@@ -77,8 +82,10 @@ class WorkerPool {
  private:
   WorkerPool() = default;
   void worker_loop(size_t slot);
+  static void run_one(const Job& job, size_t i, size_t slot, std::vector<std::exception_ptr>& errors);
 
   std::vector<std::thread> threads_;
+  bool inline_ = false;  // no threads: run() works on the caller
   std::mutex mu_;
   std::condition_variable work_cv_;  // workers wait for a batch or for stop
   std::condition_variable done_cv_;  // the caller waits for the batch to end

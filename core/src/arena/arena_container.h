@@ -11,6 +11,7 @@ namespace vostrel {
 struct ArenaContainer {
   ArenaContainer(const ArenaBox& box, std::pmr::memory_resource* resource)
       : bbox(box), items(resource) {}
+  ArenaContainer(const ArenaBox& box, ArenaItemList&& list) : bbox(box), items(std::move(list)) {}
 
   void add(ArenaItem item) { items.push_back(std::move(item)); }
 

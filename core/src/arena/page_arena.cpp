@@ -1,5 +1,6 @@
 #include "arena/page_arena.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -19,6 +20,25 @@ ColorId PageArena::intern_color(std::span<const double> components) {
   colors_.emplace_back(components.begin(), components.end());
   color_index_.emplace(ColorKey::from_slice(components), id);
   return id;
+}
+
+ArenaItemList PageArena::take_page_items() {
+  ArenaItemList items(std::move(spare_items_));  // the allocator moves along
+  spare_items_ = ArenaItemList(std::pmr::new_delete_resource());
+  return items;
+}
+
+void PageArena::recycle_page_items(ArenaItemList&& items) {
+  // Only a heap list can outlive a reset; one from the bump blocks is dropped.
+  if (items.get_allocator().resource() != std::pmr::new_delete_resource()) return;
+  most_page_items_ = std::max(most_page_items_, items.size());
+  items.clear();
+  const std::size_t enough = most_page_items_ + most_page_items_ / 4 + 64;
+  if (items.capacity() > enough + enough / 2) {
+    items = ArenaItemList(std::pmr::new_delete_resource());
+    items.reserve(enough);
+  }
+  if (items.capacity() > spare_items_.capacity()) spare_items_ = std::move(items);
 }
 
 void PageArena::reset() {

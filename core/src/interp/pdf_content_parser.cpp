@@ -32,19 +32,43 @@ std::optional<PDFContentParser::Entry> PDFContentParser::take_pending() {
 }
 
 void PDFContentParser::flush_operands() {
-  for (size_t i = 0; i < operand_tokens_.size(); ++i)
-    pending_.emplace_back(operand_pos_[i], ContentToken::operand(std::move(operand_tokens_[i])));
+  for (size_t i = 0; i < operands_.size(); ++i)
+    pending_.emplace_back(operand_pos_[i], ContentToken::operand(operands_.take_token(operands_[i])));
   clear_operands();
 }
 
-void PDFContentParser::push_operand(size_t pos, PSToken&& token) {
+void PDFContentParser::push_record(size_t pos, const ContentOperand& record) {
   if (!context_stack_.empty()) {
     Context& c = context_stack_.back();
-    if (!c.dead) c.items.push_back(std::move(token));
+    if (c.dead) return;
+    if (c.flat)
+      operands_.array_list().push_back(record);
+    else
+      c.items.push_back(operands_.to_token(record));
     return;
   }
-  operand_tokens_.push_back(std::move(token));
+  operands_.push(record);
   operand_pos_.push_back(pos);
+}
+
+void PDFContentParser::push_token(size_t pos, PSToken&& token) {
+  if (!context_stack_.empty()) {
+    Context& c = context_stack_.back();
+    if (c.dead) return;
+    if (c.flat) unflatten(c);
+    c.items.push_back(std::move(token));
+    return;
+  }
+  operands_.push_token(std::move(token));
+  operand_pos_.push_back(pos);
+}
+
+void PDFContentParser::unflatten(Context& c) {
+  std::vector<ContentOperand>& list = operands_.array_list();
+  c.items.reserve(list.size() - c.flat_first);
+  for (size_t i = c.flat_first; i < list.size(); ++i) c.items.push_back(operands_.to_token(list[i]));
+  list.resize(c.flat_first);
+  c.flat = false;
 }
 
 void PDFContentParser::open_context(ContextKind kind, size_t pos) {
@@ -55,20 +79,30 @@ void PDFContentParser::open_context(ContextKind kind, size_t pos) {
       c.items.clear();
     }
   }
+  if (!context_stack_.empty() && context_stack_.back().flat) unflatten(context_stack_.back());
   bool dead = !context_stack_.empty() && context_stack_.back().dead;
-  context_stack_.push_back(Context{kind, pos, dead, {}});
+  const bool flat = context_stack_.empty() && kind == ContextKind::Array;
+  context_stack_.push_back(Context{kind, pos, dead, flat, operands_.array_list().size(), {}});
   // One allocation for a typical array instead of growing element by element.
-  if (!dead) context_stack_.back().items.reserve(kContextItemsReserve);
+  if (!dead && !flat) context_stack_.back().items.reserve(kContextItemsReserve);
 }
 
 void PDFContentParser::close_context(ContextKind kind) {
   if (context_stack_.empty()) return;  // a closing bracket with nothing open
   Context c = std::move(context_stack_.back());
   context_stack_.pop_back();
-  if (c.dead || c.kind != kind) return;  // discarded with its items
+  std::vector<ContentOperand>& list = operands_.array_list();
+  if (c.dead || c.kind != kind) {  // discarded with its items
+    if (c.flat) list.resize(c.flat_first);
+    return;
+  }
+  if (c.flat) {
+    push_record(c.pos, ContentOperand::make_array(c.flat_first, list.size() - c.flat_first));
+    return;
+  }
   PSToken token = kind == ContextKind::Dict ? PSToken::make_dict(build_dict(std::move(c.items)))
                                             : PSToken::make_array(std::move(c.items));
-  push_operand(c.pos, std::move(token));
+  push_token(c.pos, std::move(token));
 }
 
 PSTokenDict PDFContentParser::build_dict(std::vector<PSToken>&& items) {
@@ -90,10 +124,10 @@ PSTokenDict PDFContentParser::build_dict(std::vector<PSToken>&& items) {
 PSTokenDict PDFContentParser::build_inline_dict() {
   PSTokenDict dict;
   size_t i = 0;
-  while (i < operand_tokens_.size()) {
-    if (operand_tokens_[i].is_literal() && i + 1 < operand_tokens_.size()) {
-      std::string key = std::move(operand_tokens_[i]).take_literal();
-      dict.insert_or_assign(std::move(key), std::move(operand_tokens_[i + 1]));
+  while (i < operands_.size()) {
+    if (operands_[i].kind() == ContentOperand::Kind::Name && i + 1 < operands_.size()) {
+      std::string key = operands_.name_text(operands_[i]);
+      dict.insert_or_assign(std::move(key), operands_.take_token(operands_[i + 1]));
       i += 2;
     } else {
       ++i;
@@ -128,18 +162,20 @@ void PDFContentParser::read_inline_image(size_t id_pos) {
 
 PDFContentParser::Step PDFContentParser::step() {
   if (exhausted_) return Step::End;
-  PSToken& token = scratch_token_;
+  using Lexed = SegmentedContentLexer::OperandStatus;
+  Keyword& kw = scratch_keyword_;
+  ContentOperand record;
   while (true) {
     size_t tpos = 0;
-    auto status = lexer_.lex(tpos, token);
-    if (status == SegmentedContentLexer::LexStatus::Error) {
+    const Lexed status = lexer_.lex_operand(tpos, record, kw, operands_.byte_sink());
+    if (status == Lexed::Error) {
       // Resume one byte on: after an unterminated string its content is read
       // as ordinary tokens (the lexer keeps such retries linear).
       ++pos_;
       lexer_.set_pos(pos_);
       continue;
     }
-    if (status == SegmentedContentLexer::LexStatus::End) {
+    if (status == Lexed::End) {
       exhausted_ = true;
       context_stack_.clear();  // open containers vanish without a trace
       return Step::End;
@@ -149,12 +185,11 @@ PDFContentParser::Step PDFContentParser::step() {
     pos_ = (t <= pos_ && pos_ < total_len_) ? pos_ + 1 : t;
     if (t != pos_) lexer_.set_pos(pos_);
 
-    const Keyword* kw = token.keyword_if();
-    if (!kw) {
-      push_operand(tpos, std::move(token));
+    if (status == Lexed::Operand) {
+      push_record(tpos, record);
       continue;
     }
-    switch (kw->kind()) {
+    switch (kw.kind()) {
       case Keyword::Kind::ArrayStart: open_context(ContextKind::Array, tpos); continue;
       case Keyword::Kind::DictStart: open_context(ContextKind::Dict, tpos); continue;
       case Keyword::Kind::BraceOpen: open_context(ContextKind::Proc, tpos); continue;
@@ -164,25 +199,24 @@ PDFContentParser::Step PDFContentParser::step() {
       default: break;
     }
     if (!context_stack_.empty()) {
-      push_operand(tpos, std::move(token));
+      push_token(tpos, PSToken::make_keyword(kw));
       continue;
     }
-    if (kw->is(Keyword::Kind::BI)) {
+    if (kw.is(Keyword::Kind::BI)) {
       in_inline_dict_ = true;
       clear_operands();
       continue;
     }
-    if (kw->is(Keyword::Kind::ID) && in_inline_dict_) {
+    if (kw.is(Keyword::Kind::ID) && in_inline_dict_) {
       read_inline_image(tpos);
       return Step::InlineImage;
     }
-    if (kw->is(Keyword::Kind::EI)) continue;
+    if (kw.is(Keyword::Kind::EI)) continue;
     if (in_inline_dict_) {
-      operand_tokens_.push_back(std::move(token));
-      operand_pos_.push_back(tpos);
+      push_token(tpos, PSToken::make_keyword(kw));
       continue;
     }
-    event_keyword_ = *kw;
+    event_keyword_ = std::move(kw);
     event_pos_ = tpos;
     return Step::Keyword;
   }
@@ -204,14 +238,14 @@ std::optional<PDFContentParser::Entry> PDFContentParser::next_with_pos() {
   return take_pending();
 }
 
-PDFContentParser::Step PDFContentParser::next_operation(std::vector<PSToken>& operands, Keyword& keyword,
+PDFContentParser::Step PDFContentParser::next_operation(ContentOperands& operands, Keyword& keyword,
                                                         InlineImageToken& image) {
   Step s = step();
   operands.clear();
   switch (s) {
     case Step::End: clear_operands(); break;
     case Step::Keyword:
-      operands.swap(operand_tokens_);  // both keep their capacity
+      operands.swap(operands_);  // both keep their capacity
       operand_pos_.clear();
       keyword = std::move(event_keyword_);
       break;

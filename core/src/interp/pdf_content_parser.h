@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "interp/content_operands.h"
 #include "interp/content_token.h"
 #include "interp/segmented_content_lexer.h"
 #include "model/shared_bytes.h"
@@ -47,7 +48,7 @@ class PDFContentParser {
   // left without an operator are dropped. The same tokens as next_with_pos;
   // do not mix the two on one parser.
   enum class Step : uint8_t { End, Keyword, InlineImage };
-  Step next_operation(std::vector<PSToken>& operands, Keyword& keyword, InlineImageToken& image);
+  Step next_operation(ContentOperands& operands, Keyword& keyword, InlineImageToken& image);
 
   size_t total_len() const { return total_len_; }
 
@@ -59,21 +60,29 @@ class PDFContentParser {
     ContextKind kind;
     size_t pos;
     bool dead;  // nested too deep: collects nothing and closes to nothing
+    // An outermost array of numbers, names and strings only, collected as
+    // records from `flat_first` in the operands' array list; it turns into
+    // tokens (items) at the first thing of another kind.
+    bool flat;
+    size_t flat_first;
     std::vector<PSToken> items;
   };
 
   // Reads up to the next operator keyword, inline image or the end; the
-  // operands collected stay in operand_tokens_ / operand_pos_.
+  // operands collected stay in operands_ / operand_pos_.
   Step step();
-  void push_operand(size_t pos, PSToken&& token);
+  void push_record(size_t pos, const ContentOperand& record);
+  void push_token(size_t pos, PSToken&& token);
   void open_context(ContextKind kind, size_t pos);
   void close_context(ContextKind kind);
+  // Turns an open flat array into tokens.
+  void unflatten(Context& c);
   void flush_operands();
   std::optional<Entry> take_pending();
   void read_inline_image(size_t id_pos);
   PSTokenDict build_inline_dict();
   void clear_operands() {
-    operand_tokens_.clear();
+    operands_.clear();
     operand_pos_.clear();
   }
   static Bytes get_inline_eos(const PSTokenDict& dict);
@@ -83,14 +92,14 @@ class PDFContentParser {
   // Pending tokens, oldest at pending_head_; the vector is reused.
   std::vector<Entry> pending_;
   size_t pending_head_ = 0;
-  // The operand stack: tokens and their positions, bottom first.
-  std::vector<PSToken> operand_tokens_;
+  // The operand stack and the positions of its operands, bottom first.
+  ContentOperands operands_;
   std::vector<size_t> operand_pos_;
   // The event step() stopped at.
   size_t event_pos_ = 0;
   Keyword event_keyword_;
   InlineImageToken event_image_;
-  PSToken scratch_token_;
+  Keyword scratch_keyword_;
   std::vector<Context> context_stack_;
   bool in_inline_dict_ = false;
   bool exhausted_ = false;

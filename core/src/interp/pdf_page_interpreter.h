@@ -131,7 +131,7 @@ class PDFPageInterpreter : public PDFPageInterpreterBase {
       case K::Tm: op_Tm(st); break;
       case K::TStar: op_Tstar(); break;
       case K::Tj:
-        if (auto s = pop_string(st)) show_bytes(std::move(*s));
+        if (auto s = pop_string(st)) show_bytes(*s);
         break;
       case K::TJ:
         if (pop_text_seq(st, seq_buf_)) show();
@@ -139,12 +139,12 @@ class PDFPageInterpreter : public PDFPageInterpreterBase {
       case K::Quote:
         if (auto s = pop_string(st)) {
           op_Tstar();
-          show_bytes(std::move(*s));
+          show_bytes(*s);
         }
         break;
       case K::DoubleQuote: {
-        Bytes s;
-        if (op_double_quote(st, s)) show_bytes(std::move(s));
+        ByteView s;
+        if (op_double_quote(st, s)) show_bytes(s);
         break;
       }
       default: break;  // W, W*, ET, CS, cs, MP, DP, sh, ... and unknown words
@@ -217,9 +217,10 @@ class PDFPageInterpreter : public PDFPageInterpreterBase {
     current_point_.reset();
   }
 
-  void show_bytes(Bytes s) {
+  // `s` views the operand stack's bytes.
+  void show_bytes(ByteView s) {
     seq_buf_.clear();
-    seq_buf_.push_back(PDFTextSeqItem::bytes(std::move(s)));
+    seq_buf_.push_back(PDFTextSeqItem::view(s));
     show();
   }
 
@@ -237,7 +238,7 @@ class PDFPageInterpreter : public PDFPageInterpreterBase {
   void op_BDC(OperandStack& st) {
     std::optional<PSToken> prop;
     if (!st.empty()) {
-      prop = std::move(st.back());
+      prop = st.take_token(st.back());
       st.pop_back();
     }
     auto name = pop_name(st);

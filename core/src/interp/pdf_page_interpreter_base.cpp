@@ -18,14 +18,21 @@ bool read_debug_xobj_env() {
 
 // ---- Operand pops ----
 
+namespace {
+
+using OperandKind = ContentOperand::Kind;
+
+std::optional<double> number_of(const ContentOperand& o) {
+  if (o.kind() == OperandKind::Int) return static_cast<double>(o.int_value());
+  if (o.kind() == OperandKind::Real) return o.real_value();
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<double> PDFPageInterpreterBase::pop_number(OperandStack& st) {
   if (st.empty()) return std::nullopt;
-  std::optional<double> v;
-  const PSToken& t = st.back();
-  if (const int64_t* i = t.int_if())
-    v = static_cast<double>(*i);
-  else if (const double* r = t.real_if())
-    v = *r;
+  std::optional<double> v = number_of(st.back());
   st.pop_back();
   return v;
 }
@@ -33,11 +40,11 @@ std::optional<double> PDFPageInterpreterBase::pop_number(OperandStack& st) {
 std::optional<int32_t> PDFPageInterpreterBase::pop_int(OperandStack& st) {
   if (st.empty()) return std::nullopt;
   std::optional<int32_t> v;
-  const PSToken& t = st.back();
-  if (const int64_t* i = t.int_if()) {
-    v = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(*i)));  // low 32 bits
-  } else if (const double* r = t.real_if()) {
-    double d = *r;
+  const ContentOperand& t = st.back();
+  if (t.kind() == OperandKind::Int) {
+    v = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(t.int_value())));  // low 32 bits
+  } else if (t.kind() == OperandKind::Real) {
+    double d = t.real_value();
     if (std::isnan(d))
       v = 0;
     else if (d <= -2147483648.0)
@@ -54,7 +61,7 @@ std::optional<int32_t> PDFPageInterpreterBase::pop_int(OperandStack& st) {
 std::optional<std::string> PDFPageInterpreterBase::pop_name(OperandStack& st) {
   if (st.empty()) return std::nullopt;
   std::optional<std::string> v;
-  if (st.back().is_literal()) v = std::move(st.back()).take_literal();
+  if (st.back().kind() == OperandKind::Name) v = st.name_text(st.back());
   st.pop_back();
   return v;
 }
@@ -62,15 +69,19 @@ std::optional<std::string> PDFPageInterpreterBase::pop_name(OperandStack& st) {
 std::optional<PSToken> PDFPageInterpreterBase::pop_literal(OperandStack& st) {
   if (st.empty()) return std::nullopt;
   std::optional<PSToken> v;
-  if (st.back().is_literal()) v = std::move(st.back());
+  if (st.back().kind() == OperandKind::Name) v = st.to_token(st.back());
   st.pop_back();
   return v;
 }
 
-std::optional<Bytes> PDFPageInterpreterBase::pop_string(OperandStack& st) {
+std::optional<ByteView> PDFPageInterpreterBase::pop_string(OperandStack& st) {
   if (st.empty()) return std::nullopt;
-  std::optional<Bytes> v;
-  if (st.back().is_string()) v = std::move(st.back()).take_string();
+  std::optional<ByteView> v;
+  const ContentOperand& t = st.back();
+  if (t.kind() == OperandKind::String)
+    v = st.bytes_of(t);
+  else if (t.kind() == OperandKind::Token && st.token(t).is_string())
+    v = ByteView(*st.token(t).string_if());
   st.pop_back();
   return v;
 }
@@ -78,7 +89,12 @@ std::optional<Bytes> PDFPageInterpreterBase::pop_string(OperandStack& st) {
 std::optional<std::vector<double>> PDFPageInterpreterBase::pop_array(OperandStack& st) {
   if (st.empty()) return std::nullopt;
   std::optional<std::vector<double>> v;
-  if (const PSTokenArray* a = st.back().array_if()) {
+  const ContentOperand& t = st.back();
+  if (t.kind() == OperandKind::Array) {
+    v.emplace();
+    for (const ContentOperand& e : st.array_items(t))
+      if (auto n = number_of(e)) v->push_back(*n);
+  } else if (const PSTokenArray* a = t.kind() == OperandKind::Token ? st.token(t).array_if() : nullptr) {
     v.emplace();
     for (const PSToken& e : *a) {
       if (const int64_t* i = e.int_if())
@@ -95,17 +111,28 @@ bool PDFPageInterpreterBase::pop_text_seq(OperandStack& st, std::vector<PDFTextS
   out.clear();
   if (st.empty()) return false;
   bool ok = false;
-  if (PSTokenArray* a = st.back().array_if()) {
+  const ContentOperand& t = st.back();
+  if (t.kind() == OperandKind::Array) {
     ok = true;
-    for (PSToken& e : *a) {
+    for (const ContentOperand& e : st.array_items(t)) {
+      if (auto n = number_of(e))
+        out.push_back(PDFTextSeqItem::number(*n));
+      else if (e.kind() == OperandKind::String)
+        out.push_back(PDFTextSeqItem::view(st.bytes_of(e)));
+    }
+  } else if (const PSTokenArray* a = t.kind() == OperandKind::Token ? st.token(t).array_if() : nullptr) {
+    ok = true;
+    for (const PSToken& e : *a) {
       if (const int64_t* i = e.int_if())
         out.push_back(PDFTextSeqItem::number(static_cast<double>(*i)));
       else if (const double* r = e.real_if())
         out.push_back(PDFTextSeqItem::number(*r));
-      else if (e.is_string())
-        out.push_back(PDFTextSeqItem::bytes(std::move(e).take_string()));
+      else if (const Bytes* b = e.string_if())
+        out.push_back(PDFTextSeqItem::view(ByteView(*b)));
     }
   }
+  // The items view the stack's bytes: its top stays in place until the
+  // loop empties the stack after the operator.
   st.pop_back();
   return ok;
 }
@@ -132,12 +159,8 @@ std::optional<Matrix> PDFPageInterpreterBase::pop_matrix(OperandStack& st) {
 
 std::vector<double> PDFPageInterpreterBase::parse_color_components(const OperandStack& st) {
   std::vector<double> out;
-  for (const PSToken& t : st) {
-    if (const int64_t* i = t.int_if())
-      out.push_back(static_cast<double>(*i));
-    else if (const double* r = t.real_if())
-      out.push_back(*r);
-  }
+  for (const ContentOperand& t : st)
+    if (auto n = number_of(t)) out.push_back(*n);
   return out;
 }
 
@@ -474,9 +497,9 @@ void PDFPageInterpreterBase::op_Tstar() {
   textstate_.linematrix = {0, 0};
 }
 
-bool PDFPageInterpreterBase::op_double_quote(OperandStack& st, Bytes& string_out) {
+bool PDFPageInterpreterBase::op_double_quote(OperandStack& st, ByteView& string_out) {
   if (st.size() < 3) return false;
-  string_out = pop_string(st).value_or(Bytes{});
+  string_out = pop_string(st).value_or(ByteView{});
   double ac = pop_number(st).value_or(0.0);
   double aw = pop_number(st).value_or(0.0);
   textstate_.wordspace = aw;

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "interp/content_operands.h"
 #include "interp/content_token.h"
 #include "interp/device/path_segment.h"
 #include "interp/device/pdf_stack_value.h"
@@ -65,7 +66,7 @@ bool read_debug_xobj_env();
 
 class PDFPageInterpreterBase {
  public:
-  using OperandStack = std::vector<PSToken>;
+  using OperandStack = ContentOperands;
   using FontPtr = std::shared_ptr<const PDFCIDFont>;
   using FontMap = std::unordered_map<std::string, FontPtr, NameHash, std::equal_to<>>;
   using XObjectMap = std::unordered_map<std::string, PDFStream, NameHash, std::equal_to<>>;
@@ -136,8 +137,10 @@ class PDFPageInterpreterBase {
   static std::optional<std::string> pop_name(OperandStack& st);
   // The name token itself (text and bytes), when the top is a name.
   static std::optional<PSToken> pop_literal(OperandStack& st);
-  static std::optional<Bytes> pop_string(OperandStack& st);
+  // The string's bytes, valid until the stack is emptied.
+  static std::optional<ByteView> pop_string(OperandStack& st);
   static std::optional<std::vector<double>> pop_array(OperandStack& st);
+  // The items view the stack's bytes: valid until the stack is emptied.
   static bool pop_text_seq(OperandStack& st, std::vector<PDFTextSeqItem>& out);
   static std::optional<Point> pop_point(OperandStack& st);
   static std::optional<Matrix> pop_matrix(OperandStack& st);
@@ -236,7 +239,7 @@ class PDFPageInterpreterBase {
   void op_Tm(OperandStack& st);
   void op_Tstar();
   // `"`: sets the spacing and moves to the next line; false when skipped.
-  bool op_double_quote(OperandStack& st, Bytes& string_out);
+  bool op_double_quote(OperandStack& st, ByteView& string_out);
 
   // Do: the looked-up form ready to run, or none (image, skipped, missing).
   // Sets `image` for an Image XObject that the device should receive.

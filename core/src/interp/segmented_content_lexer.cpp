@@ -66,43 +66,70 @@ Result<std::optional<PositionedToken>> SegmentedContentLexer::next_token() {
   return std::optional<PositionedToken>(PositionedToken(pos, std::move(token)));
 }
 
-SegmentedContentLexer::LexStatus SegmentedContentLexer::fail(PdfError e) {
+SegmentedContentLexer::OperandStatus SegmentedContentLexer::fail(PdfError e) {
   last_error_ = std::move(e);
-  return LexStatus::Error;
+  return OperandStatus::Error;
 }
 
 SegmentedContentLexer::LexStatus SegmentedContentLexer::lex(size_t& pos, PSToken& out) {
+  ContentOperands& ops = token_scratch_;
+  ops.clear();
+  ContentOperand record;
+  switch (lex_operand(pos, record, keyword_scratch_, ops.byte_sink())) {
+    case OperandStatus::End: return LexStatus::End;
+    case OperandStatus::Error: return LexStatus::Error;
+    case OperandStatus::Operand: out = ops.to_token(record); return LexStatus::Token;
+    case OperandStatus::Keyword:
+      if (keyword_scratch_.is_unknown())
+        out = PSToken::make_keyword(keyword_scratch_);
+      else
+        out.set_keyword(keyword_scratch_.kind());
+      return LexStatus::Token;
+  }
+  return LexStatus::End;
+}
+
+SegmentedContentLexer::OperandStatus SegmentedContentLexer::lex_operand(size_t& pos, ContentOperand& out,
+                                                                        Keyword& kw, Bytes& sink) {
   skip_whitespace();
-  if (cursor.at_end()) return LexStatus::End;
+  if (cursor.at_end()) return OperandStatus::End;
   pos = cursor.tell();
   const int c = cursor.peek();
   auto keyword = [&](Keyword::Kind k, size_t len) {
     cursor.advance(len);
-    out.set_keyword(k);
-    return LexStatus::Token;
+    kw = Keyword(k);
+    return OperandStatus::Keyword;
   };
-  auto from = [&](Result<PSToken>&& r) {
-    if (!r.ok()) return fail(std::move(r).error());
-    out = std::move(r).value();
-    return LexStatus::Token;
+  auto number = [&] {
+    if (!parse_number(out)) return fail(PdfError::token_error(pos, "invalid number"));
+    return OperandStatus::Operand;
+  };
+  auto string_from = [&](std::optional<PdfError> err, size_t start) {
+    if (err) return fail(std::move(*err));
+    out = ContentOperand::make_string(start, sink.size() - start);
+    return OperandStatus::Operand;
   };
   switch (c) {
     case '/':
       cursor.advance_one();
-      out = parse_literal();
-      return LexStatus::Token;
-    case '(':
+      out = parse_name(sink);
+      return OperandStatus::Operand;
+    case '(': {
       cursor.advance_one();
-      return from(parse_string(pos));
-    case '<':
+      const size_t start = sink.size();
+      return string_from(parse_string(pos, sink), start);
+    }
+    case '<': {
       if (cursor.peek_at(1) == '<') return keyword(Keyword::Kind::DictStart, 2);
       cursor.advance_one();
-      return from(parse_hex_string());
+      const size_t start = sink.size();
+      return string_from(parse_hex_string(sink), start);
+    }
     case '>':
       if (cursor.peek_at(1) == '>') return keyword(Keyword::Kind::DictEnd, 2);
       cursor.advance_one();
-      out = PSToken::make_keyword(Keyword::unknown(">"));
-      return LexStatus::Token;
+      kw = Keyword::unknown(">");
+      return OperandStatus::Keyword;
     case '[': return keyword(Keyword::Kind::ArrayStart, 1);
     case ']': return keyword(Keyword::Kind::ArrayEnd, 1);
     case '{': return keyword(Keyword::Kind::BraceOpen, 1);
@@ -110,24 +137,20 @@ SegmentedContentLexer::LexStatus SegmentedContentLexer::lex(size_t& pos, PSToken
     case '+':
     case '-': {
       int n = cursor.peek_at(1);
-      if (is_digit(n) || n == '.') return parse_number(pos, out);
-      parse_keyword(out);
-      return LexStatus::Token;
+      if (is_digit(n) || n == '.') return number();
+      return parse_keyword(out, kw);
     }
     case '.':
-      if (is_digit(cursor.peek_at(1))) return parse_number(pos, out);
-      parse_keyword(out);
-      return LexStatus::Token;
+      if (is_digit(cursor.peek_at(1))) return number();
+      return parse_keyword(out, kw);
     default:
-      if (is_digit(c)) return parse_number(pos, out);
-      parse_keyword(out);
-      return LexStatus::Token;
+      if (is_digit(c)) return number();
+      return parse_keyword(out, kw);
   }
 }
 
-PSToken SegmentedContentLexer::parse_literal() {
-  Bytes& raw = name_buf_;  // reused: short names then need no allocation at all
-  raw.clear();
+ContentOperand SegmentedContentLexer::parse_name(Bytes& raw) {
+  const size_t start = raw.size();
   bool ascii = true;
   while (!cursor.at_end()) {
     int c = cursor.peek();
@@ -154,25 +177,23 @@ PSToken SegmentedContentLexer::parse_literal() {
     raw.insert(raw.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(i));
     cursor.advance(i);
   }
-  std::string bytes(raw.begin(), raw.end());
-  if (ascii || is_valid_utf8(bytes)) return PSToken::make_literal(std::move(bytes));
-  // The text shows U+FFFD; the bytes stay for resource lookups.
-  std::string text;
-  text.reserve(raw.size() + 8);
-  append_utf8_lossy(text, raw);
-  return PSToken::make_literal_with_bytes(std::move(text), std::move(bytes));
+  const size_t len = raw.size() - start;
+  const bool utf8 =
+      ascii || is_valid_utf8(std::string_view(reinterpret_cast<const char*>(raw.data() + start), len));
+  return ContentOperand::make_name(start, len, utf8);
 }
 
-Result<PSToken> SegmentedContentLexer::parse_string(size_t open_pos) {
+std::optional<PdfError> SegmentedContentLexer::parse_string(size_t open_pos, Bytes& out) {
   if (unclosed_.unclosed(open_pos)) {
     cursor.set_pos(cursor.total_len());  // where the scan would have ended
     return PdfError::unexpected_eof();
   }
+  const size_t start = out.size();
   auto unterminated = [&] {
+    out.resize(start);
     if (!unclosed_.covers(open_pos)) unclosed_ = UnclosedStrings::build(cursor.segments(), open_pos);
-    return PdfError::unexpected_eof();
+    return std::optional<PdfError>(PdfError::unexpected_eof());
   };
-  Bytes out;
   int depth = 1;
   while (true) {
     if (cursor.at_end()) return unterminated();
@@ -188,7 +209,7 @@ Result<PSToken> SegmentedContentLexer::parse_string(size_t open_pos) {
       ++depth;
       out.push_back('(');
     } else if (c == ')') {
-      if (--depth == 0) return PSToken::make_string(std::move(out));
+      if (--depth == 0) return std::nullopt;
       out.push_back(')');
     } else {  // backslash
       int e = cursor.advance_one();
@@ -286,34 +307,37 @@ bool scan_hex_string(Source& src, Bytes& out) {
 
 }  // namespace
 
-Result<PSToken> SegmentedContentLexer::parse_hex_string() {
+std::optional<PdfError> SegmentedContentLexer::parse_hex_string(Bytes& out) {
   // Read once from this segment's bytes; only a string that runs up to the
   // end of a segment with a successor is read again across the boundary.
+  const size_t start = out.size();
   const ByteView s = cursor.current_slice();
   const void* close = s.empty() ? nullptr : std::memchr(s.data(), '>', s.size());
   const size_t span = close ? static_cast<size_t>(static_cast<const uint8_t*>(close) - s.data())
                             : s.size();
-  Bytes out;
-  out.reserve(span / 2 + 1);
+  out.reserve(start + span / 2 + 1);
   SliceSource slice(cursor, s);
   bool closed = scan_hex_string(slice, out);
   if (slice.exhausted() && cursor.has_next_segment()) {
-    out.clear();
+    out.resize(start);
     CursorSource across(cursor);
     closed = scan_hex_string(across, out);
   } else if (closed) {
     slice.finish();
   }
-  if (!closed) return PdfError::unexpected_eof();
-  return PSToken::make_string(std::move(out));
+  if (!closed) {
+    out.resize(start);
+    return PdfError::unexpected_eof();
+  }
+  return std::nullopt;
 }
 
 namespace {
 
 // Reads a number at the source; false when it has no digit at all. The
 // caller moves the cursor (Source::finish).
-template <class Source>
-bool scan_number(Source& src, PSToken& out) {
+template <class Source, class Out>
+bool scan_number(Source& src, Out& out) {
   bool negative = false;
   int c = src.peek();
   if (c == '+' || c == '-') {
@@ -372,7 +396,7 @@ bool scan_number(Source& src, PSToken& out) {
 
 }  // namespace
 
-SegmentedContentLexer::LexStatus SegmentedContentLexer::parse_number(size_t token_pos, PSToken& out) {
+bool SegmentedContentLexer::parse_number(ContentOperand& out) {
   // Read once from this segment's bytes; only a number that runs up to the
   // end of a segment with a successor is read again across the boundary.
   const ByteView s = cursor.current_slice();
@@ -384,22 +408,26 @@ SegmentedContentLexer::LexStatus SegmentedContentLexer::parse_number(size_t toke
   } else {
     slice.finish();
   }
-  if (!ok) return fail(PdfError::token_error(token_pos, "invalid number"));
-  return LexStatus::Token;
+  return ok;
 }
 
 namespace {
 
-void keyword_token(std::string_view run, PSToken& out) {
+SegmentedContentLexer::OperandStatus keyword_token(std::string_view run, ContentOperand& out, Keyword& kw) {
+  using S = SegmentedContentLexer::OperandStatus;
   if (run == "true") {
-    out = PSToken::make_bool(true);
-  } else if (run == "false") {
-    out = PSToken::make_bool(false);
-  } else if (const Keyword::Kind k = Keyword::lookup(run); k != Keyword::Kind::Unknown) {
-    out.set_keyword(k);
-  } else {
-    out = PSToken::make_keyword(Keyword::unknown(run));
+    out = ContentOperand::make_bool(true);
+    return S::Operand;
   }
+  if (run == "false") {
+    out = ContentOperand::make_bool(false);
+    return S::Operand;
+  }
+  if (const Keyword::Kind k = Keyword::lookup(run); k != Keyword::Kind::Unknown)
+    kw = Keyword(k);
+  else
+    kw = Keyword::unknown(run);
+  return S::Keyword;
 }
 
 bool ends_at_boundary(std::string_view run, int next) {
@@ -411,16 +439,15 @@ bool ends_at_boundary(std::string_view run, int next) {
 
 }  // namespace
 
-void SegmentedContentLexer::parse_keyword(PSToken& out) {
+SegmentedContentLexer::OperandStatus SegmentedContentLexer::parse_keyword(ContentOperand& out, Keyword& kw) {
   ByteView s = cursor.current_slice();
   size_t i = 0;
   while (i < s.size() && !is_keyword_end(s[i])) ++i;
   std::string_view run(reinterpret_cast<const char*>(s.data()), i);
   if (i < s.size() || !cursor.has_next_segment() ||
       ends_at_boundary(run, cursor.first_of_next_segment())) {
-    keyword_token(run, out);
     cursor.advance(i);
-    return;
+    return keyword_token(run, out, kw);
   }
   // The run crosses a stream boundary: gather it across segments.
   scratch_.assign(run);
@@ -433,7 +460,7 @@ void SegmentedContentLexer::parse_keyword(PSToken& out) {
     cursor.advance(k);
     if (k < r.size()) break;
   }
-  keyword_token(scratch_, out);
+  return keyword_token(scratch_, out, kw);
 }
 
 Bytes SegmentedContentLexer::read_inline_data(ByteView marker) {

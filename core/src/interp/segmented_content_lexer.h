@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "error/result.h"
+#include "interp/content_operands.h"
 #include "interp/segmented_cursor.h"
 #include "interp/unclosed_strings.h"
 #include "model/shared_bytes.h"
+#include "parser/keyword.h"
 #include "parser/ps_char_class.h"
 #include "parser/ps_token.h"
 
@@ -33,6 +35,13 @@ class SegmentedContentLexer {
   LexStatus lex(size_t& pos, PSToken& out);
   const std::optional<PdfError>& last_error() const { return last_error_; }
 
+  // The operator loop's form, with nothing allocated per token: an operand
+  // becomes a record in `out` (Token), the bytes of a name or string
+  // appended to `sink`; a keyword goes into `kw` (Keyword). The same tokens
+  // and errors as lex.
+  enum class OperandStatus : uint8_t { Operand, Keyword, End, Error };
+  OperandStatus lex_operand(size_t& pos, ContentOperand& out, Keyword& kw, Bytes& sink);
+
   size_t tell() const { return cursor.tell(); }
   void set_pos(size_t p) { cursor.set_pos(p); }
   size_t total_len() const { return cursor.total_len(); }
@@ -47,15 +56,19 @@ class SegmentedContentLexer {
 
  private:
   void skip_comment();
-  PSToken parse_literal();
-  Result<PSToken> parse_string(size_t open_pos);
-  Result<PSToken> parse_hex_string();
-  LexStatus parse_number(size_t token_pos, PSToken& out);
-  LexStatus fail(PdfError e);
-  void parse_keyword(PSToken& out);
+  // Each appends the bytes it reads to `sink`; on an error the sink is as
+  // it was.
+  ContentOperand parse_name(Bytes& sink);
+  std::optional<PdfError> parse_string(size_t open_pos, Bytes& sink);
+  std::optional<PdfError> parse_hex_string(Bytes& sink);
+  bool parse_number(ContentOperand& out);
+  OperandStatus fail(PdfError e);
+  // A keyword into `kw`, or true / false into `out`.
+  OperandStatus parse_keyword(ContentOperand& out, Keyword& kw);
 
   std::string scratch_;  // reused buffer for keywords split across streams
-  Bytes name_buf_;       // reused buffer for name bytes
+  ContentOperands token_scratch_;  // lex's records and bytes before they become a token
+  Keyword keyword_scratch_;
   std::optional<PdfError> last_error_;
   // Built at the first unterminated string: later "(" known to open no
   // string fail at once instead of scanning to the end again.

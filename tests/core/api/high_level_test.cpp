@@ -86,6 +86,19 @@ TEST(ProcessPage, NumbersThePageAndAnalysesOnlyWithParameters) {
 
 TEST(DefaultThreadCount, AtLeastOne) { EXPECT_GE(high_level::default_thread_count(), 1u); }
 
+TEST(TextWorkerCount, OneWorkerPerTwoPagesWithinTheProcessors) {
+  struct Case {
+    size_t pages, processors, workers;
+  };
+  const Case cases[] = {
+      {1, 8, 1}, {2, 8, 1}, {3, 8, 1}, {4, 8, 2}, {9, 8, 4}, {16, 8, 8}, {400, 8, 8}, {400, 1, 1},
+      {400, 0, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(high_level::text_worker_count(c.pages, c.processors), c.workers)
+        << c.pages << " pages on " << c.processors;
+}
+
 TEST(ExtractText, PagesInOrderEachFollowedByAFormFeed) {
   auto doc = open(multi_page_pdf(3));
   ASSERT_TRUE(doc);

@@ -25,6 +25,34 @@ TEST(WorkerPool, ZeroThreadsMeansOne) {
   EXPECT_EQ((*pool)->size(), 1u);
 }
 
+TEST(WorkerPool, InlinePoolRunsOnTheCallerAndKeepsErrorsPerIndex) {
+  for (size_t wanted : {0u, 1u}) {
+    auto pool = WorkerPool::create_or_inline(wanted);
+    ASSERT_TRUE(pool.ok());
+    EXPECT_EQ((*pool)->size(), 1u);
+    const auto caller = std::this_thread::get_id();
+    auto out = (*pool)->map<int>(4, [&](size_t i, size_t slot) -> Result<int> {
+      EXPECT_EQ(std::this_thread::get_id(), caller);
+      EXPECT_EQ(slot, 0u);
+      if (i == 2) throw std::runtime_error("page two broke");
+      return static_cast<int>(i);
+    });
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(*out[3], 3);
+    ASSERT_FALSE(out[2].ok());
+    EXPECT_NE(out[2].error().to_string().find("page two broke"), std::string::npos);
+  }
+  auto threaded = WorkerPool::create_or_inline(3);
+  ASSERT_TRUE(threaded.ok());
+  EXPECT_EQ((*threaded)->size(), 3u);
+  std::atomic<bool> on_caller{false};
+  const auto caller = std::this_thread::get_id();
+  (*threaded)->run(50, [&](size_t, size_t) {
+    if (std::this_thread::get_id() == caller) on_caller = true;
+  });
+  EXPECT_FALSE(on_caller.load());
+}
+
 TEST(WorkerPool, MapKeepsInputOrderUnderManyThreads) {
   auto pool = WorkerPool::create(16);
   ASSERT_TRUE(pool.ok());

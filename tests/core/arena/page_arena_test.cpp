@@ -128,6 +128,38 @@ TEST(PageArenaTest, ResetStartsANewGeneration) {
   EXPECT_EQ(fresh.bump().block_count(), 0u);
 }
 
+TEST(PageArenaTest, RecycledPageListKeepsItsCapacityAcrossResets) {
+  PageArena arena;
+  ArenaItemList items = arena.take_page_items();
+  for (int i = 0; i < 100; ++i) items.push_back(ArenaChar{});
+  const auto* buffer = items.data();
+  const size_t capacity = items.capacity();
+  arena.recycle_page_items(std::move(items));
+  arena.reset();
+  ArenaItemList next = arena.take_page_items();
+  EXPECT_TRUE(next.empty());
+  EXPECT_EQ(next.capacity(), capacity);
+  EXPECT_EQ(next.data(), buffer);
+  // A list from the bump blocks dies with the reset; it is never kept.
+  ArenaItemList bumped(arena.context().bump());
+  bumped.resize(500, ArenaItem(ArenaChar{}));
+  arena.recycle_page_items(std::move(next));
+  arena.recycle_page_items(std::move(bumped));
+  EXPECT_EQ(arena.take_page_items().capacity(), capacity);
+  EXPECT_EQ(arena.take_page_items().capacity(), 0u);  // taken twice: the second is new
+}
+
+TEST(PageArenaTest, RecycledListFarLargerThanItsPagesIsCutDown) {
+  PageArena arena;
+  ArenaItemList items = arena.take_page_items();
+  items.reserve(100000);
+  items.resize(10, ArenaItem(ArenaChar{}));
+  arena.recycle_page_items(std::move(items));
+  const size_t kept = arena.take_page_items().capacity();
+  EXPECT_GE(kept, 10u);
+  EXPECT_LT(kept, 1000u);
+}
+
 TEST(BumpAllocatorTest, HonoursAlignmentAndLargeRequests) {
   BumpAllocator bump;
   void* a = bump.allocate(3, 1);

@@ -259,14 +259,14 @@ TEST(ContentParser, RandomContentBothReadersAgree) {
     std::vector<std::string> b;
     {
       PDFContentParser p(test::to_streams(parts));
-      std::vector<PSToken> operands;
+      ContentOperands operands;
       Keyword kw;
       InlineImageToken img;
       while (true) {
         auto s = p.next_operation(operands, kw, img);
         if (s == PDFContentParser::Step::End) break;
         std::string ops;
-        for (const auto& o : operands) ops += test::token_text(o) + " ";
+        for (const auto& o : operands) ops += test::token_text(operands.to_token(o)) + " ";
         b.push_back(s == PDFContentParser::Step::Keyword
                         ? ops + test::content_token_text(ContentToken::keyword(kw))
                         : ops + test::content_token_text(ContentToken::inline_image(img)));

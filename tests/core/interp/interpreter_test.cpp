@@ -175,6 +175,7 @@ TEST(Interpreter, DashIntentFlatnessMiterAndGs) {
       {"5 1 d", Dash{{{}, 1}}},
       {"[3] d", std::nullopt},
       {"[3 /x 2.5] (p) d", Dash{{{3, 2.5}, 0}}},
+      {"[3 [1] (s) 2] 0.5 d", Dash{{{3, 2}, 0.5}}},
   };
   for (const auto& c : cases) {
     PageRun r(c.content);
@@ -296,7 +297,15 @@ INSTANTIATE_TEST_SUITE_P(
         OpsCase{"1 2 (x) \"", {"show [(x)]"}},
         OpsCase{"1 2 3 \"", {"show [()]"}},
         OpsCase{"2 (x) \"", {}},
-        OpsCase{"<00410042> Tj", {"show [(\\x00A\\x00B)]"}}));
+        OpsCase{"<00410042> Tj", {"show [(\\x00A\\x00B)]"}},
+        // Arrays holding containers or words take the general token road.
+        OpsCase{"[(a) [9 (n)] (b) <</K 1>> -5] TJ", {"show [(a) (b) -5]"}},
+        OpsCase{"[(a) {(p) q} true (b)] TJ", {"show [(a) (b)]"}},
+        // A wrong closer drops the open array; the string after it is no array.
+        OpsCase{"[(a) 1 >> (b)] TJ", {}},
+        // Only the top array is shown, read from its own place.
+        OpsCase{"(zz) [(x) 7] [(y) 3 (w)] TJ", {"show [(y) 3 (w)]"}},
+        OpsCase{"[(a)] TJ [(b) 2] TJ", {"show [(a)]", "show [(b) 2]"}}));
 
 TEST(Interpreter, ShowsPassTheTextStateAndKeepNoPositionOfTheirOwn) {
   PageRun r("BT 1 0 0 1 72 700 Tm 12 TL (ab) Tj [(c) 5] TJ T* (d) ' 1 2 (e) \" ET");

@@ -57,8 +57,11 @@ void PDFLayoutAnalyzer::begin_page(const Rect& mediabox, const Matrix& ctm) {
   double h = std::fabs(r.y0 - r.y1);
   marked_content_stack_.clear();
   item_count_ = 0;
-  cur_item_.emplace(new_container(ArenaBox{0, 0, w, h}));
-  cur_item_->items.reserve(arena_.arena().item_hint());
+  cur_item_.emplace(ArenaBox{0, 0, w, h}, arena_.arena().take_page_items());
+  // A little over the hint: pages a few items longer than the last one
+  // should not double the list.
+  const std::size_t hint = arena_.arena().item_hint();
+  if (hint > 0 && cur_item_->items.capacity() < hint) cur_item_->items.reserve(hint + hint / 8);
 }
 
 std::optional<ArenaPage> PDFLayoutAnalyzer::end_page_arena() {
