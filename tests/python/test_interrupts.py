@@ -114,3 +114,32 @@ def test_file_truncated_while_read_is_an_error(tmp_path):
     out, err = p.communicate(timeout=120)
     assert p.returncode == 0, (p.returncode, err)
     assert out.strip() == "error: Failed to extract text: decode error: file truncated while being read", err
+
+
+FOREIGN_SIGBUS = r"""
+import faulthandler, os, signal, sys, _vostrel
+path = sys.argv[1]
+_vostrel.extract_text_from_path(path)
+# The crash reporter now sits over the guard's handler, and the next read puts
+# the guard first again with the reporter behind it.
+faulthandler.enable()
+_vostrel.extract_text_from_path(path)
+print("raising", flush=True)
+os.kill(os.getpid(), signal.SIGBUS)
+print("survived")
+"""
+
+
+def test_a_bus_error_not_from_a_file_still_ends_the_process(tmp_path):
+    # The reporter, handed the signal, puts us back and raises it again: that
+    # must end in the default action, not bounce between the two handlers.
+    path = tmp_path / "small.pdf"
+    path.write_bytes(busy_pdf(1, 10, shared=False))
+    p = child(FOREIGN_SIGBUS, str(path))
+    try:
+        out, err = p.communicate(timeout=30)
+    finally:
+        p.kill()
+    assert out.strip() == "raising"
+    assert p.returncode == -signal.SIGBUS
+    assert err.count("Bus error") == 1, err

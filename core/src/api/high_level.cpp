@@ -231,13 +231,19 @@ Result<PageStream> extract_pages_stream(ByteView bytes, std::optional<ExtractOpt
 
 namespace {
 
-// Every page of the stream, in page order, or the first error.
+// Every page of the stream, in page order, or the first error. The stream's
+// threads have ended when this returns, so a call (an interrupted one too)
+// leaves none behind.
 Result<std::vector<LTPage>> drain(PageStream& pages) {
   std::vector<LTPage> out;
   while (std::optional<Result<LTPage>> item = pages.next()) {
-    if (!item->ok()) return std::move(*item).error();
+    if (!item->ok()) {
+      pages.stop_and_wait();
+      return std::move(*item).error();
+    }
     out.push_back(std::move(*item).value());
   }
+  pages.stop_and_wait();
   // Workers asked to stop end the stream early, without an error.
   VOSTREL_CHECK(CancelScope::check());
   // The stream ends quietly when its workers stop early: that is not a

@@ -12,10 +12,11 @@
 //
 // Stopping: dropping the stream sets the cancel flag and closes the
 // receiving end, which wakes every worker blocked in a send; workers test
-// the flag before each page and before each send. Nothing waits for the
-// producer: it holds everything it uses through shared handles, and a guard
+// the flag before each page and before each send. Dropping waits for nothing:
+// the producer holds everything it uses through shared handles, and a guard
 // closes its sending end on every way out, so the consumer sees the end of
-// the channel once the producer is gone.
+// the channel once the producer is gone. A caller that must leave no thread
+// behind (a whole-document call) ends with stop_and_wait().
 #pragma once
 
 #include <atomic>
@@ -86,12 +87,23 @@ class OrderedStream {
       failed_ = o.failed_;
       max_buffered_ = o.max_buffered_;
       control_ = std::move(o.control_);
+      if (producer_.joinable()) producer_.detach();
+      producer_ = std::move(o.producer_);
     }
     return *this;
   }
   OrderedStream(const OrderedStream&) = delete;
   OrderedStream& operator=(const OrderedStream&) = delete;
-  ~OrderedStream() { stop(); }
+  ~OrderedStream() {
+    stop();
+    if (producer_.joinable()) producer_.detach();
+  }
+
+  // Stops the workers and waits until the producer thread has ended.
+  void stop_and_wait() {
+    stop();
+    if (producer_.joinable()) producer_.join();
+  }
 
   // The next (page index, result) in page order; none once every selected
   // page was handed out, after an error was handed out, or when the workers
@@ -118,6 +130,7 @@ class OrderedStream {
   bool failed_ = false;
   size_t max_buffered_ = 0;
   std::shared_ptr<StreamControl> control_;
+  std::thread producer_;
 };
 
 // ---- implementation ----
@@ -225,7 +238,7 @@ Result<OrderedStream<T>> OrderedStream<T>::start(PDFDocument::Ptr doc, std::vect
     doc.reset();
   };
   try {
-    std::thread(std::move(producer)).detach();
+    stream.producer_ = std::thread(std::move(producer));
   } catch (const std::system_error&) {
     return PdfError::decode_error("failed to spawn thread");
   }

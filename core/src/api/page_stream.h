@@ -28,6 +28,9 @@ class PageStream {
   // The selected page indices, in the order pages come out.
   const std::vector<size_t>& order() const { return inner_.order(); }
 
+  // Stops the workers and returns once every thread of the stream has ended.
+  void stop_and_wait() { inner_.stop_and_wait(); }
+
  private:
   stream::OrderedStream<LTPage> inner_;
 };

@@ -23,8 +23,25 @@ struct Slot {
 std::array<Slot, MapGuard::kMaxGuardedRanges> g_slots;
 struct sigaction g_previous {};
 
+// Set once a signal went on to the handler before us.
+std::atomic<bool> g_forwarded{false};
+
 // Hands a fault that is not ours to whoever handled SIGBUS before.
 void forward(int sig, siginfo_t* info, void* context) {
+  // A crash reporter behind us ends by putting its predecessor back (which
+  // can be us, when we were put first again over it) and raising the signal:
+  // that signal, coming back, takes the default action instead of bouncing
+  // between the two handlers for ever.
+  const bool raised = info == nullptr || info->si_code <= 0;
+  if (raised && g_forwarded.load(std::memory_order_acquire)) {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    raise(sig);
+    return;
+  }
+  g_forwarded.store(true, std::memory_order_release);
   if ((g_previous.sa_flags & SA_SIGINFO) != 0) {
     if (g_previous.sa_sigaction != nullptr) g_previous.sa_sigaction(sig, info, context);
     return;
