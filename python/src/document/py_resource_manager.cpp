@@ -54,7 +54,8 @@ void register_resource_manager(py::module_& m) {
       [](py::handle self, py::object objid, py::object spec) {
         PyPDFResourceManager& r = initialized_value<PyPDFResourceManager>(self);
         ExclusiveUse use(r.use);
-        // The spec gives at most the object number; the core never reads it.
+        // Of the font dictionary argument only its object number is used:
+        // the core builds fonts from the document, not from this copy.
         const std::optional<uint64_t> id =
             objid.is_none() ? objid_of_spec(spec) : std::optional<uint64_t>(to_u64(objid, "objid"));
         return r.inner.get_font(id, PDFDict{});
