@@ -119,7 +119,11 @@ void expand_frontier_best(const FrontierEntry& entry, FrontierBestParams& params
 // Pages of a few hundred boxes queue tens of thousands; n boxes
 // that all block one another queue about n^2, so text drawn thousands of times
 // at one place would otherwise take minutes.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+inline constexpr size_t kMaxQueuedGroupingEntries = size_t{1} << 16;
+#else
 inline constexpr size_t kMaxQueuedGroupingEntries = size_t{1} << 22;
+#endif
 
 // Runs the grouping on the elements (consumed); the result is one group for
 // two or more elements, the single element wrapped in a group for one, and
