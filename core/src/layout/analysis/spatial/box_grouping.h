@@ -120,7 +120,7 @@ void expand_frontier_best(const FrontierEntry& entry, FrontierBestParams& params
 // that all block one another queue about n^2, so text drawn thousands of times
 // at one place would otherwise take minutes.
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-inline constexpr size_t kMaxQueuedGroupingEntries = size_t{1} << 16;
+inline constexpr size_t kMaxQueuedGroupingEntries = size_t{1} << 14;
 #else
 inline constexpr size_t kMaxQueuedGroupingEntries = size_t{1} << 22;
 #endif
