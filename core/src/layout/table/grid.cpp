@@ -107,14 +107,19 @@ class CellFinder {
   std::vector<std::size_t> after(std::size_t p, const KeyList& keys, const EdgePoints& lists,
                                  KeyF64 PointKey::*coord) const {
     std::vector<std::size_t> out;
+    size_t sources = 0;
     for (const BBoxKey& k : keys) {
       const auto found = lists.find(k);
       if (found == lists.end()) continue;
       const std::vector<std::size_t>& list = found->second;
-      if (const auto at = find_in(list, p, coord))
+      if (const auto at = find_in(list, p, coord)) {
         out.insert(out.end(), list.begin() + static_cast<std::ptrdiff_t>(*at) + 1, list.end());
+        ++sources;
+      }
     }
-    sort_unique_by(out, coord);
+    // A point on one edge (the usual case) takes a tail of a list that is
+    // sorted and unique already.
+    if (sources > 1) sort_unique_by(out, coord);
     return out;
   }
 
