@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +42,9 @@ class CCITTG4Parser {
     Line bits;
     bool operator==(const CompletedLine&) const = default;
   };
+
+  // Takes each line as it completes, before the next one starts.
+  using LineSink = std::function<void(size_t y, std::span<const Pixel> bits)>;
 
   explicit CCITTG4Parser(size_t width, bool bytealign = false);
 
@@ -90,6 +95,10 @@ class CCITTG4Parser {
   // The pixels before `curpos` (clamped to the line), one digit each.
   std::string get_bits() const;
 
+  // While a sink is set, completed lines go to it instead of the list below,
+  // without being copied. An empty sink restores the list.
+  void set_line_sink(LineSink sink);
+
   bool has_completed_lines() const { return !completed_.empty(); }
   // Removes and returns the completed lines, in order.
   std::vector<CompletedLine> take_completed_lines();
@@ -120,6 +129,7 @@ class CCITTG4Parser {
   size_t n1_ = 0;
   size_t n2_ = 0;
   std::vector<CompletedLine> completed_;
+  LineSink sink_;
 };
 
 }  // namespace vostrel
