@@ -209,5 +209,53 @@ TEST(BoxGroupingTest, BestFirstSearchMatchesExhaustiveSearch) {
   }
 }
 
+// Boxes that block one another: every pair is refused at first, and most
+// queued pairs name a box merged since.
+TEST(BoxGroupingTest, BlockingLayoutsMatchExhaustiveSearch) {
+  struct Case {
+    const char* name;
+    std::vector<Box4> boxes;
+  };
+  auto repeated = [](size_t n, Box4 b) { return std::vector<Box4>(n, b); };
+  std::vector<Case> cases = {{"one place", repeated(70, {10, 10, 60, 20})}};
+  {
+    std::vector<Box4> stacks;
+    for (int i = 0; i < 60; ++i) stacks.push_back({10.0 + (i % 3) * 100, 10, 60.0 + (i % 3) * 100, 20});
+    cases.push_back({"three stacks", stacks});
+  }
+  {
+    std::vector<Box4> grid;  // overlapping cells: each union covers others
+    for (int r = 0; r < 8; ++r) {
+      for (int c = 0; c < 8; ++c) grid.push_back({c * 10.0, r * 5.0, c * 10.0 + 15, r * 5.0 + 8});
+    }
+    cases.push_back({"overlapping grid", grid});
+  }
+
+  for (const Case& c : cases) {
+    auto got = run(c.boxes);
+    ASSERT_EQ(got.size(), 1u) << c.name;
+    EXPECT_EQ(canonical(got[0]).first, reference_shape(c.boxes)) << c.name;
+  }
+}
+
+TEST(BoxGroupingTest, QueueLimitLeavesUnmergedElementsAsGroups) {
+  auto elements = [] {
+    std::vector<TextGroupElement> in;
+    for (int i = 0; i < 40; ++i) in.emplace_back(tagged_box({10, 10, 60, 20}, i));
+    return in;
+  };
+  ASSERT_EQ(group_textboxes_exact_impl(elements()).size(), 1u);
+
+  auto cut = group_textboxes_exact_impl(elements(), 200);
+  EXPECT_GT(cut.size(), 1u);
+  // Every box is still there, once.
+  std::multiset<int32_t> seen;
+  for (const LTTextGroup& g : cut) {
+    for (const TextBoxType& b : g.collect_textboxes()) seen.insert(index_of(b));
+  }
+  ASSERT_EQ(seen.size(), 40u);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(seen.count(i), 1u) << i;
+}
+
 }  // namespace
 }  // namespace vostrel

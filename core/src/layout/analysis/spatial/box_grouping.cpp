@@ -25,10 +25,9 @@ int64_t pair_dist(const std::vector<Box4>& bboxes, const std::vector<double>& ar
 // node share cache lines. The heap can hold millions of entries.
 constexpr size_t kArity = 4;
 
-void push_entry(std::vector<BestEntry>& heap, BestEntry e) {
+void sift_up(std::vector<BestEntry>& heap, size_t i) {
   const BestEntryLater later;
-  size_t i = heap.size();
-  heap.push_back(e);
+  const BestEntry e = heap[i];
   while (i > 0) {
     const size_t parent = (i - 1) / kArity;
     if (!later(heap[parent], e)) break;
@@ -38,14 +37,10 @@ void push_entry(std::vector<BestEntry>& heap, BestEntry e) {
   heap[i] = e;
 }
 
-BestEntry pop_entry(std::vector<BestEntry>& heap) {
+void sift_down(std::vector<BestEntry>& heap, size_t i) {
   const BestEntryLater later;
-  const BestEntry top = heap.front();
-  const BestEntry last = heap.back();
-  heap.pop_back();
+  const BestEntry e = heap[i];
   const size_t n = heap.size();
-  if (n == 0) return top;
-  size_t i = 0;
   for (;;) {
     const size_t first = i * kArity + 1;
     if (first >= n) break;
@@ -54,13 +49,103 @@ BestEntry pop_entry(std::vector<BestEntry>& heap) {
     for (size_t c = first + 1; c < stop; ++c) {
       if (later(heap[best], heap[c])) best = c;
     }
-    if (!later(last, heap[best])) break;
+    if (!later(e, heap[best])) break;
     heap[i] = heap[best];
     i = best;
   }
-  heap[i] = last;
-  return top;
+  heap[i] = e;
 }
+
+void make_heap(std::vector<BestEntry>& heap) {
+  if (heap.size() < 2) return;
+  for (size_t i = (heap.size() - 2) / kArity + 1; i-- > 0;) sift_down(heap, i);
+}
+
+// Pages whose boxes block one another (a form drawn many times at one place)
+// give every pair the same distance, so n^2 pair entries pass through the
+// heap and most of them name an element merged since. Entries are taken in
+// batches (heapified at once when many arrive between two pops), and once
+// about half of them are stale a sweep drops them, instead of popping each.
+// Only the order of equal keys can change, and equal keys name the same pair.
+class BestQueue {
+ public:
+  BestQueue(const std::vector<uint8_t>& done, size_t max_elements)
+      : done_(done), refs_(max_elements, 0) {}
+
+  // Settles the queue first: a sweep can leave it empty.
+  bool empty() {
+    settle();
+    return heap_.empty();
+  }
+  size_t pushed() const { return pushed_; }
+
+  void push(const BestEntry& e) {
+    if (!e.is_frontier()) {
+      ++refs_[e.a];
+      ++refs_[e.b];
+    }
+    pending_.push_back(e);
+    ++pushed_;
+  }
+
+  // Only after empty() said false.
+  BestEntry pop() {
+    const BestEntry top = heap_.front();
+    heap_.front() = heap_.back();
+    heap_.pop_back();
+    if (!heap_.empty()) sift_down(heap_, 0);
+    if (!top.is_frontier()) {
+      --refs_[top.a];
+      --refs_[top.b];
+    }
+    return top;
+  }
+
+  // Element e was merged: its entries are stale from now on.
+  void note_done(size_t e) { stale_ += refs_[e]; }
+
+ private:
+  static constexpr size_t kMinSweep = 1024;
+
+  void settle() {
+    if (stale_ >= kMinSweep && stale_ * 2 >= heap_.size() + pending_.size()) sweep();
+    if (pending_.empty()) return;
+    if (heap_.empty()) {
+      heap_.swap(pending_);
+      make_heap(heap_);
+    } else if (pending_.size() * 8 >= heap_.size()) {
+      heap_.insert(heap_.end(), pending_.begin(), pending_.end());
+      make_heap(heap_);
+    } else {
+      for (const BestEntry& e : pending_) {
+        heap_.push_back(e);
+        sift_up(heap_, heap_.size() - 1);
+      }
+    }
+    pending_.clear();
+  }
+
+  void sweep() {
+    auto stale = [this](const BestEntry& e) {
+      if (e.is_frontier() || (!done_[e.a] && !done_[e.b])) return false;
+      --refs_[e.a];
+      --refs_[e.b];
+      return true;
+    };
+    const size_t before = heap_.size();
+    heap_.erase(std::remove_if(heap_.begin(), heap_.end(), stale), heap_.end());
+    pending_.erase(std::remove_if(pending_.begin(), pending_.end(), stale), pending_.end());
+    if (heap_.size() != before) make_heap(heap_);
+    stale_ = 0;
+  }
+
+  const std::vector<uint8_t>& done_;
+  std::vector<uint32_t> refs_;  // live entries naming each element
+  std::vector<BestEntry> heap_;
+  std::vector<BestEntry> pending_;
+  size_t stale_ = 0;  // at least the stale entries, at most twice them
+  size_t pushed_ = 0;
+};
 
 }  // namespace
 
@@ -159,13 +244,13 @@ void expand_frontier_best(const FrontierEntry& entry, FrontierBestParams& params
   const auto& done = params.done;
   const auto& py_ids = params.py_ids;
   auto push_pair = [&params](int64_t dist, uint64_t id1, uint64_t id2, size_t e1, size_t e2) {
-    push_entry(params.best_heap, BestEntry{GroupHeapEntry{false, dist, id1, id2, e1, e2}});
+    params.found.push_back(BestEntry{GroupHeapEntry{false, dist, id1, id2, e1, e2}});
   };
   auto lb = [&nodes](size_t x, size_t y) {
     return calc_dist_lower_bound(nodes[x].stats, nodes[y].stats);
   };
   auto push_frontier = [&params](std::optional<FrontierEntry> f) {
-    if (f) push_entry(params.best_heap, BestEntry{*f});
+    if (f) params.found.push_back(BestEntry{*f});
   };
   const auto* group = std::get_if<PairModeGroupOther>(&entry.mode);
 
@@ -234,7 +319,8 @@ void expand_frontier_best(const FrontierEntry& entry, FrontierBestParams& params
   }
 }
 
-std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement> elements) {
+std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement> elements,
+                                                     size_t max_queued) {
   std::vector<LTTextGroup> result;
   const size_t n = elements.size();
   if (n == 0) return result;
@@ -276,21 +362,29 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
   auto [initial_nodes, root_idx] = SpatialNode::build(bbox_ids);
   DynamicSpatialTree dynamic_tree = DynamicSpatialTree::build(bbox_ids);
 
-  std::vector<BestEntry> heap;
+  done.assign(n, 0);
+  // Refused pairs sort after every other entry, so they wait in a queue of
+  // their own until the first one runs dry.
+  BestQueue queue(done, n + reserve_extra);
+  BestQueue refused(done, n + reserve_extra);
   {
     const NodeStats& rs = initial_nodes[root_idx].stats;
     if (auto f = FrontierEntry::new_initial(calc_dist_lower_bound(rs, rs), rs, rs, root_idx,
                                             root_idx)) {
-      push_entry(heap, BestEntry{*f});
+      queue.push(BestEntry{*f});
     }
   }
-  done.assign(n, 0);
+  std::vector<BestEntry> found;
 
-  while (!heap.empty()) {
-    BestEntry top = pop_entry(heap);
+  while (queue.pushed() + refused.pushed() <= max_queued) {
+    BestQueue* next = !queue.empty() ? &queue : !refused.empty() ? &refused : nullptr;
+    if (!next) break;
+    BestEntry top = next->pop();
     if (top.is_frontier()) {
-      FrontierBestParams params{initial_nodes, dynamic_tree, bboxes, areas, py_ids, done, heap};
+      FrontierBestParams params{initial_nodes, dynamic_tree, bboxes, areas, py_ids, done, found};
       expand_frontier_best(top.frontier(), params);
+      for (const BestEntry& e : found) queue.push(e);
+      found.clear();
       continue;
     }
     GroupHeapEntry best = top.pair();
@@ -304,13 +398,17 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
       });
       if (has_between) {
         best.skip_isany = true;
-        push_entry(heap, BestEntry{best});
+        refused.push(BestEntry{best});
         continue;
       }
     }
 
     done[e1] = 1;
     done[e2] = 1;
+    for (BestQueue* q : {&queue, &refused}) {
+      q->note_done(e1);
+      q->note_done(e2);
+    }
     if (!slots[e1]) throw std::logic_error("missing elem1");
     TextGroupElement left = std::move(*slots[e1]);
     slots[e1].reset();
@@ -338,9 +436,9 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
     const size_t group_leaf = dynamic_tree.insert(new_idx, new_bbox, new_py_id, bbox_ids);
     const NodeStats group_stats = dynamic_tree.nodes[group_leaf].stats;
     const NodeStats root_stats = dynamic_tree.nodes[dynamic_tree.root].stats;
-    push_entry(heap, BestEntry{FrontierEntry::new_group_other(
-                         calc_dist_lower_bound(group_stats, root_stats), new_py_id, new_idx,
-                         root_stats, group_leaf, dynamic_tree.root)});
+    queue.push(BestEntry{FrontierEntry::new_group_other(
+        calc_dist_lower_bound(group_stats, root_stats), new_py_id, new_idx, root_stats,
+        group_leaf, dynamic_tree.root)});
     ++next_py_id;
   }
 

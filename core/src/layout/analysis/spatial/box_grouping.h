@@ -110,15 +110,27 @@ struct FrontierBestParams {
   const std::vector<double>& areas;
   const std::vector<uint64_t>& py_ids;
   const std::vector<uint8_t>& done;
-  std::vector<BestEntry>& best_heap;  // a 4-ary heap under BestEntryLater
+  std::vector<BestEntry>& found;  // entries to queue, appended
 };
 
 void expand_frontier_best(const FrontierEntry& entry, FrontierBestParams& params);
 
+// Entries queued for one page before the search stops (40 bytes each).
+// Pages of a few hundred boxes queue tens of thousands; n boxes
+// that all block one another queue about n^2, so text drawn thousands of times
+// at one place would otherwise take minutes.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+inline constexpr size_t kMaxQueuedGroupingEntries = size_t{1} << 14;
+#else
+inline constexpr size_t kMaxQueuedGroupingEntries = size_t{1} << 22;
+#endif
+
 // Runs the grouping on the elements (consumed); the result is one group for
 // two or more elements, the single element wrapped in a group for one, and
-// nothing for none.
-std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement> elements);
+// nothing for none. Past `max_queued` entries the search stops, and the
+// elements not merged yet are returned each as a group, in the order made.
+std::vector<LTTextGroup> group_textboxes_exact_impl(
+    std::vector<TextGroupElement> elements, size_t max_queued = kMaxQueuedGroupingEntries);
 
 // The page's boxes, in the order line grouping produced them. The parameters
 // are not read.
