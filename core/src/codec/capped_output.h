@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 
 #include "codec/decoded_bytes.h"
 
@@ -44,6 +45,16 @@ class CappedOutput {
     }
     out_.data.insert(out_.data.end(), p, p + n);
     return true;
+  }
+  // Adds n zero bytes, or as many as fit when n would pass the cap (that
+  // marks the output full), and returns them for the caller to write in place.
+  std::span<uint8_t> extend(size_t n) {
+    if (out_.stopped_at_limit) return {};
+    const size_t at = out_.data.size();
+    const size_t room = cap_ - at;
+    out_.data.resize(at + std::min(n, room));
+    if (n > room) mark_full();
+    return {out_.data.data() + at, out_.data.size() - at};
   }
   bool fill(uint8_t b, size_t n) {
     if (out_.stopped_at_limit) return false;

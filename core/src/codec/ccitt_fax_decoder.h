@@ -38,7 +38,6 @@ class CCITTFaxDecoder {
   CCITTG4Parser parser_;
   bool reversed_;
   CappedOutput out_;
-  Bytes packed_;  // one packed line, reused
 };
 
 }  // namespace vostrel

@@ -1,15 +1,21 @@
 #include "codec/ccitt_g4_parser.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
+#include <utility>
 
 #include "codec/ccitt_code_tables.h"
+#include "codec/pixel_words.h"
 
 namespace vostrel {
 namespace {
 
 using ccitt::HuffTree;
 using ccitt::HuffValue;
+using ccitt::kEveryByte;
+using ccitt::load_le64;
 using ccitt::Mode;
 
 // Run lengths below this are terminating codes; longer ones are make-up codes
@@ -21,6 +27,28 @@ constexpr int64_t kMaxPos = std::numeric_limits<int64_t>::max();
 CCITTG4Parser::Pixel other(CCITTG4Parser::Pixel c) { return static_cast<CCITTG4Parser::Pixel>(1 - c); }
 
 int64_t line_size(const CCITTG4Parser::Line& line) { return static_cast<int64_t>(line.size()); }
+
+// The first pixel at or after `from` of colour c, or the line's size.
+size_t find_pixel(const CCITTG4Parser::Line& line, size_t from, CCITTG4Parser::Pixel c) {
+  if (from >= line.size()) return line.size();
+  const void* hit = std::memchr(line.data() + from, static_cast<unsigned char>(c), line.size() - from);
+  return hit ? static_cast<size_t>(static_cast<const CCITTG4Parser::Pixel*>(hit) - line.data()) : line.size();
+}
+
+// The first pixel in [from, size) not of colour c, or `size`. Eight pixels
+// per step: long runs are common in fax images.
+size_t find_other_pixel(const CCITTG4Parser::Line& line, size_t from, size_t size, CCITTG4Parser::Pixel c) {
+  const uint64_t all_c = kEveryByte * static_cast<uint8_t>(c);
+  size_t x = from;
+  for (; x + 8 <= size; x += 8) {
+    const uint64_t diff = load_le64(line.data() + x) ^ all_c;
+    if (diff != 0) return x + static_cast<size_t>(std::countr_zero(diff)) / 8;
+  }
+  for (; x < size; ++x) {
+    if (line[x] != c) return x;
+  }
+  return size;
+}
 
 }  // namespace
 
@@ -36,6 +64,7 @@ CCITTG4Parser::CCITTG4Parser(size_t width, bool bytealign)
 void CCITTG4Parser::reset() {
   y_ = 0;
   curline_.assign(width_, kWhite);
+  cur_white_from_ = 0;
   reset_line();
   state_ = ParseState::Mode;
   enter(ccitt::mode_tree());
@@ -44,7 +73,11 @@ void CCITTG4Parser::reset() {
 
 void CCITTG4Parser::reset_line() {
   refline_.swap(curline_);
-  curline_.assign(width_, kWhite);
+  std::swap(ref_white_from_, cur_white_from_);
+  // Only the part before the known white tail needs whitening.
+  if (curline_.size() == width_) std::fill_n(curline_.begin(), std::min(cur_white_from_, width_), kWhite);
+  else curline_.assign(width_, kWhite);
+  cur_white_from_ = 0;
   curpos_ = -1;
   color_ = kWhite;
 }
@@ -160,34 +193,50 @@ int64_t CCITTG4Parser::find_b1() const {
   const int64_t len = line_size(refline_);
   const Pixel c = color_;
   if (curpos_ >= len) return curpos_ == kMaxPos ? kMaxPos : curpos_ + 1;
-  for (int64_t x = std::max<int64_t>(curpos_, -1) + 1;; ++x) {
-    if (x >= len) return x;
-    if (x == 0) {
-      if (c == kWhite && refline_[0] != c) return 0;
-    } else if (refline_[x - 1] == c && refline_[x] != c) {
-      return x;
-    }
-  }
+  const int64_t start = std::max<int64_t>(curpos_, -1) + 1;
+  if (start == 0 && len > 0 && c == kWhite && refline_[0] != c) return 0;
+  // The first x >= max(start, 1) with pixel x - 1 of colour c and pixel x not.
+  const size_t from = static_cast<size_t>(std::max<int64_t>(start, 1) - 1);
+  const size_t at_c = find_pixel(refline_, from, c);
+  return at_c == refline_.size() ? len : static_cast<int64_t>(find_other_on_refline(at_c + 1, c));
 }
 
 // b2: the next changing element after b1 (back to a0's colour).
 int64_t CCITTG4Parser::find_b2(int64_t b1) const {
   const int64_t len = line_size(refline_);
   const Pixel c = color_;
-  for (int64_t x = b1;; ++x) {
-    if (x >= len) return x;
-    if (x == 0) {
-      if (c == kBlack && refline_[0] == c) return 0;
-    } else if (refline_[x - 1] != c && refline_[x] == c) {
-      return x;
-    }
+  if (b1 >= len) return b1;
+  if (b1 == 0 && c == kBlack && refline_[0] == c) return 0;
+  // The first x >= max(b1, 1) with pixel x - 1 not of colour c and pixel x of it.
+  const size_t from = static_cast<size_t>(std::max<int64_t>(b1, 1) - 1);
+  const size_t other_c = find_other_on_refline(from, c);
+  return other_c == refline_.size() ? len : static_cast<int64_t>(find_pixel(refline_, other_c + 1, c));
+}
+
+size_t CCITTG4Parser::find_other_on_refline(size_t from, Pixel c) const {
+  const size_t size = refline_.size();
+  const size_t white_from = std::min(ref_white_from_, size);
+  if (from < white_from) {
+    const size_t x = find_other_pixel(refline_, from, white_from, c);
+    if (x < white_from) return x;
+    from = white_from;
   }
+  if (from >= size) return size;
+  return c == kWhite ? size : from;
 }
 
 void CCITTG4Parser::fill(int64_t from, int64_t to, Pixel color) {
   from = std::max<int64_t>(from, 0);
   to = std::min(to, line_size(curline_));
-  if (from < to) std::fill(curline_.begin() + from, curline_.begin() + to, color);
+  if (from >= to) return;
+  if (color == kWhite) {
+    // The white tail is white already.
+    to = std::min(to, static_cast<int64_t>(std::min(cur_white_from_, curline_.size())));
+    if (from < to) std::fill(curline_.begin() + from, curline_.begin() + to, color);
+    return;
+  }
+  std::fill(curline_.begin() + from, curline_.begin() + to, color);
+  cur_white_from_ = std::max(cur_white_from_, static_cast<size_t>(to));
 }
 
 void CCITTG4Parser::do_vertical(int32_t dx) {
@@ -227,7 +276,9 @@ void CCITTG4Parser::do_horizontal(size_t n1, size_t n2) {
 void CCITTG4Parser::do_uncompressed(std::string_view bits) {
   for (char ch : bits) {
     if (curpos_ < 0 || curpos_ >= line_size(curline_)) continue;  // dropped
-    curline_[static_cast<size_t>(curpos_)] = static_cast<Pixel>(ch - '0');
+    const auto x = static_cast<size_t>(curpos_);
+    curline_[x] = static_cast<Pixel>(ch - '0');
+    if (curline_[x] != kWhite) cur_white_from_ = std::max(cur_white_from_, x + 1);
     ++curpos_;
     flush_line();
   }
@@ -235,7 +286,8 @@ void CCITTG4Parser::do_uncompressed(std::string_view bits) {
 
 void CCITTG4Parser::flush_line() {
   if (curpos_ >= 0 && static_cast<uint64_t>(curpos_) < width_) return;
-  completed_.push_back(CompletedLine{y_, curline_});
+  if (sink_) sink_(y_, curline_);
+  else completed_.push_back(CompletedLine{y_, curline_});
   ++y_;
   reset_line();
 }
@@ -251,6 +303,8 @@ std::string CCITTG4Parser::get_bits() const {
   }
   return s;
 }
+
+void CCITTG4Parser::set_line_sink(LineSink sink) { sink_ = std::move(sink); }
 
 std::vector<CCITTG4Parser::CompletedLine> CCITTG4Parser::take_completed_lines() {
   std::vector<CompletedLine> out;

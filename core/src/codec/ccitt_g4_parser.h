@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +43,9 @@ class CCITTG4Parser {
     bool operator==(const CompletedLine&) const = default;
   };
 
+  // Takes each line as it completes, before the next one starts.
+  using LineSink = std::function<void(size_t y, std::span<const Pixel> bits)>;
+
   explicit CCITTG4Parser(size_t width, bool bytealign = false);
 
   size_t width() const { return width_; }
@@ -55,7 +60,10 @@ class CCITTG4Parser {
 
   const Line& curline() const { return curline_; }
   // Replaces the current line; it may have another length than `width`.
-  void set_curline(Line line) { curline_ = std::move(line); }
+  void set_curline(Line line) {
+    curline_ = std::move(line);
+    cur_white_from_ = curline_.size();
+  }
   const Line& refline() const { return refline_; }
 
   Pixel color() const { return color_; }
@@ -90,6 +98,10 @@ class CCITTG4Parser {
   // The pixels before `curpos` (clamped to the line), one digit each.
   std::string get_bits() const;
 
+  // While a sink is set, completed lines go to it instead of the list below,
+  // without being copied. An empty sink restores the list.
+  void set_line_sink(LineSink sink);
+
   bool has_completed_lines() const { return !completed_.empty(); }
   // Removes and returns the completed lines, in order.
   std::vector<CompletedLine> take_completed_lines();
@@ -104,6 +116,8 @@ class CCITTG4Parser {
 
   int64_t find_b1() const;
   int64_t find_b2(int64_t b1) const;
+  // find_other_pixel over the reference line, skipping its white tail.
+  size_t find_other_on_refline(size_t from, Pixel c) const;
   // Sets the pixels [from, to) that lie inside the current line.
   void fill(int64_t from, int64_t to, Pixel color);
 
@@ -111,6 +125,11 @@ class CCITTG4Parser {
   bool bytealign_;
   Line curline_;
   Line refline_;
+  // Every pixel of the line from here on is white (a tail known without
+  // looking): blank lines and the blank right margin then cost nothing to
+  // clear or to search.
+  size_t cur_white_from_ = 0;
+  size_t ref_white_from_ = 0;
   int64_t curpos_ = -1;
   Pixel color_ = kWhite;
   size_t y_ = 0;
@@ -120,6 +139,7 @@ class CCITTG4Parser {
   size_t n1_ = 0;
   size_t n2_ = 0;
   std::vector<CompletedLine> completed_;
+  LineSink sink_;
 };
 
 }  // namespace vostrel

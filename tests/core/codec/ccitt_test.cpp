@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -174,6 +176,68 @@ TEST(CcittParser, LineSteps) {
   EXPECT_EQ(q.curline(), Line(4, 1));
 }
 
+// However a line's pixels were written, the line after it starts all white,
+// and the steps on it see the finished line as it was.
+TEST(CcittParser, ANewLineStartsWhiteWhateverTheLastOneHeld) {
+  struct Case {
+    const char* what;
+    std::function<void(CCITTG4Parser&)> write;  // writes and completes line 0
+    Line line0;
+    int64_t b1;  // where V0 from the start of line 1 goes, against line 0
+  };
+  const Case cases[] = {
+      {"horizontal mode, black to the end",
+       [](CCITTG4Parser& p) { p.do_horizontal(3, 9); },
+       {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 3},
+      {"vertical mode in black",
+       [](CCITTG4Parser& p) {
+         p.set_color(0);
+         p.do_vertical(0);
+       },
+       Line(12, 0), 0},
+      {"uncompressed pixels, the last one black",
+       [](CCITTG4Parser& p) {
+         p.set_curpos(0);
+         p.do_uncompressed("111111111110");
+       },
+       {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0}, 11},
+      {"white written over black",
+       [](CCITTG4Parser& p) {
+         p.set_color(0);
+         p.do_horizontal(5, 0);
+         p.set_curpos(2);
+         p.set_color(1);
+         p.do_horizontal(3, 0);
+         p.set_curpos(12);
+       },
+       {0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 0},
+      {"a line set by the caller",
+       [](CCITTG4Parser& p) {
+         p.set_curline({1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 0});
+         p.set_curpos(12);
+       },
+       {1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 0}, 2},
+  };
+  for (const Case& c : cases) {
+    CCITTG4Parser p(12);
+    c.write(p);
+    if (!p.has_completed_lines()) p.flush_line();  // uncompressed pixels complete the line themselves
+    const auto lines = p.take_completed_lines();
+    ASSERT_EQ(lines.size(), 1u) << c.what;
+    EXPECT_EQ(lines[0].bits, c.line0) << c.what;
+    EXPECT_EQ(p.refline(), c.line0) << c.what;
+    EXPECT_EQ(p.curline(), Line(12, 1)) << c.what;
+    p.do_vertical(0);
+    EXPECT_EQ(p.curpos(), c.b1) << c.what;
+    EXPECT_EQ(p.get_bits(), std::string(static_cast<size_t>(c.b1), '1')) << c.what;
+    // Completing line 1 in black leaves line 2 white too.
+    p.set_color(0);
+    p.do_horizontal(12, 0);
+    p.flush_line();
+    EXPECT_EQ(p.curline(), Line(12, 1)) << c.what;
+  }
+}
+
 // Widths, lines and positions that decoding never makes but a caller can set:
 // no step reads or writes outside a line.
 TEST(CcittParser, StepsStayInsideTheLines) {
@@ -257,6 +321,40 @@ TEST(CcittDecoder, DecodesTheStripOfAStandardEncoder) {
     pos += n;
   }
   EXPECT_EQ(pieces.close(), rows);
+}
+
+// Any pixel value other than the one that leaves its bit clear sets it, at
+// every position of a byte and in a line's last, partial byte.
+TEST(CcittDecoder, OutputLinePacksEveryPixel) {
+  std::mt19937 rng(28);
+  for (bool reversed : {false, true}) {
+    for (size_t n = 0; n <= 40; ++n) {
+      std::vector<CCITTG4Parser::Pixel> bits(n);
+      for (auto& b : bits) b = static_cast<CCITTG4Parser::Pixel>(rng() % 4 == 0 ? static_cast<int>(rng() % 256) - 128 : rng() % 2);
+      Bytes expected((n + 7) / 8, 0);
+      for (size_t i = 0; i < n; ++i) {
+        if (bits[i] != (reversed ? 1 : 0)) expected[i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
+      }
+      CCITTFaxDecoder d(n, false, reversed);
+      d.output_line(0, bits);
+      EXPECT_EQ(d.close(), expected) << "n " << n << " reversed " << reversed;
+    }
+  }
+}
+
+// Lines completed by step calls on the decoder's parser go out with the next
+// data, before the lines that data completes, and count towards the cap.
+TEST(CcittDecoder, LinesCompletedByStepsGoOutBeforeTheNextData) {
+  for (std::optional<size_t> cap : {std::optional<size_t>(), std::optional<size_t>(1)}) {
+    CCITTFaxDecoder d(8, false, false, cap);
+    d.parser().do_horizontal(3, 5);  // white 3, black 5: the line is full
+    d.parser().flush_line();
+    EXPECT_TRUE(d.close().empty());
+    d.feedbytes(bits_to_bytes("001 0111 0010"));  // horizontal: white 2, black 6
+    EXPECT_EQ(d.close(), cap ? Bytes{0xE0} : (Bytes{0xE0, 0xC0}));
+    EXPECT_EQ(d.stopped_at_limit(), cap.has_value());
+    EXPECT_FALSE(d.parser().has_completed_lines());
+  }
 }
 
 TEST(CcittDecoder, CloseCopiesAndKeepsTheDecoderUsable) {
