@@ -4,6 +4,7 @@
 #include <array>
 #include <deque>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -92,7 +93,7 @@ class CellFinder {
 
   // The entry of `p` in the list of `key`, found by `coord`; none when the
   // list does not hold it.
-  std::optional<std::size_t> find_in(const std::vector<std::size_t>& list, std::size_t p,
+  std::optional<std::size_t> find_in(std::span<const std::size_t> list, std::size_t p,
                                      KeyF64 PointKey::*coord) const {
     const KeyF64 c = points_[p].*coord;
     const auto it = std::lower_bound(list.begin(), list.end(), c, [&](std::size_t q, KeyF64 v) {
@@ -103,24 +104,34 @@ class CellFinder {
   }
 
   // The points after `p` on the edges of `keys` (below it on vertical edges,
-  // right of it on horizontal ones), by `coord`, without repeats.
-  std::vector<std::size_t> after(std::size_t p, const KeyList& keys, const EdgePoints& lists,
-                                 KeyF64 PointKey::*coord) const {
-    std::vector<std::size_t> out;
+  // right of it on horizontal ones), by `coord`, without repeats. A point on
+  // one edge (the usual case) gets a view of that edge's own list, which is
+  // sorted and unique already: copying it for every point of a long rule
+  // would make a grid cost the cube of its side. Several edges are merged
+  // into `merged`.
+  std::span<const std::size_t> after(std::size_t p, const KeyList& keys, const EdgePoints& lists,
+                                     KeyF64 PointKey::*coord,
+                                     std::vector<std::size_t>& merged) const {
+    merged.clear();
+    std::span<const std::size_t> only;
     size_t sources = 0;
     for (const BBoxKey& k : keys) {
       const auto found = lists.find(k);
       if (found == lists.end()) continue;
       const std::vector<std::size_t>& list = found->second;
       if (const auto at = find_in(list, p, coord)) {
-        out.insert(out.end(), list.begin() + static_cast<std::ptrdiff_t>(*at) + 1, list.end());
-        ++sources;
+        const std::span<const std::size_t> tail = std::span(list).subspan(*at + 1);
+        if (sources++ == 0) {
+          only = tail;
+        } else {
+          if (sources == 2) merged.assign(only.begin(), only.end());
+          merged.insert(merged.end(), tail.begin(), tail.end());
+        }
       }
     }
-    // A point on one edge (the usual case) takes a tail of a list that is
-    // sorted and unique already.
-    if (sources > 1) sort_unique_by(out, coord);
-    return out;
+    if (sources <= 1) return only;
+    sort_unique_by(merged, coord);
+    return merged;
   }
 
   std::size_t count_after(std::size_t p, const KeyList& keys, const EdgePoints& lists,
@@ -146,8 +157,9 @@ class CellFinder {
     if (n_below == 0) return std::nullopt;
     const std::size_t n_right = count_after(p, h_keys_[p], on_h_, &PointKey::x);
     if (n_right == 0) return std::nullopt;
-    const std::vector<std::size_t> below = after(p, v_keys_[p], on_v_, &PointKey::y);
-    const std::vector<std::size_t> right = after(p, h_keys_[p], on_h_, &PointKey::x);
+    std::vector<std::size_t> below_merged, right_merged;
+    const std::span<const std::size_t> below = after(p, v_keys_[p], on_v_, &PointKey::y, below_merged);
+    const std::span<const std::size_t> right = after(p, h_keys_[p], on_h_, &PointKey::x, right_merged);
     std::optional<std::size_t> best_b, best_r;
     if (n_below <= n_right) {
       for (std::size_t b : below) {
@@ -181,7 +193,7 @@ class CellFinder {
   // `side` on its own edges of that direction; when those are fewer than
   // `others`, they are walked instead (same order, same answer).
   std::optional<std::size_t> first_corner(std::size_t p, std::size_t side,
-                                          const std::vector<std::size_t>& others,
+                                          std::span<const std::size_t> others,
                                           KeyF64 PointKey::*coord) const {
     const bool along_x = coord == &PointKey::x;
     const KeyList& side_keys = along_x ? h_keys_[side] : v_keys_[side];
@@ -190,7 +202,8 @@ class CellFinder {
       return connects(p, other) && connects(c, other) && connects(c, side);
     };
     if (count_after(side, side_keys, side_lists, coord) < others.size()) {
-      for (std::size_t c : after(side, side_keys, side_lists, coord)) {
+      std::vector<std::size_t> merged;
+      for (std::size_t c : after(side, side_keys, side_lists, coord, merged)) {
         const auto at = find_in(others, c, coord);
         if (at && closes(others[*at], c)) return others[*at];
       }
