@@ -148,6 +148,19 @@ TEST(IntersectionsToCellsTest, LongRulesThatNeverCloseStayCheap) {
   EXPECT_TRUE(cells_of(edges).empty());
 }
 
+TEST(IntersectionsToCellsTest, StepBudgetKeepsTheCellsFoundSoFar) {
+  std::vector<double> at;
+  for (int i = 0; i <= 20; ++i) at.push_back(i * 10.0);
+  const auto [store, points] = intersections::edges_to_intersections(rules(at, at), 0, 0);
+  const Cells all = grid::intersections_to_cells(store, points);
+  ASSERT_EQ(all.size(), 400u);
+  const Cells cut = grid::intersections_to_cells(store, points, 50);
+  ASSERT_FALSE(cut.empty());
+  ASSERT_LT(cut.size(), all.size());
+  EXPECT_TRUE(std::equal(cut.begin(), cut.end(), all.begin()));
+  EXPECT_TRUE(grid::intersections_to_cells(store, points, 0).empty());
+}
+
 TEST(CellsToTablesTest, GroupsByCornersAndOrdersByTopLeft) {
   using Tables = std::vector<Cells>;
   struct Case {

@@ -44,7 +44,8 @@ bool edge_lists_intersect(const KeyList& a, const KeyList& b) {
 // horizontal one by x.
 class CellFinder {
  public:
-  CellFinder(const EdgeStore& store, const IntersectionMap& intersections) {
+  CellFinder(const EdgeStore& store, const IntersectionMap& intersections, std::size_t max_steps)
+      : steps_left_(max_steps) {
     points_.reserve(intersections.size());
     for (const auto& entry : intersections) points_.push_back(entry.first);
     std::stable_sort(points_.begin(), points_.end(), PointKeyLess{});
@@ -67,7 +68,7 @@ class CellFinder {
 
   std::vector<BBox> cells() const {
     std::vector<BBox> out;
-    for (std::size_t p = 0; p < points_.size(); ++p) {
+    for (std::size_t p = 0; p < points_.size() && steps_left_ > 0; ++p) {
       if (const std::optional<BBox> cell = cell_at(p)) out.push_back(*cell);
     }
     return out;
@@ -75,6 +76,13 @@ class CellFinder {
 
  private:
   static BBox edge_box(const EdgeObj& e) { return BBox{e.x0, e.top, e.x1, e.bottom}; }
+
+  // One candidate checked; false once the page's budget is spent.
+  bool spend() const {
+    if (steps_left_ == 0) return false;
+    --steps_left_;
+    return true;
+  }
 
   void sort_unique_by(std::vector<std::size_t>& list, KeyF64 PointKey::*coord) const {
     std::stable_sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) {
@@ -163,6 +171,7 @@ class CellFinder {
     std::optional<std::size_t> best_b, best_r;
     if (n_below <= n_right) {
       for (std::size_t b : below) {
+        if (!spend()) return std::nullopt;
         if (!connects(p, b)) continue;
         if (const std::optional<std::size_t> r = first_corner(p, b, right, &PointKey::x)) {
           best_b = b;
@@ -173,6 +182,7 @@ class CellFinder {
     } else {
       // The nearest bottom over all R; the first R (by x) keeps a tie.
       for (std::size_t r : right) {
+        if (!spend()) return std::nullopt;
         if (!connects(p, r)) continue;
         const std::optional<std::size_t> b = first_corner(p, r, below, &PointKey::y);
         if (b && (!best_b || KeyF64Less{}(points_[*b].y, points_[*best_b].y))) {
@@ -204,12 +214,14 @@ class CellFinder {
     if (count_after(side, side_keys, side_lists, coord) < others.size()) {
       std::vector<std::size_t> merged;
       for (std::size_t c : after(side, side_keys, side_lists, coord, merged)) {
+        if (!spend()) return std::nullopt;
         const auto at = find_in(others, c, coord);
         if (at && closes(others[*at], c)) return others[*at];
       }
       return std::nullopt;
     }
     for (std::size_t other : others) {
+      if (!spend()) return std::nullopt;
       const PointKey corner = along_x ? PointKey{points_[other].x, points_[side].y}
                                       : PointKey{points_[side].x, points_[other].y};
       const auto c = index_.find(corner);
@@ -224,6 +236,7 @@ class CellFinder {
   std::vector<KeyList> h_keys_;
   EdgePoints on_v_;
   EdgePoints on_h_;
+  mutable std::size_t steps_left_;
 };
 
 // (top, x0) of a cell; a NaN compares as neither less nor greater.
@@ -235,9 +248,10 @@ bool corner_less(const BBox& a, const BBox& b) {
 
 }  // namespace
 
-std::vector<BBox> intersections_to_cells(const EdgeStore& store, const IntersectionMap& intersections) {
+std::vector<BBox> intersections_to_cells(const EdgeStore& store, const IntersectionMap& intersections,
+                                         std::size_t max_steps) {
   if (intersections.empty()) return {};
-  return CellFinder(store, intersections).cells();
+  return CellFinder(store, intersections, max_steps).cells();
 }
 
 std::vector<std::vector<BBox>> cells_to_tables(std::vector<BBox> cells) {

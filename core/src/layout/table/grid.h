@@ -1,6 +1,7 @@
 // Cells from intersection points, and tables from cells that share corners.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "layout/table/bbox.h"
@@ -9,12 +10,23 @@
 
 namespace vostrel::grid {
 
+// Candidate corners checked per page before the cell search stops. A ruled
+// table checks a few per point; rules drawn to cross everywhere without
+// closing cells can ask for the square of the points.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+inline constexpr std::size_t kMaxCellSearchSteps = std::size_t{1} << 18;
+#else
+inline constexpr std::size_t kMaxCellSearchSteps = std::size_t{1} << 25;
+#endif
+
 // For every point (by x, then y), the cell whose corners are points joined
 // by ruling edges, preferring the nearest bottom and then the nearest right;
 // a point gives at most one cell. Edges are told apart by the bit patterns
 // of their boxes, so two edges with identical boxes count as one. Cells come
-// in the order of their top-left points.
-std::vector<BBox> intersections_to_cells(const EdgeStore& store, const IntersectionMap& intersections);
+// in the order of their top-left points. Past `max_steps` candidates the
+// search stops and the cells found so far are returned.
+std::vector<BBox> intersections_to_cells(const EdgeStore& store, const IntersectionMap& intersections,
+                                         std::size_t max_steps = kMaxCellSearchSteps);
 
 // Cells grouped by shared corners (breadth first from the lowest unvisited
 // cell), the groups ordered by their smallest (top, x0) and those of one
