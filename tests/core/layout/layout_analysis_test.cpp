@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -456,6 +457,47 @@ TEST(LayoutAnalysisTest, BoxMembersMatchAFullRescan) {
       const auto& got = arena.boxes[boxes[b].v].lines;
       ASSERT_EQ(got.size(), want.size()) << b;
       for (size_t m = 0; m < want.size(); ++m) EXPECT_EQ(got[m].v, want[m].v) << b << " " << m;
+    }
+  }
+}
+
+TEST(LayoutAnalysisTest, IndexedOverlapScanMatchesTheFullScan) {
+  // Large sets go through the tree; dropping it gives the plain scan. Boxes
+  // and queries include inverted, NaN and infinite corners and crowded spots.
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  std::mt19937 rng(11);
+  auto coord = [&rng]() -> double {
+    switch (rng() % 40) {
+      case 0: return kNaN;
+      case 1: return kInf;
+      case 2: return -kInf;
+      default: return static_cast<double>(rng() % 1000);
+    }
+  };
+  auto box = [&]() -> Box4 {
+    if (rng() % 4 == 0) {  // a crowded spot
+      const double x = 100 + static_cast<double>(rng() % 3), y = 200 + static_cast<double>(rng() % 3);
+      return {x, y, x + 10, y + 12};
+    }
+    const double x = coord(), y = coord();
+    return {x, y, x + static_cast<double>(rng() % 60) - 5, y + static_cast<double>(rng() % 30) - 5};
+  };
+  for (size_t n : {RectSoA::kIndexedFrom, size_t{3001}}) {
+    std::vector<Box4> boxes(n);
+    for (Box4& b : boxes) b = box();
+    const RectSoA indexed = RectSoA::from_bboxes(boxes);
+    ASSERT_TRUE(indexed.index.has_value());
+    RectSoA plain = indexed;
+    plain.index.reset();
+    std::vector<size_t> got, want;
+    for (int k = 0; k < 400; ++k) {
+      const Box4 q = k % 2 ? boxes[rng() % n] : box();
+      for (size_t limit : {size_t{1}, size_t{5}, size_t{1024}, static_cast<size_t>(-1)}) {
+        indexed.overlap_into(q, got, limit);
+        plain.overlap_into(q, want, limit);
+        ASSERT_EQ(got, want) << n << " " << k << " " << limit;
+      }
     }
   }
 }

@@ -5,9 +5,11 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "layout/types/lt_component.h"
+#include "utils/plane.h"
 
 namespace vostrel {
 
@@ -18,6 +20,12 @@ struct RectSoA {
   std::vector<Pair> x1;  // negated
   std::vector<Pair> y1;  // negated
   size_t len = 0;
+  // Past kIndexedFrom boxes, a packed R-tree narrows each scan to the boxes
+  // near q: pages of many thousands of lines would otherwise make box
+  // building quadratic.
+  std::optional<plane_detail::PackedTree> index;
+
+  static constexpr size_t kIndexedFrom = 512;
 
   static RectSoA from_bboxes(const std::vector<Box4>& boxes);
 
