@@ -20,7 +20,7 @@ struct RectSoA {
   std::vector<Pair> x1;  // negated
   std::vector<Pair> y1;  // negated
   size_t len = 0;
-  // Past kIndexedFrom boxes, a packed R-tree narrows each scan to the boxes
+  // From kIndexedFrom boxes on, a packed R-tree narrows each scan to the boxes
   // near q: pages of many thousands of lines would otherwise make box
   // building quadratic.
   std::optional<plane_detail::PackedTree> index;
