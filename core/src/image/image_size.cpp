@@ -33,6 +33,20 @@ std::optional<uint64_t> expected_image_len_uncapped(int32_t width, int32_t heigh
   return std::nullopt;
 }
 
+std::optional<uint64_t> expected_image_len_resolved(int32_t width, int32_t height, int32_t bits,
+                                                    const ImageColorSpace& cs) {
+  if (width < 1 || height < 1 || bits < 1) return std::nullopt;
+  const uint64_t w = static_cast<uint64_t>(width);
+  const uint64_t h = static_cast<uint64_t>(height);
+  if (cs.indexed) {
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8) return std::nullopt;
+    return saturating_mul((w * static_cast<uint64_t>(bits) + 7) / 8, h);
+  }
+  if (bits == 1) return saturating_mul((w + 7) / 8, h);
+  if (bits == 8) return saturating_mul(saturating_mul(w, h), cs.ncomponents);
+  return std::nullopt;
+}
+
 uint64_t predictor_overhead(const FilterList& filters, int32_t height) {
   for (const FilterSpec& f : filters) {
     const std::optional<int64_t> p = f.int_param("Predictor");

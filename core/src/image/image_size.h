@@ -8,6 +8,7 @@
 #include <string>
 
 #include "image/filter_spec.h"
+#include "model/image_color_space.h"
 
 namespace vostrel::image {
 
@@ -20,6 +21,11 @@ inline constexpr uint64_t kMaxImageBytes = 0x10000000;
 // bits; a product beyond that range saturates.
 std::optional<uint64_t> expected_image_len_uncapped(int32_t width, int32_t height, int32_t bits,
                                                     std::span<const std::string> colorspace);
+
+// The same for a resolved colour space: its components count, and an
+// Indexed space's samples of 1, 2, 4 or 8 bits are one component each.
+std::optional<uint64_t> expected_image_len_resolved(int32_t width, int32_t height, int32_t bits,
+                                                    const ImageColorSpace& cs);
 
 // One type byte per row (`height` bytes) when some filter has a row
 // predictor (Predictor 2 or 10 and up): the first such filter counts.

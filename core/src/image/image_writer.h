@@ -21,7 +21,9 @@
 
 #include "converter/base/image_export_sink.h"
 #include "error/result.h"
+#include "model/image_color_space.h"
 #include "model/pdf_object.h"
+#include "model/shared_bytes.h"
 
 namespace vostrel {
 
@@ -39,8 +41,18 @@ class ImageWriter : public ImageExportSink {
   // `bits` its BitsPerComponent, `colorspace` its colour-space names. A
   // failure leaves the counter advanced when a file name was drawn, and
   // possibly a partly written file.
+  // With `resolved` (the colour space resolved against the document, when
+  // known) it decides the components and the output instead of the names:
+  // Indexed samples are expanded through the lookup table, and ICC-based
+  // spaces of 1 or 3 components are written as grey or RGB. Decoded data
+  // longer than the image should be is written as ".bin".
   Result<std::string> export_image(std::string_view name, const PDFStream& stream, SrcSize srcsize,
-                                   int32_t bits, const std::vector<std::string>& colorspace) override;
+                                   int32_t bits, const std::vector<std::string>& colorspace,
+                                   const ImageColorSpace* resolved) override;
+  Result<std::string> export_image(std::string_view name, const PDFStream& stream, SrcSize srcsize,
+                                   int32_t bits, const std::vector<std::string>& colorspace) {
+    return export_image(name, stream, srcsize, bits, colorspace, nullptr);
+  }
 
   // Writes `data` as "{name}_{n}{ext}" with the next number n.
   Result<std::string> write_and_return_filename(std::string_view name, std::string_view ext, ByteView data);
@@ -51,6 +63,11 @@ class ImageWriter : public ImageExportSink {
 
  private:
   explicit ImageWriter(std::filesystem::path outdir) : outdir_(std::move(outdir)) {}
+
+  // An Indexed image's samples through its lookup table, as a grey or RGB
+  // bitmap; ".bin" of the samples when the base is neither.
+  Result<std::string> write_indexed(std::string_view name, Bytes data, int32_t width, int32_t height,
+                                    int32_t bits, const ImageColorSpace& cs);
 
   std::filesystem::path outdir_;
   size_t seq_ = 0;

@@ -1,5 +1,6 @@
 #include "image/stream_filters.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "codec/runlength.h"
 #include "image/export_predictors.h"
 #include "image/image_names.h"
+#include "image/image_size.h"
 
 namespace vostrel::image {
 namespace {
@@ -45,7 +47,7 @@ Result<Bytes> run_codec(Codec codec, const FilterSpec& filter, const Bytes& data
   const std::optional<size_t> limit = decoder_limit(max_len);
   switch (codec) {
     case Codec::Flate:
-      return flate_decode_limited(data, max_len);
+      return VOSTREL_TRY(inflate_zlib_checked(data, limit)).data;
     case Codec::Lzw: {
       const int64_t early = filter.int_param("EarlyChange").value_or(1);
       return lzwdecode_with_earlychange(data, early != 0 ? 1 : 0, limit).data;
@@ -110,14 +112,33 @@ Result<Bytes> flate_decode_limited(ByteView data, std::optional<uint64_t> max_le
 }
 
 Result<Bytes> decode_stream_data_limited(const PDFStream& stream, const FilterList& filters,
-                                         std::optional<uint64_t> max_len) {
+                                         std::optional<uint64_t> max_len, bool* too_long) {
+  // The cap is the final image's size: an ASCII layer or a codec in front of
+  // the last one may well give more.
+  size_t last_codec = 0;
+  for (size_t i = 0; i < filters.size(); ++i) {
+    const Codec codec = codec_of(filters[i].name);
+    if (codec == Codec::Passthrough) break;
+    if (codec != Codec::Other) last_codec = i;
+  }
+  const std::optional<uint64_t> inner_len =
+      max_len ? std::optional<uint64_t>(std::max(*max_len, kMaxImageBytes)) : std::nullopt;
+
   Bytes data = stream.rawdata.to_vector();
-  for (const FilterSpec& filter : filters) {
+  for (size_t i = 0; i < filters.size(); ++i) {
+    const FilterSpec& filter = filters[i];
+    const bool final_part = i >= last_codec;
+    const std::optional<uint64_t> limit = final_part ? max_len : inner_len;
+    const auto check = [&](const Bytes& d) -> Status {
+      if (!limit || d.size() <= *limit) return {};
+      if (final_part && too_long != nullptr) *too_long = true;
+      return exceeds_expected_size(d.size(), *limit);
+    };
     const Codec codec = codec_of(filter.name);
     if (codec == Codec::Passthrough) return data;
     if (codec != Codec::Other) {
-      data = VOSTREL_TRY(run_codec(codec, filter, data, max_len));
-      VOSTREL_CHECK(check_len(data, max_len));
+      data = VOSTREL_TRY(run_codec(codec, filter, data, limit));
+      VOSTREL_CHECK(check(data));
     }
     const std::optional<int64_t> predictor = filter.int_param("Predictor");
     if (!predictor || (*predictor != 2 && *predictor < 10)) continue;
@@ -126,7 +147,7 @@ Result<Bytes> decode_stream_data_limited(const PDFStream& stream, const FilterLi
       data = VOSTREL_TRY(apply_tiff_predictor(data, params));
     else
       data = VOSTREL_TRY(apply_png_predictor(data, params));
-    VOSTREL_CHECK(check_len(data, max_len));
+    VOSTREL_CHECK(check(data));
   }
   return data;
 }

@@ -21,12 +21,14 @@ FilterList get_filters(const PDFStream& stream);
 // The stream's raw bytes run through `filters` in order. Flate, LZW,
 // ASCII85, ASCIIHex and RunLength are decoded, each followed by its
 // predictor; at a JPEG, JPEG 2000 or JBIG2 filter the data is returned as it
-// stands; other filters leave it unchanged. With `max_len`, data longer than
-// that after a filter or a predictor is DecodeError "decoded data exceeds
-// expected size ({} > {})"; the decoders themselves stop one byte past the
-// cap, so that length is where decoding stopped.
+// stands; other filters leave it unchanged. With `max_len`, the chain's
+// output (from its last codec on) longer than that is DecodeError "decoded
+// data exceeds expected size ({} > {})", and `too_long`, when given, is set;
+// the outputs of the codecs before it are held to kMaxImageBytes. The
+// decoders themselves stop one byte past their limit, so that length is
+// where decoding stopped.
 Result<Bytes> decode_stream_data_limited(const PDFStream& stream, const FilterList& filters,
-                                         std::optional<uint64_t> max_len);
+                                         std::optional<uint64_t> max_len, bool* too_long = nullptr);
 
 // zlib-wrapped deflate under the same cap; a damaged stream is DecodeError
 // "FlateDecode error: {}" with zlib's text.

@@ -1,5 +1,8 @@
 #include "interp/pdf_content_parser.h"
 
+#include <cstdint>
+#include <string_view>
+
 namespace vostrel {
 
 namespace {
@@ -151,11 +154,73 @@ Bytes PDFContentParser::get_inline_eos(const PSTokenDict& dict) {
   return Bytes{'E', 'I'};
 }
 
+namespace {
+
+const PSToken* inline_entry(const PSTokenDict& dict, std::string_view abbreviation, std::string_view key) {
+  auto it = dict.find(abbreviation);
+  if (it == dict.end()) it = dict.find(key);
+  return it == dict.end() ? nullptr : &it->second;
+}
+
+std::optional<uint64_t> positive_int(const PSToken* t) {
+  if (t == nullptr || t->int_if() == nullptr || *t->int_if() < 1) return std::nullopt;
+  return static_cast<uint64_t>(*t->int_if());
+}
+
+// Components of an inline colour space written out in full; none for a
+// resource name or a space whose count is not in the dictionary itself.
+std::optional<uint64_t> inline_components(const PSToken* cs) {
+  if (cs == nullptr) return std::nullopt;
+  const std::string* name = cs->literal_if();
+  if (name == nullptr) {
+    const PSTokenArray* a = cs->array_if();
+    if (a == nullptr || a->empty()) return std::nullopt;
+    name = (*a)[0].literal_if();
+    if (name == nullptr) return std::nullopt;
+    if (*name == "I" || *name == "Indexed") return 1;
+    if (*name == "CalGray") return 1;
+    if (*name == "CalRGB" || *name == "Lab") return 3;
+    if (a->size() != 1) return std::nullopt;
+  }
+  if (*name == "G" || *name == "DeviceGray") return 1;
+  if (*name == "RGB" || *name == "DeviceRGB") return 3;
+  if (*name == "CMYK" || *name == "DeviceCMYK") return 4;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<uint64_t> PDFContentParser::inline_data_length(const PSTokenDict& dict) {
+  if (const PSToken* f = inline_entry(dict, "F", "Filter")) {
+    const PSTokenArray* a = f->array_if();
+    if (a == nullptr || !a->empty()) return std::nullopt;
+  }
+  const std::optional<uint64_t> w = positive_int(inline_entry(dict, "W", "Width"));
+  const std::optional<uint64_t> h = positive_int(inline_entry(dict, "H", "Height"));
+  constexpr uint64_t kMaxSide = uint64_t{1} << 32;
+  if (!w || !h || *w > kMaxSide || *h > kMaxSide) return std::nullopt;
+  uint64_t bits = 1;
+  uint64_t components = 1;
+  const PSToken* mask = inline_entry(dict, "IM", "ImageMask");
+  if (mask == nullptr || mask->bool_if() == nullptr || !*mask->bool_if()) {
+    const std::optional<uint64_t> bpc = positive_int(inline_entry(dict, "BPC", "BitsPerComponent"));
+    const std::optional<uint64_t> n = inline_components(inline_entry(dict, "CS", "ColorSpace"));
+    if (!bpc || *bpc > 16 || !n) return std::nullopt;
+    bits = *bpc;
+    components = *n;
+  }
+  // A row holds below 2^38 bits; only the product with the rows can overflow.
+  const uint64_t row = (*w * components * bits + 7) / 8;
+  uint64_t total;
+  if (__builtin_mul_overflow(row, *h, &total)) return std::nullopt;
+  return total;
+}
+
 void PDFContentParser::read_inline_image(size_t id_pos) {
   in_inline_dict_ = false;
   event_image_.dict = build_inline_dict();
   Bytes marker = get_inline_eos(event_image_.dict);
-  event_image_.data = lexer_.read_inline_data(marker);
+  event_image_.data = lexer_.read_inline_data(marker, inline_data_length(event_image_.dict));
   pos_ = lexer_.tell();
   event_pos_ = id_pos;
 }

@@ -86,6 +86,10 @@ class PDFContentParser {
     operand_pos_.clear();
   }
   static Bytes get_inline_eos(const PSTokenDict& dict);
+  // The byte count of unfiltered data that the dictionary fixes (width,
+  // height, bits and a colour space written out, or an image mask); none
+  // otherwise.
+  static std::optional<uint64_t> inline_data_length(const PSTokenDict& dict);
 
   size_t pos_ = 0;
   size_t total_len_ = 0;

@@ -3,8 +3,10 @@
 // case calling the device directly (no virtual call, no table of handlers).
 #pragma once
 
+#include <concepts>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "document/pdf_page.h"
 #include "interp/content_token.h"
 #include "interp/device/pdf_device.h"
+#include "interp/image_color_space_resolver.h"
 #include "interp/pdf_content_parser.h"
 #include "interp/pdf_page_interpreter_base.h"
 #include "parser/keyword.h"
@@ -162,7 +165,7 @@ class PDFPageInterpreter : public PDFPageInterpreterBase {
     auto run = prepare_xobject(name, bytes, &image);
     if (image) {
       device_->begin_figure(name, Rect{0, 0, 1, 1}, Matrix::identity());
-      device_->render_image(name, *image);
+      render_image_to_device(name, *image);
       device_->end_figure(name);
       return;
     }
@@ -251,8 +254,25 @@ class PDFPageInterpreter : public PDFPageInterpreterBase {
     PDFStream stream = inline_image_stream(std::move(img));
     const std::string name = "inline" + std::to_string(inline_image_id_++);
     device_->begin_figure(name, Rect{0, 0, 1, 1}, Matrix::identity());
-    device_->render_image(name, stream);
+    render_image_to_device(name, stream);
     device_->end_figure(name);
+  }
+
+  // Devices that export images also get the image's colour space resolved
+  // against the resources in force; others only the stream.
+  void render_image_to_device(std::string_view name, const PDFStream& stream) {
+    if constexpr (requires(Device& d, std::string_view n, const PDFStream& s, const ImageColorSpace& cs) {
+                    { d.wants_image_colorspace() } -> std::convertible_to<bool>;
+                    d.render_image(n, s, cs);
+                  }) {
+      if (device_->wants_image_colorspace()) {
+        const ImageColorSpace cs =
+            ImageColorSpaceResolver(doc_, resources_).resolve(stream.get_any({"ColorSpace", "CS"}));
+        device_->render_image(name, stream, cs);
+        return;
+      }
+    }
+    device_->render_image(name, stream);
   }
 
   Device* device_;

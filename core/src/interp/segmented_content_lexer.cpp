@@ -1,5 +1,7 @@
 #include "interp/segmented_content_lexer.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -463,9 +465,50 @@ SegmentedContentLexer::OperandStatus SegmentedContentLexer::parse_keyword(Conten
   return keyword_token(scratch_, out, kw);
 }
 
-Bytes SegmentedContentLexer::read_inline_data(ByteView marker) {
+namespace {
+
+// One white-space byte, CR LF counting as one end-of-line.
+void skip_one_whitespace(SegmentedCursor& cursor) {
+  const int c = cursor.peek();
+  if (!is_content_whitespace(c)) return;
+  cursor.advance_one();
+  if (c == '\r' && cursor.peek() == '\n') cursor.advance_one();
+}
+
+// Moves past `marker` and one white-space byte when the marker stands at the
+// cursor followed by white space or the end of the content.
+bool take_end_marker(SegmentedCursor& cursor, ByteView marker) {
+  if (!cursor.match_bytes(marker)) return false;
+  const int after = cursor.peek_at(marker.size());
+  if (after >= 0 && !is_content_whitespace(after)) return false;
+  cursor.advance(marker.size());
+  if (is_content_whitespace(cursor.peek())) cursor.advance_one();
+  return true;
+}
+
+}  // namespace
+
+Bytes SegmentedContentLexer::read_inline_data(ByteView marker, std::optional<uint64_t> known_len) {
   Bytes data;
-  while (is_content_whitespace(cursor.peek())) cursor.advance_one();
+  skip_one_whitespace(cursor);
+  if (known_len && *known_len <= cursor.total_len() - cursor.tell()) {
+    // Binary data may hold anything, the marker included: take exactly the
+    // declared bytes when the marker follows them.
+    const size_t start = cursor.tell();
+    size_t left = static_cast<size_t>(*known_len);
+    data.reserve(left);
+    while (left > 0 && !cursor.at_end()) {
+      ByteView s = cursor.current_slice();
+      const size_t n = std::min(left, s.size());
+      data.insert(data.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n));
+      cursor.advance(n);
+      left -= n;
+    }
+    while (is_content_whitespace(cursor.peek())) cursor.advance_one();
+    if (take_end_marker(cursor, marker)) return data;
+    data.clear();
+    cursor.set_pos(start);
+  }
   const int m0 = marker.size() > 0 ? marker[0] : -1;
   while (!cursor.at_end()) {
     // Copy bytes that cannot start the marker in bulk.
@@ -475,17 +518,12 @@ Bytes SegmentedContentLexer::read_inline_data(ByteView marker) {
     data.insert(data.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(i));
     cursor.advance(i);
     if (cursor.at_end()) break;
-    if (cursor.match_bytes(marker)) {
-      int after = cursor.peek_at(marker.size());
-      if (after < 0 || is_content_whitespace(after)) {
-        cursor.advance(marker.size());
-        if (is_content_whitespace(cursor.peek())) cursor.advance_one();
-        break;
-      }
-    }
+    if (take_end_marker(cursor, marker)) break;
     data.push_back(static_cast<uint8_t>(cursor.advance_one()));
   }
-  while (!data.empty() && (data.back() == '\r' || data.back() == '\n')) data.pop_back();
+  // Only the end-of-line written before the marker; data may end in CR or LF.
+  if (!data.empty() && data.back() == '\n') data.pop_back();
+  if (!data.empty() && data.back() == '\r') data.pop_back();
   return data;
 }
 

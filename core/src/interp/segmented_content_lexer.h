@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,9 +47,11 @@ class SegmentedContentLexer {
   void set_pos(size_t p) { cursor.set_pos(p); }
   size_t total_len() const { return cursor.total_len(); }
 
-  // Inline-image data from the cursor up to `end_marker` (two bytes followed
-  // by white space or the end); see PDFContentParser.
-  Bytes read_inline_data(ByteView end_marker);
+  // Inline-image data after the one white-space byte that follows ID, up to
+  // `end_marker` (two bytes followed by white space or the end), without the
+  // one end-of-line before the marker. With `known_len`, exactly that many
+  // bytes when white space and the marker follow them; see PDFContentParser.
+  Bytes read_inline_data(ByteView end_marker, std::optional<uint64_t> known_len = std::nullopt);
 
   void skip_whitespace();
 

@@ -340,7 +340,8 @@ class RecordingSink : public ImageExportSink {
  public:
   Result<std::string> export_image(std::string_view name, const PDFStream&,
                                    std::pair<std::optional<int32_t>, std::optional<int32_t>> size,
-                                   int32_t bits, const std::vector<std::string>& cs) override {
+                                   int32_t bits, const std::vector<std::string>& cs,
+                                   const ImageColorSpace*) override {
     calls.push_back({std::string(name), size, bits, cs});
     return PdfError::syntax_error("disk full");  // ignored by the device
   }

@@ -150,7 +150,8 @@ TEST(PDFPageAggregatorTest, ImageWriterSeesEveryRecordedImage) {
   struct Sink : ImageExportSink {
     Result<std::string> export_image(std::string_view name, const PDFStream&,
                                      std::pair<std::optional<int32_t>, std::optional<int32_t>>,
-                                     int32_t, const std::vector<std::string>& cs) override {
+                                     int32_t, const std::vector<std::string>& cs,
+                                     const ImageColorSpace*) override {
       names.emplace_back(name);
       spaces = cs;
       return std::string("Im1_1.bmp");

@@ -125,13 +125,13 @@ TEST(ExportImage, OutputDirectory) {
 }
 
 // The expected size bounds decoding: exactly the size (plus a type byte per
-// row under a row predictor) passes, one byte more fails.
+// row under a row predictor) is an image; more is written as ".bin" of all
+// the decoded bytes.
 TEST(ExportImage, DecodedSizeIsCappedByTheImageSize) {
   const std::string dir = test::fresh_dir("export_cap");
   const std::string grey6 = test::zlib_compress("abcdef");
   const std::string grey7 = test::zlib_compress("abcdefg");
   const std::string rows = test::zlib_compress(hex("00 61 62 63 00 64 65 66"));
-  const std::string overflow = "error: decoded data exceeds expected size (7 > 6)";
   struct Case {
     const char* what;
     Export e;
@@ -139,19 +139,31 @@ TEST(ExportImage, DecodedSizeIsCappedByTheImageSize) {
   };
   const Case cases[] = {
       {"exact", {"<< /Filter /FlateDecode >>", grey6, {3, 2}, 8, {"DeviceGray"}}, "Im1_1.bmp"},
-      {"one more", {"<< /Filter /FlateDecode >>", grey7, {3, 2}, 8, {"DeviceGray"}}, overflow},
-      {"one more, written as .bin otherwise", {"<< /Filter /FlateDecode >>", grey7, {3, 2}, 8, {"DeviceN"}}, overflow},
+      {"one more", {"<< /Filter /FlateDecode >>", grey7, {3, 2}, 8, {"DeviceGray"}}, "Im1_1.bin: abcdefg"},
       {"RGB data under a grey-sized name list", {"<< /Filter /Fl >>", test::zlib_compress(std::string(18, 'x')),
                                                  {3, 2}, 8, {"ICCBased"}},
-       "error: decoded data exceeds expected size (7 > 6)"},
+       "Im1_1.bin: " + std::string(18, 'x')},
       {"predictor rows add a byte each", {"<< /Filter /Fl /DecodeParms << /Predictor 10 /Columns 3 >> >>", rows,
                                            {3, 2}, 8, {"DeviceGray"}},
        "Im1_1.bmp"},
-      {"a JPEG is capped as well", {"<< /Filter [/Fl /DCTDecode] >>", grey7, {3, 2}, 8, {"DeviceGray"}}, overflow},
+      {"a JPEG is its own size", {"<< /Filter [/Fl /DCTDecode] >>", grey7, {3, 2}, 8, {"DeviceGray"}},
+       "Im1_1.jpg: abcdefg"},
       {"1-bit rows round up to bytes", {"<< /Filter /AHx >>", "0102 0304 05>", {9, 2}, 1, {}},
-       "error: decoded data exceeds expected size (5 > 4)"},
+       "Im1_1.bin: " + hex("01 02 03 04 05")},
+      // The cap holds for the chain's output, not for the layers before it.
+      {"an ASCII layer may be longer", {"<< /Filter [/AHx /Fl] >>", "", {3, 2}, 8, {"DeviceGray"}}, "Im1_1.bmp"},
   };
-  for (const Case& c : cases) EXPECT_EQ(run(dir, c.e).substr(0, c.expected_prefix.size()), c.expected_prefix) << c.what;
+  for (const Case& c : cases) {
+    Export e = c.e;
+    if (e.data.empty()) {
+      for (unsigned char ch : grey6) {
+        const char* digits = "0123456789abcdef";
+        e.data += {digits[ch >> 4], digits[ch & 15]};
+      }
+      e.data += ">";
+    }
+    EXPECT_EQ(run(dir, e).substr(0, c.expected_prefix.size()), c.expected_prefix) << c.what;
+  }
 }
 
 // 0x10000000 bytes is the most an image may be expected to hold. At that
@@ -177,7 +189,8 @@ TEST(ExportImage, ImagesExpectedAboveTheLimitAreNotDecoded) {
 }
 
 // Tiny streams that declare huge images stop at the cap instead of inflating
-// everything they hold.
+// everything they hold; what they hold beyond it is written as ".bin" up to
+// 32 times the image's size, and past that as stored.
 TEST(ExportImage, SmallStreamsDeclaringHugeImagesStopAtTheCap) {
   const std::string dir = test::fresh_dir("export_bombs");
   std::string rl;
@@ -193,10 +206,97 @@ TEST(ExportImage, SmallStreamsDeclaringHugeImagesStopAtTheCap) {
   };
   for (const Case& c : cases) {
     EXPECT_LT(c.data.size(), 50000u) << c.dict;
-    EXPECT_EQ(run(dir, {c.dict, c.data, {1000, 1000}, 8, {"DeviceGray"}}),
-              "error: decoded data exceeds expected size (1000001 > 1000000)")
-        << c.dict;
+    const std::string big = run(dir, {c.dict, c.data, {1000, 1000}, 8, {"DeviceGray"}});
+    EXPECT_EQ(big.substr(0, 11), "Im1_1.bin: ") << c.dict;
+    EXPECT_GT(big.size(), 11u + 1000000u) << c.dict;
+    EXPECT_EQ(big.find_first_not_of('\0', 11), std::string::npos) << c.dict;
+    EXPECT_EQ(run(dir, {c.dict, c.data, {100, 100}, 8, {"DeviceGray"}}), "Im1_1.bin: " + c.data) << c.dict;
   }
+}
+
+// The resolved colour space decides components and output over the names.
+TEST(ExportImage, ResolvedColourSpacesDecideTheOutput) {
+  const std::string dir = test::fresh_dir("export_resolved");
+  const auto space = [](ImageColorSpace::Model model, uint32_t n) {
+    ImageColorSpace cs;
+    cs.model = model;
+    cs.ncomponents = n;
+    return cs;
+  };
+  const auto indexed = [](ImageColorSpace::Model base, uint32_t n, int32_t hival, const std::string& lookup) {
+    ImageColorSpace cs;
+    cs.ncomponents = 1;
+    cs.indexed = true;
+    cs.base_model = base;
+    cs.base_components = n;
+    cs.hival = hival;
+    cs.lookup = bytes_of(lookup);
+    return cs;
+  };
+  using M = ImageColorSpace::Model;
+  const std::string rgb = hex("FF 00 00 00 00 FF");
+  const std::string palette = hex("FF 00 00 00 00 FF");  // 0: red, 1: blue
+  struct Case {
+    const char* what;
+    Export e;
+    ImageColorSpace cs;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"ICC with 3 components", {"<< >>", rgb, {2, 1}, 8, {"ICCBased"}}, space(M::Rgb, 3),
+       "Im1_1.bmp: " + bmp_rgb_2x1()},
+      {"indexed RGB, 8 bits", {"<< >>", hex("00 01"), {2, 1}, 8, {"Indexed", "DeviceRGB"}},
+       indexed(M::Rgb, 3, 1, palette), "Im1_1.bmp: " + bmp_rgb_2x1()},
+      {"indexed RGB, 1 bit", {"<< >>", hex("40"), {2, 1}, 1, {}}, indexed(M::Rgb, 3, 1, palette),
+       "Im1_1.bmp: " + bmp_rgb_2x1()},
+      {"indices past hival clamp", {"<< >>", hex("00 07"), {2, 1}, 8, {}}, indexed(M::Rgb, 3, 1, palette),
+       "Im1_1.bmp: " + bmp_rgb_2x1()},
+      {"a short lookup gives black", {"<< >>", hex("00 01"), {2, 1}, 8, {}}, indexed(M::Rgb, 3, 1, hex("FF 00")),
+       "Im1_1.bmp: " + bmp_rgb_2x1().substr(0, 54) + hex("00 00 FF 00 00 00 00 00")},
+      {"indexed CMYK: the indices", {"<< >>", hex("01 00"), {2, 1}, 8, {}}, indexed(M::Other, 4, 1, "abcdefgh"),
+       "Im1_1.bin: " + hex("01 00")},
+      {"indexed 16 bits: the data", {"<< >>", hex("00 01 00 00"), {2, 1}, 16, {}}, indexed(M::Rgb, 3, 1, palette),
+       "Im1_1.bin: " + hex("00 01 00 00")},
+      {"Lab: the samples", {"<< >>", rgb, {2, 1}, 8, {}}, space(M::Other, 3), "Im1_1.bin: " + rgb},
+      {"unknown falls back to the names", {"<< >>", rgb, {2, 1}, 8, {"DeviceRGB"}}, ImageColorSpace{},
+       "Im1_1.bmp: " + bmp_rgb_2x1()},
+  };
+  for (const Case& c : cases) {
+    auto w = writer_in(dir);
+    const PDFStream st = stream_of(c.e.dict, c.e.data);
+    auto r = w->export_image("Im1", st, c.e.srcsize, c.e.bits, c.e.colorspace, &c.cs);
+    ASSERT_TRUE(r.ok()) << c.what << ": " << r.error().to_string();
+    EXPECT_EQ(*r + ": " + test::read_text_file(dir + "/" + *r), c.expected) << c.what;
+  }
+
+  // 4-bit grey indices, rows padded to whole bytes, bottom row first.
+  auto w = writer_in(dir);
+  const ImageColorSpace grey = indexed(M::Gray, 1, 2, hex("10 20 30"));
+  auto r = w->export_image("G", stream_of("<< >>", hex("01 20 12")), {3, 1}, 4, {}, &grey);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(test::read_text_file(dir + "/" + *r).substr(1078), hex("10 20 30 00"));
+}
+
+// Files are never written through a link planted under their name, and an
+// existing entry is replaced rather than written into.
+TEST(ExportImage, PlantedLinksAreNeverWrittenThrough) {
+  const std::string dir = test::fresh_dir("export_links");
+  const std::string outside = test::fresh_dir("export_links_outside") + "/victim";
+  test::write_text_file(outside, "keep");
+  std::filesystem::create_symlink(outside, dir + "/Im1_1.bmp");
+  std::filesystem::create_hard_link(outside, dir + "/Im1_2.bin");
+  auto w = writer_in(dir);
+  auto linked = w->export_image("Im1", stream_of("<< >>", "ab"), {2, 1}, 8, {"DeviceGray"});
+  ASSERT_FALSE(linked.ok());
+  EXPECT_EQ(linked.error().kind(), PdfError::Kind::Io);
+  auto replaced = w->export_image("Im1", stream_of("<< >>", "ab"), {2, 1}, 8, {});
+  ASSERT_TRUE(replaced.ok());
+  EXPECT_EQ(test::read_text_file(dir + "/Im1_2.bin"), "ab");
+  EXPECT_EQ(test::read_text_file(outside), "keep");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/Im1_1.bmp"));
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++entries;
+  EXPECT_EQ(entries, 2u);
 }
 
 TEST(ExportImage, Jbig2FilesJoinGlobalsAndImageSegments) {

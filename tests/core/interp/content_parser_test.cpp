@@ -83,14 +83,34 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"BI /W 2 /H 2 /BPC 8 /CS /G ID abcd\nEI Q"},
              "II<<BPC 8 CS /G H 2 W 2>>:61626364 Q"},
         Case{{"1 2 BI /W 1 ID xEIx\r\nEI w"}, "II<<W 1>>:78454978 w"},
-        Case{{"BI /W 1 ID \n\t xy\r\nEI"}, "II<<W 1>>:7879"},
+        // One white-space byte follows ID; the rest is data.
+        Case{{"BI /W 1 ID \n\t xy\r\nEI"}, "II<<W 1>>:0a09207879"},
         Case{{"BI /W 1 ID xy EI"}, "II<<W 1>>:787920"},
         Case{{"BI /F /A85 ID ab~> EI Q"}, "II<<F /A85>>:6162 Q"},
         Case{{"BI /F [/A85 /LZW] ID ab~>\nEI Q"}, "II<<F [/A85 /LZW]>>:6162 Q"},
         Case{{"BI /D [1 0] /W 1 ID z EI"}, "II<<D [1 0] W 1>>:7a20"},
         Case{{"BI /W 1 ID ab"}, "II<<W 1>>:6162"},
         Case{{"BI /W 1 1 2 re"}, "/W 1 1 2 re"},
-        Case{{"BI /W ", "1 ID ab", "cd EI Q"}, "II<<W 1>>:6162636420 Q"}),
+        Case{{"BI /W ", "1 ID ab", "cd EI Q"}, "II<<W 1>>:6162636420 Q"},
+        // Only the one end-of-line before EI is cut.
+        Case{{"BI /W 1 /F /AHx ID 41\n\nEI Q"}, "II<<F /AHx W 1>>:34310a Q"},
+        Case{{"BI /W 1 ID\r\nab\r\r\nEI Q"}, "II<<W 1>>:61620d Q"},
+        // Unfiltered data of a size the dictionary fixes is read as it
+        // stands, white space and EI included.
+        Case{{std::string("BI /IM true /W 1 /H 1 ID \0 EI Q", 31)}, "II<<H 1 IM true W 1>>:00 Q"},
+        Case{{"BI /W 4 /H 1 /BPC 8 /CS /G ID  ABC\nEI Q"}, "II<<BPC 8 CS /G H 1 W 4>>:20414243 Q"},
+        Case{{"BI /W 2 /H 1 /BPC 8 /CS /G ID\r\nA\n\nEI Q"}, "II<<BPC 8 CS /G H 1 W 2>>:410a Q"},
+        Case{{"BI /W 5 /H 1 /BPC 8 /CS /G ID xEI y\nEI Q"}, "II<<BPC 8 CS /G H 1 W 5>>:7845492079 Q"},
+        Case{{"BI /W 3 /H 1 /BPC 8 /CS /DeviceRGB ID abcdefghi EI Q"},
+             "II<<BPC 8 CS /DeviceRGB H 1 W 3>>:616263646566676869 Q"},
+        Case{{"BI /W 3 /H 1 /BPC 4 /CS [/I /RGB 1 <00>] ID", " ab", "\nEI Q"},
+             "II<<BPC 4 CS [/I /RGB 1 (\\x00)] H 1 W 3>>:6162 Q"},
+        // No EI after that size, a size past the content's end, or a colour
+        // space the resources define: EI is searched for.
+        Case{{"BI /W 2 /H 1 /BPC 8 /CS /G ID abcd EI Q"}, "II<<BPC 8 CS /G H 1 W 2>>:6162636420 Q"},
+        Case{{"BI /W 2000000000 /H 2000000000 /BPC 8 /CS /RGB ID xy EI Q"},
+             "II<<BPC 8 CS /RGB H 2000000000 W 2000000000>>:787920 Q"},
+        Case{{"BI /W 1 /H 1 /BPC 8 /CS /CS0 ID xEI y EI Q"}, "II<<BPC 8 CS /CS0 H 1 W 1>>:78 y Q"}),
     [](const auto& info) { return "i" + std::to_string(info.index); });
 
 TEST(ContentParser, PositionsAreInTheJoinedContent) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "error/result.h"
+#include "model/image_color_space.h"
 #include "model/pdf_object.h"
 
 namespace vostrel {
@@ -19,11 +20,12 @@ class ImageExportSink {
   virtual ~ImageExportSink() = default;
 
   // Writes the image and gives the written file's name. The device ignores
-  // the outcome either way.
+  // the outcome either way. `resolved`, when given, is the image's colour
+  // space resolved against its document; otherwise only the names count.
   virtual Result<std::string> export_image(
       std::string_view name, const PDFStream& stream,
       std::pair<std::optional<int32_t>, std::optional<int32_t>> srcsize, int32_t bits,
-      const std::vector<std::string>& colorspace) = 0;
+      const std::vector<std::string>& colorspace, const ImageColorSpace* resolved) = 0;
 };
 
 }  // namespace vostrel

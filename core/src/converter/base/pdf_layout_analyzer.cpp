@@ -268,7 +268,7 @@ double PDFLayoutAnalyzer::add_char_keyed(const PlacedChar& ch, StringKey text,
   return ch.adv;
 }
 
-void PDFLayoutAnalyzer::render_image(std::string_view name, const PDFStream& stream) {
+void PDFLayoutAnalyzer::render_image(std::string_view name, const PDFStream& stream, const ImageColorSpace* cs) {
   // Images are recorded only inside the figure the interpreter opens for them.
   if (stack_.empty()) return;
   ArenaImage image;
@@ -279,10 +279,10 @@ void PDFLayoutAnalyzer::render_image(std::string_view name, const PDFStream& str
   image.bits = int_attr(stream, {"BitsPerComponent", "BPC"}).value_or(1);
 
   std::vector<std::string_view> cs_names;
-  if (const PDFObject* cs = stream.get_any({"ColorSpace", "CS"})) {
-    if (const std::string* n = cs->name_if()) {
+  if (const PDFObject* cs_obj = stream.get_any({"ColorSpace", "CS"})) {
+    if (const std::string* n = cs_obj->name_if()) {
       cs_names.push_back(*n);
-    } else if (const PDFArray* a = cs->array_if()) {
+    } else if (const PDFArray* a = cs_obj->array_if()) {
       for (const PDFObject& e : *a) {
         if (const std::string* en = e.name_if()) cs_names.push_back(*en);
       }
@@ -295,7 +295,7 @@ void PDFLayoutAnalyzer::render_image(std::string_view name, const PDFStream& str
 
   if (image_writer_) {
     std::vector<std::string> names(cs_names.begin(), cs_names.end());
-    (void)image_writer_->export_image(name, stream, image.srcsize, image.bits, names);
+    (void)image_writer_->export_image(name, stream, image.srcsize, image.bits, names, cs);
   }
   add_item(std::move(image));
 }

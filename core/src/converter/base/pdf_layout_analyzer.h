@@ -22,6 +22,7 @@
 #include "converter/base/path_op.h"
 #include "interp/device/pdf_stack_value.h"
 #include "layout/params/la_params.h"
+#include "model/image_color_space.h"
 #include "model/pdf_object.h"
 #include "parser/ps_literal.h"
 #include "utils/matrix.h"
@@ -116,7 +117,12 @@ class PDFLayoutAnalyzer {
   // the first character's text.
   double add_char_keyed(const PlacedChar& ch, StringKey text, const CharKeys& keys);
 
-  void render_image(std::string_view name, const PDFStream& stream);
+  // Records the image and, with an image writer attached, exports it; `cs`
+  // is its colour space resolved, when the interpreter resolved it.
+  void render_image(std::string_view name, const PDFStream& stream, const ImageColorSpace* cs = nullptr);
+  // Whether render_image uses a resolved colour space (an image writer is
+  // attached).
+  bool wants_image_colorspace() const { return image_writer_ != nullptr; }
 
   void begin_tag(const PSLiteral& tag, const PDFStackDict* props);
   void end_tag();

@@ -41,6 +41,10 @@ class PDFPageAggregator : public PDFDevice {
   void render_image(std::string_view name, const PDFStream& stream) {
     analyzer.render_image(name, stream);
   }
+  bool wants_image_colorspace() const { return analyzer.wants_image_colorspace(); }
+  void render_image(std::string_view name, const PDFStream& stream, const ImageColorSpace& cs) {
+    analyzer.render_image(name, stream, &cs);
+  }
   void render_string(PDFTextState& textstate, std::span<const PDFTextSeqItem> seq,
                      const PDFColorSpace& ncs, const PDFGraphicState& gs);
   void begin_tag(const PSLiteral& tag, const PDFStackDict* props) {
