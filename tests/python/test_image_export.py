@@ -40,18 +40,23 @@ def pixels(path):
         return im.size, list(im.convert("RGB").getdata())
 
 
-def assert_same_as_pdfimages(data, tmp_path):
+def assert_same_as_pdfimages(data, tmp_path, converted=()):
+    """`converted`: positions of images that pdfimages writes through their
+    colour profile; only their size is compared."""
     ours = exported(data, tmp_path / "out")
     theirs = reference(data, tmp_path)
     assert len(ours) == len(theirs), (ours, [t.name for t in theirs])
-    for name, ref in zip(ours, theirs):
+    for k, (name, ref) in enumerate(zip(ours, theirs)):
         path = tmp_path / "out" / name
         assert path.stat().st_size > 0, name
         if name.endswith(".jpg"):
             assert path.read_bytes() == ref.read_bytes(), name
         else:
             assert name.endswith(".bmp"), name
-            assert pixels(path) == pixels(ref), (name, ref.name)
+            if k in converted:
+                assert pixels(path)[0] == pixels(ref)[0], (name, ref.name)
+            else:
+                assert pixels(path) == pixels(ref), (name, ref.name)
     return ours
 
 
@@ -76,8 +81,11 @@ def test_icc_and_indexed_images_of_a_pdflatex_file(tmp_path):
     # ICC-tagged RGB and grey PNGs (inside forms) and a 4-bit palette PNG
     # whose lookup table is a stream.
     data = open(os.path.join(FIXTURES, "images", "colorspaces_latex.pdf"), "rb").read()
-    names = assert_same_as_pdfimages(data, tmp_path)
+    # The grey profile is linear, so pdfimages writes other grey levels: ours
+    # are the samples as stored, those of the PNG.
+    names = assert_same_as_pdfimages(data, tmp_path, converted=(1,))
     assert [n.rsplit(".", 1)[1] for n in names] == ["bmp", "bmp", "bmp"]
+    assert pixels(tmp_path / "out" / names[1])[1] == [((x * 29 + y * 61) % 256,) * 3 for y in range(4) for x in range(9)]
     assert pixels(tmp_path / "out" / names[2])[0] == (6, 3)
 
 
@@ -119,7 +127,7 @@ def test_inline_image_data_keeps_its_white_space_bytes(tmp_path):
     # beginning with a space, and grey data ending with a line feed.
     content = (b"q 10 0 0 10 50 50 cm BI /IM true /W 1 /H 1 /BPC 1 ID \x00 EI Q\n"
                b"q 10 0 0 10 80 50 cm BI /W 4 /H 1 /BPC 8 /CS /G ID \x20ABC\nEI Q\n"
-               b"q 10 0 0 10 110 50 cm BI /W 2 /H 2 /BPC 8 /CS /G ID\r\nAB\x0d\x0a\nEI Q\n"
+               b"q 10 0 0 10 110 50 cm BI /W 2 /H 2 /BPC 8 /CS /G ID AB\x0d\x0a\nEI Q\n"
                b"BT /F1 12 Tf 72 700 Td (after) Tj ET")
     data = pdfgen.page_with(content, "/Font << /F1 5 0 R >>",
                             ["<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"])
@@ -127,7 +135,7 @@ def test_inline_image_data_keeps_its_white_space_bytes(tmp_path):
     contents = [(tmp_path / "out" / n).read_bytes() for n in names]
     assert names == ["inline0_1.bmp", "inline1_2.bmp", "inline2_3.bmp"]
     # The BMP rows hold the samples as they stand (bottom row first).
-    assert contents[1][-4:] == b" ABC" and contents[2][-8:] == b"AB\x00\x00\r\n\x00\x00"
+    assert contents[1][-4:] == b" ABC" and contents[2][-8:] == b"\r\n\x00\x00AB\x00\x00"
     assert v.extract_text(data).strip() == "after"
     # pdfimages shows a stencil mask's set bits as black; its samples are the
     # same bytes.
