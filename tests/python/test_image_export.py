@@ -145,6 +145,21 @@ def test_inline_image_data_keeps_its_white_space_bytes(tmp_path):
     assert pixels(tmp_path / "out" / names[0])[0] == pixels(theirs[0])[0] == (1, 1)
 
 
+@needs_pdfimages
+def test_ghostscript_stencil_masks_of_one_zero_byte(tmp_path):
+    data = open(os.path.join(FIXTURES, "images", "stencil_gs.pdf"), "rb").read()
+    names = exported(data, tmp_path / "out")
+    assert names == ["inline0_1.bmp", "inline1_2.bmp", "inline2_3.bmp"]
+    theirs = reference(data, tmp_path)
+    assert len(theirs) == 3
+    for name, ref in zip(names, theirs):
+        # Bit 0 is black in the bitmap; pdfimages shows the mask's clear bit
+        # as white.
+        assert pixels(tmp_path / "out" / name) == ((1, 1), [(0, 0, 0)])
+        assert pixels(ref) == ((1, 1), [(255, 255, 255)])
+    assert v.extract_text(data).strip() == "Stencils"
+
+
 def test_hostile_colour_spaces_and_inline_sizes_finish(tmp_path):
     samples = zlib.compress(bytes(range(16)))
     objects = [
