@@ -5,8 +5,9 @@ Writes one-page documents holding an N x N ruled grid (N + 1 full-length
 horizontal and N + 1 vertical rules, 6 points apart, as a spreadsheet export
 draws them) for N = 600, 1500 and 3000 by default, then runs
 `vostrel_bench_tables --per-page --repeat 1` on each, pinned to one
-processor, and reports the wall time, the peak resident memory and the
-tables and cells found. A grid comes out whole when its one table has N x N
+processor, and reports the page's time, the process's wall and processor
+time, its peak resident memory and the tables and cells found. On a busy
+machine the processor time is the figure to quote. A grid comes out whole when its one table has N x N
 cells; a page past the intersection limit gives no table.
 
 Usage:
@@ -65,8 +66,8 @@ def run(exe, path, cpu):
     wall = time.monotonic() - start
     if proc.returncode != 0:
         raise SystemExit("%s failed on %s" % (exe, path))
-    peak_kb = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-    return json.loads(out.decode()), wall, peak_kb
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return json.loads(out.decode()), wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
 
 
 def main():
@@ -78,18 +79,20 @@ def main():
     args = ap.parse_args()
 
     os.makedirs(args.workdir, exist_ok=True)
-    print("%6s %8s %9s %9s %7s %10s  %s" % ("grid", "file", "page ms", "wall s", "peak MB", "cells", "whole"))
+    print("%9s %8s %9s %9s %9s %7s %10s  %s" % ("grid", "file", "page ms", "wall s", "cpu s", "peak MB",
+                                                "cells", "whole"))
     for n in (int(s) for s in args.sizes.split(",")):
         path = os.path.join(args.workdir, "grid_%d.pdf" % n)
         make_grid(path, n)
         # Each size in its own child, so that the peak is that size's alone
         # (ru_maxrss of children is the largest child so far).
-        info, wall, peak_kb = (json.loads(line) for line in [subprocess.run(
+        child = subprocess.run(
             [sys.executable, __file__, "--exe", args.exe, "--one", path, "--cpu", str(args.cpu)],
-            check=True, stdout=subprocess.PIPE).stdout.decode()])[0]
+            check=True, stdout=subprocess.PIPE)
+        info, wall, cpu, peak_kb = json.loads(child.stdout.decode())
         whole = info["tables"] == 1 and info["cells"] == n * n
-        print("%6s %7.1fK %9.0f %9.2f %7.0f %10d  %s" % (
-            "%dx%d" % (n, n), os.path.getsize(path) / 1024, info["max_ms_per_page"], wall,
+        print("%9s %7.1fK %9.0f %9.2f %9.2f %7.0f %10d  %s" % (
+            "%dx%d" % (n, n), os.path.getsize(path) / 1024, info["max_ms_per_page"], wall, cpu,
             peak_kb / 1024, info["cells"], "yes" if whole else "no (%d tables)" % info["tables"]))
     print("load average: %.2f %.2f %.2f" % os.getloadavg())
 

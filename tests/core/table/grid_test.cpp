@@ -248,6 +248,8 @@ TEST(IntersectionsToCellsTest, DrawnGridsFollowTheCellRule) {
     // The finder's road: the meetings without the map.
     const auto [m_store, meetings] = intersections::edges_to_meetings(c.edges, 0, 0);
     EXPECT_EQ(grid::cells_from_meetings(m_store, meetings), expected) << c.name;
+    // Grouped by the corners the search knows, as by their coordinates.
+    EXPECT_EQ(grid::tables_from_meetings(m_store, meetings), grid::cells_to_tables(expected)) << c.name;
   }
 }
 
@@ -275,7 +277,10 @@ TEST(IntersectionsToCellsTest, RandomDrawnGridsFollowTheCellRule) {
       }
     }
     const auto [store, points] = intersections::edges_to_intersections(edges, 0, 0);
-    EXPECT_EQ(grid::intersections_to_cells(store, points), reference_cells(store, points)) << "trial " << trial;
+    const Cells expected = reference_cells(store, points);
+    EXPECT_EQ(grid::intersections_to_cells(store, points), expected) << "trial " << trial;
+    const auto [m_store, meetings] = intersections::edges_to_meetings(edges, 0, 0);
+    EXPECT_EQ(grid::tables_from_meetings(m_store, meetings), grid::cells_to_tables(expected)) << "trial " << trial;
   }
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -88,7 +87,12 @@ class CellFinder {
     build_points(meetings, v_dense, h_dense);
   }
 
-  std::vector<BBox> cells() {
+  // Cells, and when `corners` is given the four corners of each as point
+  // numbers, in the order (x0, top), (x0, bottom), (x1, top), (x1, bottom).
+  std::size_t point_count() const { return col_points_.items.size(); }
+
+  std::vector<BBox> cells(std::vector<uint32_t>* corners = nullptr) {
+    corners_ = corners;
     std::vector<BBox> out;
     for (std::size_t c = 0; c < col_x_.size() && !stopped_; ++c) {
       const std::span<const uint32_t> rows = col_points_[c];
@@ -328,6 +332,11 @@ class CellFinder {
   }
 
   BBox cell(uint32_t c, uint32_t r, uint32_t rc, uint32_t rb) const {
+    if (corners_) {
+      for (const auto& [col, row] : {std::pair{c, r}, std::pair{c, rb}, std::pair{rc, r}, std::pair{rc, rb}}) {
+        corners_->push_back(static_cast<uint32_t>(point_in(col_points_, col, row)));
+      }
+    }
     return BBox{col_x_[c], row_y_[r], col_x_[rc], row_y_[rb]};
   }
 
@@ -341,6 +350,7 @@ class CellFinder {
   Runs v_rows_;                        // per vertical edge: rows of its points
   Runs h_cols_;                        // per horizontal edge: columns of its points
   std::vector<std::span<const uint32_t>> below_, right_, inner_;
+  std::vector<uint32_t>* corners_ = nullptr;
   std::size_t steps_left_;
   int free_steps_ = 0;
   bool stopped_ = false;
@@ -367,6 +377,45 @@ MeetingPairs meetings_of(const EdgeStore& store, const IntersectionMap& intersec
   return out;
 }
 
+// Dense ids of corners (points compared as map keys), from an
+// open-addressed table that doubles at half load.
+class CornerIds {
+ public:
+  uint32_t id_of(const PointKey& p) {
+    if (2 * (size_ + 1) > slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = PointKeyHash{}(p) & mask;; at = (at + 1) & mask) {
+      Slot& s = slots_[at];
+      if (s.id == kEmpty) {
+        s = Slot{p, static_cast<uint32_t>(size_)};
+        return static_cast<uint32_t>(size_++);
+      }
+      if (s.key == p) return s.id;
+    }
+  }
+  std::size_t size() const { return size_; }
+
+ private:
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  struct Slot {
+    PointKey key;
+    uint32_t id = kEmpty;
+  };
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(16, 2 * old.size()), Slot{});
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+      if (s.id == kEmpty) continue;
+      std::size_t at = PointKeyHash{}(s.key) & mask;
+      while (slots_[at].id != kEmpty) at = (at + 1) & mask;
+      slots_[at] = s;
+    }
+  }
+  std::vector<Slot> slots_;
+  std::size_t size_ = 0;
+};
+
 // (top, x0) of a cell; a NaN compares as neither less nor greater.
 bool corner_less(const BBox& a, const BBox& b) {
   if (a.top < b.top) return true;
@@ -388,58 +437,102 @@ std::vector<BBox> intersections_to_cells(const EdgeStore& store, const Intersect
   return cells_from_meetings(store, meetings_of(store, intersections), max_steps);
 }
 
-std::vector<std::vector<BBox>> cells_to_tables(std::vector<BBox> cells) {
+namespace {
+
+// Tables from cells whose corners are numbered (four per cell, in the
+// order of cells_to_tables): `n_corners` numbers in all.
+std::vector<std::vector<BBox>> group_cells(const std::vector<BBox>& cells, std::vector<uint32_t> corner,
+                                           std::size_t n_corners) {
   std::vector<std::vector<BBox>> out;
   if (cells.empty()) return out;
-
-  std::unordered_map<PointKey, std::vector<std::size_t>, PointKeyHash> corners;
-  auto corners_of = [](const BBox& c) {
-    return std::array<PointKey, 4>{PointKey{KeyF64(c.x0), KeyF64(c.top)},
-                                   PointKey{KeyF64(c.x0), KeyF64(c.bottom)},
-                                   PointKey{KeyF64(c.x1), KeyF64(c.top)},
-                                   PointKey{KeyF64(c.x1), KeyF64(c.bottom)}};
-  };
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    for (const PointKey& k : corners_of(cells[i])) corners[k].push_back(i);
+  // Corner -> the cells at it, ascending, as one flat list.
+  std::vector<uint32_t> start(n_corners + 1, 0);
+  for (uint32_t c : corner) ++start[c + 1];
+  for (std::size_t c = 0; c < n_corners; ++c) start[c + 1] += start[c];
+  std::vector<uint32_t> at_corner(corner.size());
+  {
+    std::vector<uint32_t> next(start.begin(), start.end() - 1);
+    for (std::size_t e = 0; e < corner.size(); ++e) at_corner[next[corner[e]]++] = static_cast<uint32_t>(e / 4);
   }
 
   struct Group {
-    std::vector<BBox> cells;
-    BBox key;  // holds the smallest (top, x0)
+    std::size_t first, last;  // range of `order`
+    BBox key;                 // holds the smallest (top, x0)
   };
   std::vector<Group> groups;
   std::vector<bool> visited(cells.size(), false);
-  std::deque<std::size_t> queue;
-  for (std::size_t start = 0; start < cells.size(); ++start) {
-    if (visited[start]) continue;
-    visited[start] = true;
-    queue.push_back(start);
-    Group g;
-    while (!queue.empty()) {
-      const std::size_t c = queue.front();
-      queue.pop_front();
-      if (g.cells.empty() || corner_less(cells[c], g.key)) g.key = cells[c];
-      g.cells.push_back(cells[c]);
-      for (const PointKey& k : corners_of(cells[c])) {
-        for (std::size_t n : corners.at(k)) {
+  // Cells in the order taken from the queue: each group's queue is a
+  // range of it.
+  std::vector<uint32_t> order;
+  order.reserve(cells.size());
+  for (std::size_t s = 0; s < cells.size(); ++s) {
+    if (visited[s]) continue;
+    visited[s] = true;
+    Group g{order.size(), 0, cells[s]};
+    order.push_back(static_cast<uint32_t>(s));
+    for (std::size_t head = g.first; head < order.size(); ++head) {
+      const uint32_t c = order[head];
+      if (corner_less(cells[c], g.key)) g.key = cells[c];
+      for (std::size_t k = 0; k < 4; ++k) {
+        const uint32_t id = corner[4 * std::size_t{c} + k];
+        for (uint32_t p = start[id]; p < start[id + 1]; ++p) {
+          const uint32_t n = at_corner[p];
           if (visited[n]) continue;
           visited[n] = true;
-          queue.push_back(n);
+          order.push_back(n);
         }
       }
     }
-    groups.push_back(std::move(g));
+    g.last = order.size();
+    groups.push_back(g);
   }
+  corner = {};
+  at_corner = {};
+  start = {};
 
   // A NaN corner would make corner_less no strict weak order; the sort
   // uses the NaN-last order, which agrees with it on numbers.
   std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
     return reals::less_nan_last(std::pair{a.key.top, a.key.x0}, std::pair{b.key.top, b.key.x0});
   });
-  for (Group& g : groups) {
-    if (g.cells.size() >= 2) out.push_back(std::move(g.cells));
+  for (const Group& g : groups) {
+    if (g.last - g.first < 2) continue;
+    std::vector<BBox>& table = out.emplace_back();
+    table.reserve(g.last - g.first);
+    for (std::size_t k = g.first; k < g.last; ++k) table.push_back(cells[order[k]]);
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<std::vector<BBox>> tables_from_meetings(const EdgeStore& store, const MeetingPairs& meetings,
+                                                   std::size_t max_steps) {
+  if (meetings.size() == 0) return {};
+  std::vector<uint32_t> corners;
+  std::vector<BBox> cells;
+  std::size_t points = 0;
+  {
+    CellFinder finder(store, meetings, max_steps);
+    cells = finder.cells(&corners);
+    points = finder.point_count();
+  }
+  return group_cells(cells, std::move(corners), points);
+}
+
+std::vector<std::vector<BBox>> cells_to_tables(std::vector<BBox> cells) {
+  // Corners numbered through an open-addressed table of their keys.
+  CornerIds ids;
+  std::vector<uint32_t> corner(4 * cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const BBox& c = cells[i];
+    const PointKey keys[4] = {PointKey{KeyF64(c.x0), KeyF64(c.top)}, PointKey{KeyF64(c.x0), KeyF64(c.bottom)},
+                              PointKey{KeyF64(c.x1), KeyF64(c.top)}, PointKey{KeyF64(c.x1), KeyF64(c.bottom)}};
+    for (std::size_t k = 0; k < 4; ++k) corner[4 * i + k] = ids.id_of(keys[k]);
+  }
+  const std::size_t n_corners = ids.size();
+  ids = CornerIds();
+  return group_cells(cells, std::move(corner), n_corners);
 }
 
 }  // namespace vostrel::grid

@@ -34,6 +34,12 @@ std::vector<BBox> cells_from_meetings(const EdgeStore& store, const MeetingPairs
 std::vector<BBox> intersections_to_cells(const EdgeStore& store, const IntersectionMap& intersections,
                                          std::size_t max_steps = kMaxCellSearchSteps);
 
+// intersections_to_cells followed by cells_to_tables, over the meetings;
+// the corners of the cells are known from the search, so no map of them is
+// built.
+std::vector<std::vector<BBox>> tables_from_meetings(const EdgeStore& store, const MeetingPairs& meetings,
+                                                   std::size_t max_steps = kMaxCellSearchSteps);
+
 // Cells grouped by shared corners (breadth first from the lowest unvisited
 // cell), the groups ordered by their smallest (top, x0) and those of one
 // cell dropped.

@@ -113,7 +113,7 @@ std::vector<Table> TableFinder::find_tables() const {
     if (n > 0) std::fwrite(line, 1, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof line - 1), stderr);
     return out;
   }
-  for (std::vector<BBox>& cells : grid::cells_to_tables(grid::cells_from_meetings(store, meetings)))
+  for (std::vector<BBox>& cells : grid::tables_from_meetings(store, meetings))
     out.push_back(Table{std::move(cells)});
   return out;
 }
