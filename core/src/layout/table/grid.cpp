@@ -94,6 +94,9 @@ class CellFinder {
   std::vector<BBox> cells(std::vector<uint32_t>* corners = nullptr) {
     corners_ = corners;
     std::vector<BBox> out;
+    // A point gives at most one cell; ruled grids give one almost everywhere.
+    out.reserve(point_count());
+    if (corners_) corners_->reserve(4 * point_count());
     for (std::size_t c = 0; c < col_x_.size() && !stopped_; ++c) {
       const std::span<const uint32_t> rows = col_points_[c];
       for (std::size_t k = 0; k < rows.size() && !stopped_; ++k) {
@@ -270,15 +273,24 @@ class CellFinder {
   std::optional<BBox> cell_at(uint32_t c, uint32_t r, std::size_t point) {
     const std::span<const uint32_t> pv = point_v_[point];
     const std::span<const uint32_t> ph = h_edges(r, c);
+    // C is on a vertical edge of R that reaches row rb, and on a
+    // horizontal edge of B that reaches column rc.
+    auto down_to = [&](uint32_t rc, uint32_t rb) { return any_holds(v_rows_, v_edges(rc, r), rb); };
+    auto across_to = [&](uint32_t rb, uint32_t rc) { return any_holds(h_cols_, h_edges(rb, c), rc); };
+    if (pv.size() == 1 && ph.size() == 1) {
+      // One edge each way (a ruled grid): the nearest corners first, as
+      // the walks below would take them.
+      const std::span<const uint32_t> below = after(v_rows_[pv[0]], r);
+      const std::span<const uint32_t> right = after(h_cols_[ph[0]], c);
+      if (below.empty() || right.empty()) return std::nullopt;
+      // Within the point's free steps.
+      if (down_to(right[0], below[0]) && across_to(below[0], right[0])) return cell(c, r, right[0], below[0]);
+    }
     tails(v_rows_, pv, r, below_);
     tails(h_cols_, ph, c, right_);
     const std::size_t n_below = Union(below_).bound();
     const std::size_t n_right = Union(right_).bound();
     if (n_below == 0 || n_right == 0) return std::nullopt;
-    // C is on a vertical edge of R that reaches row rb, and on a
-    // horizontal edge of B that reaches column rc.
-    auto down_to = [&](uint32_t rc, uint32_t rb) { return any_holds(v_rows_, v_edges(rc, r), rb); };
-    auto across_to = [&](uint32_t rb, uint32_t rc) { return any_holds(h_cols_, h_edges(rb, c), rc); };
 
     if (n_below <= n_right) {
       Union below(below_);

@@ -13,13 +13,15 @@
 
 namespace vostrel::intersections {
 
-// Meeting pairs kept per page. A ruled grid has one per crossing (a
-// 4000 x 4000 grid about 16M), held at a few tens of bytes each by the cell
-// search; past the limit the page's tables are not searched.
+// Meeting pairs kept per page. A ruled grid has one per crossing, so this
+// takes a 2048 x 2048 grid whole; past it the page's tables are not
+// searched. The cell search holds a few tens of bytes per pair, but the
+// rows and cell texts of the tables it finds about 200 bytes per cell, so
+// the limit keeps a page under a gigabyte.
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 inline constexpr std::size_t kMaxIntersectionsPerPage = std::size_t{1} << 16;
 #else
-inline constexpr std::size_t kMaxIntersectionsPerPage = std::size_t{1} << 24;
+inline constexpr std::size_t kMaxIntersectionsPerPage = std::size_t{1} << 22;
 #endif
 
 // Whether vertical edge `v` and horizontal edge `h` meet: all six tests
