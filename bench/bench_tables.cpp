@@ -1,4 +1,4 @@
-// vostrel_bench_tables FILE [--repeat N] [--per-page]
+// vostrel_bench_tables FILE [--repeat N] [--per-page] [--dump]
 //
 // Opens FILE (memory-mapped) and extracts the tables of every page with the
 // page's media box as its geometry. Prints one JSON line.
@@ -10,6 +10,9 @@
 // --per-page: each page's table job (edge probe, collection, finder, cell
 // text) on the calling thread, N times per page; the median over pages of
 // each page's median milliseconds, with the mean and the slowest page.
+//
+// --dump: prints every table of every page (cells as text, tab separated)
+// instead, for comparing the results of two builds.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -59,11 +62,14 @@ int main(int argc, char** argv) {
   const std::string path = argv[1];
   int repeat = 5;
   bool per_page = false;
+  bool dump = false;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
       repeat = std::max(1, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--per-page") == 0) {
       per_page = true;
+    } else if (std::strcmp(argv[i], "--dump") == 0) {
+      dump = true;
     }
   }
 
@@ -88,6 +94,29 @@ int main(int argc, char** argv) {
     pages.push_back(std::move(*page));
   }
   const vostrel::TableSettings settings;
+
+  if (dump) {
+    auto out = vostrel::high_level::extract_tables_with_document_geometries(
+        doc, vostrel::ExtractOptions::make_default(), settings, geoms);
+    if (!out.ok()) {
+      std::fprintf(stderr, "extraction failed: %s\n", out.error().to_string().c_str());
+      return 1;
+    }
+    for (size_t p = 0; p < out->size(); ++p) {
+      for (size_t t = 0; t < (*out)[p].size(); ++t) {
+        std::printf("page %zu table %zu\n", p + 1, t + 1);
+        for (const auto& row : (*out)[p][t]) {
+          std::string line;
+          for (const auto& cell : row) {
+            line += cell ? "[" + *cell + "]" : "-";
+            line += '\t';
+          }
+          std::printf("%s\n", line.c_str());
+        }
+      }
+    }
+    return 0;
+  }
 
   if (per_page) {
     const vostrel::high_level::PageTableRun run{settings, vostrel::LAParams{}, true, true, false};

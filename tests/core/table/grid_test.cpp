@@ -149,16 +149,139 @@ TEST(IntersectionsToCellsTest, LongRulesThatNeverCloseStayCheap) {
 }
 
 TEST(IntersectionsToCellsTest, StepBudgetKeepsTheCellsFoundSoFar) {
-  std::vector<double> at;
-  for (int i = 0; i <= 20; ++i) at.push_back(i * 10.0);
-  const auto [store, points] = intersections::edges_to_intersections(rules(at, at), 0, 0);
+  // A small grid, a cross whose point looks at 1,000 candidates each way
+  // without closing a cell, and a second grid to its right.
+  Edges edges = rules({0, 10, 20}, {0, 10, 20});
+  for (const EdgeObj& e : rules({5000, 5010, 5020}, {0, 10, 20})) edges.push_back(e);
+  edges.push_back(vert(100, 100, 20000));
+  edges.push_back(horiz(100, 100, 4000));
+  for (int i = 1; i <= 1000; ++i) {
+    edges.push_back(horiz(100 + i * 10.0, 99, 101));
+    edges.push_back(vert(100 + i * 3.0, 99, 101));
+  }
+  const auto [store, points] = intersections::edges_to_intersections(edges, 0, 0);
   const Cells all = grid::intersections_to_cells(store, points);
-  ASSERT_EQ(all.size(), 400u);
+  ASSERT_EQ(all.size(), 8u);
   const Cells cut = grid::intersections_to_cells(store, points, 50);
-  ASSERT_FALSE(cut.empty());
-  ASSERT_LT(cut.size(), all.size());
+  ASSERT_EQ(cut.size(), 4u);
   EXPECT_TRUE(std::equal(cut.begin(), cut.end(), all.begin()));
-  EXPECT_TRUE(grid::intersections_to_cells(store, points, 0).empty());
+
+  // A regular grid needs no budget at all: each point closes its cell at
+  // its nearest corners.
+  std::vector<double> at;
+  for (int i = 0; i <= 40; ++i) at.push_back(i * 10.0);
+  const auto [grid_store, grid_points] = intersections::edges_to_intersections(rules(at, at), 0, 0);
+  EXPECT_EQ(grid::intersections_to_cells(grid_store, grid_points, 0).size(), 1600u);
+}
+
+// Rules as spreadsheets and timetables draw them: missing segments (cells
+// spanning rows or columns), every cell drawn as its own rectangle, rules
+// drawn twice, rules broken where they cross. Each case against the cell
+// rule tested point by point.
+TEST(IntersectionsToCellsTest, DrawnGridsFollowTheCellRule) {
+  // Segments of a lattice of `cols` x `rows` cells, 10 apart: a vertical
+  // segment (i, j) runs from row j to j + 1 at column i, a horizontal one
+  // (i, j) from column i to i + 1 at row j.
+  struct Lattice {
+    int cols, rows;
+    std::set<std::pair<int, int>> no_v, no_h;  // segments left out
+  };
+  auto segments = [](const Lattice& g) {
+    Edges out;
+    for (int i = 0; i <= g.cols; ++i)
+      for (int j = 0; j < g.rows; ++j)
+        if (!g.no_v.count({i, j})) out.push_back(vert(i * 10.0, j * 10.0, j * 10.0 + 10));
+    for (int j = 0; j <= g.rows; ++j)
+      for (int i = 0; i < g.cols; ++i)
+        if (!g.no_h.count({i, j})) out.push_back(horiz(j * 10.0, i * 10.0, i * 10.0 + 10));
+    return out;
+  };
+  auto per_cell = [](int cols, int rows) {
+    Edges out;
+    for (int i = 0; i < cols; ++i)
+      for (int j = 0; j < rows; ++j) {
+        const double x = i * 10.0, y = j * 10.0;
+        for (const EdgeObj& e : rules({x, x + 10}, {y, y + 10})) out.push_back(e);
+      }
+    return out;
+  };
+  auto twice = [](Edges e) {
+    const std::size_t n = e.size();
+    for (std::size_t k = 0; k < n; ++k) e.push_back(e[k]);
+    return e;
+  };
+  auto with = [](Edges e, std::initializer_list<EdgeObj> more) {
+    e.insert(e.end(), more);
+    return e;
+  };
+  struct Case {
+    const char* name;
+    Edges edges;
+  };
+  const Case cases[] = {
+      {"wide grid", rules({0, 10, 20, 30, 40, 50, 60}, {0, 10, 20})},
+      {"tall grid", rules({0, 10, 20}, {0, 10, 20, 30, 40, 50, 60})},
+      {"cells spanning two rows", segments({4, 4, {}, {{1, 1}, {2, 2}, {3, 1}, {3, 2}}})},
+      {"cells spanning two columns", segments({4, 4, {{1, 0}, {2, 2}, {3, 3}}, {}})},
+      {"a 2 x 2 block", segments({5, 5, {{2, 1}, {2, 2}}, {{1, 2}, {2, 2}}})},
+      {"a wide row of spans", segments({8, 2, {{1, 0}, {2, 0}, {3, 0}, {5, 1}, {6, 1}}, {}})},
+      {"a tall column of spans", segments({2, 8, {}, {{0, 1}, {0, 2}, {0, 3}, {1, 5}, {1, 6}}})},
+      {"every cell its own rectangle", per_cell(4, 3)},
+      {"every cell its own rectangle, one missing", [&] {
+         Edges e = per_cell(4, 3);
+         e.erase(e.begin() + 4 * 5, e.begin() + 4 * 5 + 4);
+         return e;
+       }()},
+      {"every rule drawn twice", twice(rules({0, 10, 20, 30}, {0, 10, 20, 30}))},
+      {"rules broken at every crossing, drawn twice", twice(segments({3, 3, {}, {}}))},
+      {"long and broken rules over each other",
+       with(segments({3, 3, {{1, 1}}, {{1, 1}}}), {vert(10, 0, 30), horiz(20, 0, 30)})},
+      {"a rule drawn shorter over a longer one", with(rules({0, 10, 20, 30}, {0, 10, 20}), {horiz(10, 0, 20)})},
+      {"a stub that closes nothing", with(rules({0, 20, 40}, {0, 20, 40}), {vert(10, 0, 5), horiz(30, 0, 15)})},
+      {"ragged right edge", segments({5, 4, {{5, 1}, {5, 2}}, {{4, 2}}})},
+  };
+  for (const Case& c : cases) {
+    const auto [store, points] = intersections::edges_to_intersections(c.edges, 0, 0);
+    const Cells expected = reference_cells(store, points);
+    EXPECT_FALSE(expected.empty()) << c.name;
+    EXPECT_EQ(grid::intersections_to_cells(store, points), expected) << c.name;
+    // The finder's road: the meetings without the map.
+    const auto [m_store, meetings] = intersections::edges_to_meetings(c.edges, 0, 0);
+    EXPECT_EQ(grid::cells_from_meetings(m_store, meetings), expected) << c.name;
+    // Grouped by the corners the search knows, as by their coordinates.
+    EXPECT_EQ(grid::tables_from_meetings(m_store, meetings), grid::cells_to_tables(expected)) << c.name;
+  }
+}
+
+TEST(IntersectionsToCellsTest, RandomDrawnGridsFollowTheCellRule) {
+  // Lattice segments kept, dropped, doubled or joined into longer rules.
+  std::mt19937_64 rng(37);
+  for (int trial = 0; trial < 200; ++trial) {
+    const int cols = 1 + static_cast<int>(rng() % 7), rows = 1 + static_cast<int>(rng() % 7);
+    Edges edges;
+    auto add_run = [&](bool vertical, int line, int from, int to) {
+      if (vertical) edges.push_back(vert(line * 10.0, from * 10.0, to * 10.0));
+      else edges.push_back(horiz(line * 10.0, from * 10.0, to * 10.0));
+      if (rng() % 8 == 0) edges.push_back(edges.back());
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+      const bool vertical = pass == 0;
+      const int lines = vertical ? cols : rows, length = vertical ? rows : cols;
+      for (int line = 0; line <= lines; ++line) {
+        for (int k = 0; k < length;) {
+          const int run = 1 + static_cast<int>(rng() % 3);
+          const int to = std::min(length, k + run);
+          if (rng() % 5 != 0) add_run(vertical, line, k, to);
+          k = to;
+        }
+      }
+    }
+    const auto [store, points] = intersections::edges_to_intersections(edges, 0, 0);
+    const Cells expected = reference_cells(store, points);
+    EXPECT_EQ(grid::intersections_to_cells(store, points), expected) << "trial " << trial;
+    const auto [m_store, meetings] = intersections::edges_to_meetings(edges, 0, 0);
+    EXPECT_EQ(grid::tables_from_meetings(m_store, meetings), grid::cells_to_tables(expected)) << "trial " << trial;
+  }
 }
 
 TEST(CellsToTablesTest, GroupsByCornersAndOrdersByTopLeft) {

@@ -2,7 +2,9 @@
 // bounds, and the sweep against testing every pair.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <optional>
@@ -177,6 +179,16 @@ TEST(IntersectionsTest, EqualsTestingEveryPair) {
     const double y_tol = tolerances[rng() % (wild ? 5 : 4)];
     const auto [store, points] = intersections::edges_to_intersections(edges, x_tol, y_tol);
     EXPECT_EQ(flatten(points), brute_force(store, x_tol, y_tol)) << "trial " << trial;
+    // The compact form holds the same pairs, per horizontal edge.
+    const auto [m_store, meetings] = intersections::edges_to_meetings(edges, x_tol, y_tol);
+    Pairs from_map, from_meetings;
+    for (const auto& [p, idx] : points)
+      for (std::size_t k = 0; k < idx.v.size(); ++k) from_map.emplace_back(idx.h[k].value, idx.v[k].value);
+    std::sort(from_map.begin(), from_map.end());
+    for (std::size_t j = 0; j < meetings.h_count(); ++j)
+      for (uint32_t i : meetings.of(j)) from_meetings.emplace_back(j, i);
+    EXPECT_EQ(from_meetings, from_map) << "trial " << trial;
+    EXPECT_FALSE(meetings.over_limit);
 
     // The lists are the oriented edges, sorted (NaN keys aside).
     std::size_t nv = 0, nh = 0;
@@ -196,6 +208,22 @@ TEST(IntersectionsTest, EqualsTestingEveryPair) {
       const auto b = std::pair{store.h[i].top, store.h[i].x0};
       EXPECT_FALSE(reals::less_nan_last(b, a)) << "trial " << trial;
     }
+  }
+}
+
+TEST(IntersectionsTest, MeetingsPastTheLimitAreNotKept) {
+  std::vector<double> at;
+  for (int i = 0; i <= 10; ++i) at.push_back(i * 10.0);
+  const std::vector<EdgeObj> grid = rules(at, at);  // 121 crossings
+  struct Case {
+    std::size_t max_pairs;
+    bool over;
+  };
+  for (const Case& c : {Case{121, false}, Case{120, true}, Case{0, true}}) {
+    const auto [store, meetings] = intersections::edges_to_meetings(grid, 0, 0, c.max_pairs);
+    EXPECT_EQ(meetings.over_limit, c.over) << c.max_pairs;
+    EXPECT_EQ(meetings.size(), c.over ? 0u : 121u) << c.max_pairs;
+    EXPECT_EQ(meetings.counted, c.over ? c.max_pairs + 1 : 121u) << c.max_pairs;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "layout/table/real_order.h"
@@ -43,8 +44,8 @@ bool has_search_layout(std::span<const EdgeObj> v, double x_tol) {
   return width < reals::kInf;
 }
 
-std::pair<EdgeStore, IntersectionMap> edges_to_intersections(std::span<const EdgeObj> edges,
-                                                             double x_tol, double y_tol) {
+std::pair<EdgeStore, MeetingPairs> edges_to_meetings(std::span<const EdgeObj> edges, double x_tol,
+                                                     double y_tol, std::size_t max_pairs) {
   EdgeStore store;
   for (const EdgeObj& e : edges) {
     if (e.orientation == Orientation::Vertical) {
@@ -56,8 +57,13 @@ std::pair<EdgeStore, IntersectionMap> edges_to_intersections(std::span<const Edg
   reals::stable_sort_by_key(store.v, [](const EdgeObj& e) { return std::pair{e.x0, e.top}; });
   reals::stable_sort_by_key(store.h, [](const EdgeObj& e) { return std::pair{e.top, e.x0}; });
 
-  IntersectionMap result;
+  MeetingPairs result;
   if (!has_search_layout(store.v, x_tol) || store.h.empty()) return {std::move(store), std::move(result)};
+  if (store.v.size() > UINT32_MAX || store.h.size() >= UINT32_MAX) {
+    result.over_limit = true;
+    return {std::move(store), std::move(result)};
+  }
+  max_pairs = std::min<std::size_t>(max_pairs, UINT32_MAX);
 
   const std::vector<EdgeObj>& v = store.v;
   const std::vector<EdgeObj>& h = store.h;
@@ -86,11 +92,14 @@ std::pair<EdgeStore, IntersectionMap> edges_to_intersections(std::span<const Edg
 
   // The vertical list is ordered by x0 (NaN last), so the active ids in
   // ascending order are the active edges by x0, and a query's x range is a
-  // range of ids.
+  // range of ids. Each query appends its run of ids, ascending; the runs
+  // are put in horizontal order at the end.
   const auto numeric_end = std::partition_point(
       v.begin(), v.end(), [](const EdgeObj& e) { return !std::isnan(e.x0); });
   std::set<std::size_t> active;
-  std::unordered_map<PointKey, std::vector<std::pair<VEdgeId, HEdgeId>>, PointKeyHash> pairs;
+  std::vector<uint32_t> found;
+  std::vector<uint32_t> count(h.size() + 1, 0);
+  std::vector<uint32_t> run_start(h.size(), 0);
   for (const Event& ev : events) {
     switch (ev.kind) {
       case EventKind::AddV: active.insert(ev.idx); break;
@@ -105,16 +114,47 @@ std::pair<EdgeStore, IntersectionMap> edges_to_intersections(std::span<const Edg
             first, numeric_end, [x_max](const EdgeObj& e) { return !(x_max < e.x0); });
         const std::size_t lo = static_cast<std::size_t>(first - v.begin());
         const std::size_t hi = static_cast<std::size_t>(last - v.begin());
+        run_start[ev.idx] = static_cast<uint32_t>(found.size());
         for (auto it = active.lower_bound(lo); it != active.end() && *it < hi; ++it) {
           if (!edges_meet(v[*it], he, x_tol, y_tol)) continue;
-          pairs[PointKey{KeyF64(v[*it].x0), KeyF64(he.top)}].emplace_back(VEdgeId{*it},
-                                                                           HEdgeId{ev.idx});
+          if (found.size() >= max_pairs) {
+            result.over_limit = true;
+            result.counted = found.size() + 1;
+            return {std::move(store), std::move(result)};
+          }
+          found.push_back(static_cast<uint32_t>(*it));
         }
+        count[ev.idx] = static_cast<uint32_t>(found.size() - run_start[ev.idx]);
         break;
       }
     }
   }
 
+  result.starts.assign(h.size() + 1, 0);
+  for (std::size_t j = 0; j < h.size(); ++j) result.starts[j + 1] = result.starts[j] + count[j];
+  count.clear();
+  count.shrink_to_fit();
+  result.v.resize(found.size());
+  for (std::size_t j = 0; j < h.size(); ++j) {
+    std::copy_n(found.begin() + run_start[j], result.starts[j + 1] - result.starts[j],
+                result.v.begin() + result.starts[j]);
+  }
+  result.counted = result.v.size();
+  return {std::move(store), std::move(result)};
+}
+
+std::pair<EdgeStore, IntersectionMap> edges_to_intersections(std::span<const EdgeObj> edges,
+                                                             double x_tol, double y_tol) {
+  auto [store, meetings] = edges_to_meetings(edges, x_tol, y_tol);
+  // By horizontal id, then vertical id: a point's key is that of its
+  // first pair in sweep order.
+  std::unordered_map<PointKey, std::vector<std::pair<VEdgeId, HEdgeId>>, PointKeyHash> pairs;
+  for (std::size_t j = 0; j < meetings.h_count(); ++j) {
+    for (uint32_t i : meetings.of(j)) {
+      pairs[PointKey{KeyF64(store.v[i].x0), KeyF64(store.h[j].top)}].emplace_back(VEdgeId{i}, HEdgeId{j});
+    }
+  }
+  IntersectionMap result;
   result.reserve(pairs.size());
   for (auto& [point, list] : pairs) {
     std::sort(list.begin(), list.end());

@@ -1,5 +1,7 @@
 #include "layout/table/table_finder.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -98,10 +100,20 @@ std::vector<EdgeObj> TableFinder::get_edges() const {
 
 std::vector<Table> TableFinder::find_tables() const {
   const std::vector<EdgeObj> edges = get_edges();
-  const auto [store, points] = intersections::edges_to_intersections(
+  const auto [store, meetings] = intersections::edges_to_meetings(
       edges, settings_.intersection_x_tolerance, settings_.intersection_y_tolerance);
   std::vector<Table> out;
-  for (std::vector<BBox>& cells : grid::cells_to_tables(grid::intersections_to_cells(store, points)))
+  if (meetings.over_limit) {
+    // Said once per page: the tables of this page are not looked for.
+    char line[160];
+    const int n = std::snprintf(line, sizeof line,
+                                "vostrel: page tables not searched: more than %zu edge intersections "
+                                "(kMaxIntersectionsPerPage)\n",
+                                intersections::kMaxIntersectionsPerPage);
+    if (n > 0) std::fwrite(line, 1, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof line - 1), stderr);
+    return out;
+  }
+  for (std::vector<BBox>& cells : grid::tables_from_meetings(store, meetings))
     out.push_back(Table{std::move(cells)});
   return out;
 }
