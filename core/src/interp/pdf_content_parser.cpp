@@ -37,21 +37,6 @@ void PDFContentParser::flush_operands() {
   clear_operands();
 }
 
-bool PDFContentParser::keep_operand() {
-  if (operands_.size() < kMaxOperands) return true;
-  ++dropped_;
-  return false;
-}
-
-bool PDFContentParser::keep_item() {
-  if (operand_items_ < kMaxOperandItems) {
-    ++operand_items_;
-    return true;
-  }
-  ++dropped_;
-  return false;
-}
-
 void PDFContentParser::drop_record_bytes(const ContentOperand& record) {
   if (record.kind() != ContentOperand::Kind::Name && record.kind() != ContentOperand::Kind::String) return;
   Bytes& bytes = operands_.byte_sink();

@@ -91,8 +91,20 @@ class PDFContentParser {
   void push_token(size_t pos, PSToken&& token);
   // Room for one more operand (top level) or container item; counts a drop
   // when there is none.
-  bool keep_operand();
-  bool keep_item();
+  bool keep_operand() {
+    if (operands_.size() < kMaxOperands) [[likely]]
+      return true;
+    ++dropped_;
+    return false;
+  }
+  bool keep_item() {
+    if (operand_items_ < kMaxOperandItems) [[likely]] {
+      ++operand_items_;
+      return true;
+    }
+    ++dropped_;
+    return false;
+  }
   // A dropped record's name or string bytes leave the buffer again.
   void drop_record_bytes(const ContentOperand& record);
   void open_context(ContextKind kind, size_t pos);
