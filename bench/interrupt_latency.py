@@ -68,7 +68,9 @@ def run(code, path, delay):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--runs", type=int, default=8, help="signals per call")
+    ap.add_argument("--verbose", action="store_true", help="print each signal's latency")
     ap.add_argument("--chars", type=int, default=200000)
+    ap.add_argument("--calls", default=",".join(CALLS), help="comma-separated subset")
     args = ap.parse_args()
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "scattered.pdf")
@@ -77,13 +79,18 @@ def main():
         print("load average: %.1f" % os.getloadavg()[0])
         print("%-28s %8s %8s %8s" % ("call", "run s", "median s", "worst s"))
         for name, call in CALLS.items():
+            if name not in args.calls.split(","):
+                continue
             code = CHILD.replace("{CALL}", call)
             whole = run(code, path, None)
             latencies = []
             for i in range(args.runs):
-                lat = run(code, path, whole * (i + 0.5) / args.runs)
+                at = whole * (i + 0.5) / args.runs
+                lat = run(code, path, at)
                 if lat is not None:
                     latencies.append(lat)
+                if args.verbose:
+                    print("  signal at %.2f s: %s" % (at, "finished" if lat is None else "%.3f s" % lat))
             if latencies:
                 print("%-28s %8.2f %8.3f %8.3f" % (name, whole, statistics.median(latencies), max(latencies)))
             else:
