@@ -127,6 +127,62 @@ def simple_page(content):
     return b.build()
 
 
+def page_tree(n, fanout):
+    """n pages under a balanced page tree of `fanout` kids per node; every page
+    shares the Helvetica F1 of object 3 through its own resources."""
+    b = PdfBuilder()
+    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>")
+    b.set(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    nodes = []  # (number, count) of the level being built
+    num = 10
+    for i in range(n):
+        b.set(num, "<< /Type /Page /Parent %%PARENT%% /MediaBox [0 0 612 792] /Contents %d 0 R "
+                   "/Resources << /Font << /F1 3 0 R >> >> >>" % (num + 1))
+        b.set(num + 1, stream("", "BT /F1 12 Tf 72 700 Td (Page %d) Tj ET" % i))
+        nodes.append((num, 1))
+        num += 2
+    while True:
+        groups = [nodes[i:i + fanout] for i in range(0, len(nodes), fanout)]
+        parents = []
+        for g in groups:
+            parent = 2 if len(groups) == 1 else num
+            if parent != 2:
+                num += 1
+            count = sum(c for _, c in g)
+            kids = " ".join("%d 0 R" % k for k, _ in g)
+            b.set(parent, "<< /Type /Pages /Parent %%PARENT%% /Kids [%s] /Count %d >>" % (kids, count))
+            for k, _ in g:
+                b.objects[k] = b.objects[k].replace(b"%PARENT%", b"%d 0 R" % parent)
+            parents.append((parent, count))
+        nodes = parents
+        if len(groups) == 1:
+            break
+    b.objects[2] = b.objects[2].replace(b" /Parent %PARENT%", b"")
+    return b.build()
+
+
+def scattered_chars(n, seed=1):
+    """One page of n single characters, each placed on its own at a random
+    spot (a hard case for layout analysis); the content is compressed."""
+    import random
+    import zlib
+    rng = random.Random(seed)
+    parts = ["BT /F1 6 Tf"]
+    for _ in range(n):
+        parts.append("1 0 0 1 %d %d Tm (%s) Tj" % (rng.randrange(6000) / 10, rng.randrange(7900) / 10,
+                                                     chr(rng.randrange(97, 123))))
+    parts.append("ET")
+    data = zlib.compress("\n".join(parts).encode(), 9)
+    b = PdfBuilder()
+    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>")
+    b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+    b.set(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+             "/Resources << /Font << /F1 5 0 R >> >> >>")
+    b.set(4, stream("/Filter /FlateDecode", data))
+    b.set(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>")
+    return b.build()
+
+
 if __name__ == "__main__":
     with open(sys.argv[1], "rb") as f:
         data = from_template(f.read())

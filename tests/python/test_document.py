@@ -342,6 +342,54 @@ def test_attrs_and_resources_are_converted_once():
     assert attrs["Parent"]["Kids"][0]["Parent"] is None
 
 
+def reachable_containers(values):
+    """Distinct dicts and lists reachable from `values`."""
+    seen = {}
+    todo = list(values)
+    while todo:
+        v = todo.pop()
+        if isinstance(v, (dict, list)) and id(v) not in seen:
+            seen[id(v)] = v
+            todo.extend(v.values() if isinstance(v, dict) else v)
+    return seen
+
+
+def test_attrs_of_all_pages_share_what_the_document_converted():
+    # Every page's /Parent leads to the whole tree: converted once for the
+    # document, not once per page (3,000 pages, 6 kids per node).
+    n = 3000
+    doc = PDFDocument(pdfgen.page_tree(n, 6))
+    pages = list(doc.get_pages())
+    attrs = [p.attrs for p in pages]
+    # Pages 0-5 hang under one node, 6-11 under the next, both under one.
+    first, sibling, cousin = attrs[0], attrs[1], attrs[6]
+    assert first["Parent"] is sibling["Parent"]
+    assert first["Parent"] is not cousin["Parent"]
+    assert first["Parent"]["Parent"] is cousin["Parent"]["Parent"]
+    assert first["Parent"]["Parent"]["Kids"][1]["Kids"][0] is cousin["Parent"]["Kids"][0]
+    assert first["Resources"]["Font"]["F1"] is attrs[-1]["Resources"]["Font"]["F1"]
+
+    def root_of(a):
+        node = a["Parent"]
+        while node.get("Parent") is not None:
+            node = node["Parent"]
+        return node
+
+    root = root_of(first)
+    assert root["Count"] == n
+    # Each page leads up to the one root object, and its own values are read
+    # as before: inherited and resolved, kids without their parent.
+    for i, a in enumerate(attrs):
+        assert root_of(a) is root
+        assert a["Type"] == "Page" and a["MediaBox"] == [0, 0, 612, 792]
+        assert a["Resources"]["Font"]["F1"]["BaseFont"] == "Helvetica"
+        kids = a["Parent"]["Kids"]
+        assert a["Parent"]["Count"] == len(kids) and all(k["Parent"] is None for k in kids)
+    assert attrs[1234]["Contents"].get_data() == b"BT /F1 12 Tf 72 700 Td (Page 1234) Tj ET"
+    # Linear: a few containers per page, not a tree per page.
+    assert len(reachable_containers(attrs)) < 12 * n
+
+
 @pytest.mark.parametrize("index, expected", [
     # Resolved elements only: the unresolvable reference is left out.
     (0, [{"Subtype": "Text", "Contents": b"note"}, {"Subtype": "Link"}]),

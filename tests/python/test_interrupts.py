@@ -85,6 +85,43 @@ def test_ctrl_c_stops_a_long_extraction(tmp_path, call):
     assert after == before
 
 
+# The whole-document calls on one page of 200,000 scattered characters, where
+# most of the time goes to laying the page out rather than to interpreting it.
+LAYOUT_CALLS = {
+    "extract_text": "lambda: _vostrel.extract_text(open(path, 'rb').read())",
+    "extract_pages": "lambda: _vostrel.extract_pages(open(path, 'rb').read())",
+    "extract_pages_with_images": "lambda: _vostrel.extract_pages_with_images("
+                                 "open(path, 'rb').read(), path + '.images')",
+    "process_pages": CALLS["process_pages"],
+}
+
+
+@pytest.fixture(scope="module")
+def scattered_path(tmp_path_factory):
+    path = tmp_path_factory.mktemp("scattered") / "scattered.pdf"
+    path.write_bytes(pdfgen.scattered_chars(200000))
+    return path
+
+
+@pytest.mark.parametrize("call", sorted(LAYOUT_CALLS))
+@pytest.mark.parametrize("delay", [0.3, 1.0])
+def test_ctrl_c_stops_a_page_being_laid_out(scattered_path, call, delay):
+    # Early (interpreting the page) and later (laying it out); the latency of
+    # each stage is measured by bench/interrupt_latency.py.
+    p = child(INTERRUPTED.replace("{CALL}", LAYOUT_CALLS[call]), str(scattered_path))
+    try:
+        assert p.stdout.readline().strip() == "ready"
+        import time
+        time.sleep(delay)
+        p.send_signal(signal.SIGINT)
+        out, err = p.communicate(timeout=60)
+    finally:
+        p.kill()
+    words = out.split()
+    assert words[:1] == ["interrupted"], (out, err)
+    assert int(words[3]) == int(words[2])
+
+
 TRUNCATED = r"""
 import faulthandler, os, sys, threading, time, _vostrel
 path = sys.argv[1]

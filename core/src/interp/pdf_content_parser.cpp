@@ -40,14 +40,28 @@ void PDFContentParser::flush_operands() {
   clear_operands();
 }
 
+void PDFContentParser::drop_record_bytes(const ContentOperand& record) {
+  if (record.kind() != ContentOperand::Kind::Name && record.kind() != ContentOperand::Kind::String) return;
+  Bytes& bytes = operands_.byte_sink();
+  if (record.offset() + record.length() == bytes.size()) bytes.resize(record.offset());
+}
+
 void PDFContentParser::push_record(size_t pos, const ContentOperand& record) {
   if (!context_stack_.empty()) {
     Context& c = context_stack_.back();
     if (c.dead) return;
+    if (!keep_item()) {
+      drop_record_bytes(record);
+      return;
+    }
     if (c.flat)
       operands_.array_list().push_back(record);
     else
       c.items.push_back(operands_.to_token(record));
+    return;
+  }
+  if (!keep_operand()) {
+    drop_record_bytes(record);
     return;
   }
   operands_.push(record);
@@ -57,11 +71,12 @@ void PDFContentParser::push_record(size_t pos, const ContentOperand& record) {
 void PDFContentParser::push_token(size_t pos, PSToken&& token) {
   if (!context_stack_.empty()) {
     Context& c = context_stack_.back();
-    if (c.dead) return;
+    if (c.dead || !keep_item()) return;
     if (c.flat) unflatten(c);
     c.items.push_back(std::move(token));
     return;
   }
+  if (!keep_operand()) return;
   operands_.push_token(std::move(token));
   operand_pos_.push_back(pos);
 }
@@ -230,7 +245,9 @@ PDFContentParser::Step PDFContentParser::step() {
   using Lexed = SegmentedContentLexer::OperandStatus;
   Keyword& kw = scratch_keyword_;
   ContentOperand record;
+  size_t reported = dropped_;
   while (true) {
+    if (dropped_ >= reported + kDroppedOperandsBatch) return Step::Dropped;
     size_t tpos = 0;
     const Lexed status = lexer_.lex_operand(tpos, record, kw, operands_.byte_sink());
     if (status == Lexed::Error) {
@@ -289,7 +306,9 @@ PDFContentParser::Step PDFContentParser::step() {
 
 std::optional<PDFContentParser::Entry> PDFContentParser::next_with_pos() {
   if (auto e = take_pending()) return e;
-  switch (step()) {
+  Step s = step();
+  while (s == Step::Dropped) s = step();
+  switch (s) {
     case Step::End: flush_operands(); break;
     case Step::Keyword:
       flush_operands();
@@ -299,6 +318,7 @@ std::optional<PDFContentParser::Entry> PDFContentParser::next_with_pos() {
       pending_.emplace_back(event_pos_, ContentToken::inline_image(std::move(event_image_)));
       event_image_ = InlineImageToken();
       break;
+    case Step::Dropped: break;
   }
   return take_pending();
 }
@@ -312,12 +332,14 @@ PDFContentParser::Step PDFContentParser::next_operation(ContentOperands& operand
     case Step::Keyword:
       operands.swap(operands_);  // both keep their capacity
       operand_pos_.clear();
+      operand_items_ = 0;
       keyword = std::move(event_keyword_);
       break;
     case Step::InlineImage:
       image = std::move(event_image_);
       event_image_ = InlineImageToken();
       break;
+    case Step::Dropped: break;  // still collecting
   }
   return s;
 }

@@ -26,6 +26,17 @@ constexpr size_t kMaxOperandNesting = 32;
 // usually hold a few dozen strings and numbers).
 constexpr size_t kContextItemsReserve = 32;
 
+// Operands kept on the stack for one operator, and items kept inside the
+// arrays and dictionaries of one operator's operands. No operator needs more
+// than a few dozen; past these, further ones up to the next operator are
+// dropped and counted (take_dropped_operands), so that a few kilobytes of
+// compressed numbers cannot become gigabytes of stack.
+constexpr size_t kMaxOperands = 65536;
+constexpr size_t kMaxOperandItems = size_t{1} << 20;
+// Dropped operands between two Dropped steps, so that the caller can charge
+// them against its budget and look at cancellation while they go by.
+constexpr size_t kDroppedOperandsBatch = 4096;
+
 class PDFContentParser {
  public:
   using Entry = std::pair<size_t, ContentToken>;
@@ -46,11 +57,16 @@ class PDFContentParser {
   // first) are swapped into `operands`, and the operator keyword or the
   // inline image is stored in `keyword` / `image`. At the end, operands
   // left without an operator are dropped. The same tokens as next_with_pos;
-  // do not mix the two on one parser.
-  enum class Step : uint8_t { End, Keyword, InlineImage };
+  // do not mix the two on one parser. Dropped: kDroppedOperandsBatch
+  // operands were dropped and nothing is handed out yet.
+  enum class Step : uint8_t { End, Keyword, InlineImage, Dropped };
   Step next_operation(ContentOperands& operands, Keyword& keyword, InlineImageToken& image);
 
   size_t total_len() const { return total_len_; }
+
+  // Operands and items dropped past kMaxOperands / kMaxOperandItems since
+  // the last call.
+  size_t take_dropped_operands() { return std::exchange(dropped_, 0); }
 
   static PSTokenDict build_dict(std::vector<PSToken>&& items);
 
@@ -73,6 +89,24 @@ class PDFContentParser {
   Step step();
   void push_record(size_t pos, const ContentOperand& record);
   void push_token(size_t pos, PSToken&& token);
+  // Room for one more operand (top level) or container item; counts a drop
+  // when there is none.
+  bool keep_operand() {
+    if (operands_.size() < kMaxOperands) [[likely]]
+      return true;
+    ++dropped_;
+    return false;
+  }
+  bool keep_item() {
+    if (operand_items_ < kMaxOperandItems) [[likely]] {
+      ++operand_items_;
+      return true;
+    }
+    ++dropped_;
+    return false;
+  }
+  // A dropped record's name or string bytes leave the buffer again.
+  void drop_record_bytes(const ContentOperand& record);
   void open_context(ContextKind kind, size_t pos);
   void close_context(ContextKind kind);
   // Turns an open flat array into tokens.
@@ -84,6 +118,7 @@ class PDFContentParser {
   void clear_operands() {
     operands_.clear();
     operand_pos_.clear();
+    operand_items_ = 0;
   }
   static Bytes get_inline_eos(const PSTokenDict& dict);
   // The byte count of unfiltered data that the dictionary fixes (width,
@@ -99,6 +134,9 @@ class PDFContentParser {
   // The operand stack and the positions of its operands, bottom first.
   ContentOperands operands_;
   std::vector<size_t> operand_pos_;
+  // Items kept inside the containers of the operands being collected.
+  size_t operand_items_ = 0;
+  size_t dropped_ = 0;
   // The event step() stopped at.
   size_t event_pos_ = 0;
   Keyword event_keyword_;

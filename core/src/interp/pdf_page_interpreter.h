@@ -202,7 +202,15 @@ class PDFPageInterpreter : public PDFPageInterpreterBase {
     InlineImageToken image;
     while (true) {
       auto step = parser.next_operation(st, kw, image);
-      if (step == PDFContentParser::Step::End || !charge_operators(1)) break;
+      if (step == PDFContentParser::Step::End) break;
+      // Operands dropped past the stack's bound cost as much as operators.
+      const size_t dropped = parser.take_dropped_operands();
+      if (dropped != 0) note_dropped_operands();
+      if (step == PDFContentParser::Step::Dropped) {
+        if (!charge_operators(dropped)) break;
+        continue;
+      }
+      if (!charge_operators(1 + dropped)) break;
       if (step == PDFContentParser::Step::Keyword)
         dispatch_operator(kw, st);
       else

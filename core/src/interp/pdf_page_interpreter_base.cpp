@@ -200,6 +200,7 @@ void PDFPageInterpreterBase::begin_page_job(const PDFDocument* doc) {
   operators_ = 0;
   next_cancel_check_ = 0;
   stopped_ = false;
+  operands_dropped_ = false;
   font_builds_ = 0;
   page_fonts_.clear();
 }

@@ -194,6 +194,12 @@ class PDFPageInterpreterBase {
     return !stopped_;
   }
   bool stopped() const { return stopped_; }
+  // One diagnostic per page for operands dropped past the stack's bound.
+  void note_dropped_operands() {
+    if (operands_dropped_) return;
+    operands_dropped_ = true;
+    diag("Drop operands: more than kMaxOperands for one operator");
+  }
 
   // Resets the per-page budgets and the diagnostics switch.
   void begin_page_job(const PDFDocument* doc);
@@ -286,6 +292,7 @@ class PDFPageInterpreterBase {
   size_t operators_ = 0;
   size_t next_cancel_check_ = 0;
   bool stopped_ = false;
+  bool operands_dropped_ = false;
   size_t font_builds_ = 0;
   // Fonts built this page, by the reference their resource entry holds.
   // A font whose name comes from its resource name is kept once more for

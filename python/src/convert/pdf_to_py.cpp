@@ -6,6 +6,7 @@
 #include "convert/companion.h"
 #include "convert/intern_tables.h"
 #include "convert/py_text.h"
+#include "convert/resolved_objects.h"
 #include "document/pdf_document.h"
 #include "document/py_pdf_stream.h"
 
@@ -47,7 +48,61 @@ py::object scalar_to_py(const PDFObject& obj) {
   }
 }
 
+py::object resolve_shared_ref_to_py(PDFObjRef ref, const ToPyOptions& options, VisitedRefs& in_progress,
+                                    bool kid);
+
+// A dictionary through the store. Each element of /Kids is converted as a
+// kid, whose /Parent is None: it is the node being converted. So a page tree
+// holds no cycle, and each node is converted at most twice (as a kid and as
+// reached otherwise), whichever page asks first.
+py::dict shared_dict_to_py(const PDFDict& dict, const ToPyOptions& options, VisitedRefs& in_progress,
+                           bool kid) {
+  py::dict out;
+  for (const auto& [key, value] : dict) {
+    py::object converted;
+    if (kid && key == "Parent") {
+      converted = py::none();
+    } else if (const PDFArray* items = value.array_if(); items != nullptr && key == "Kids") {
+      py::list list(items->size());
+      for (size_t i = 0; i < items->size(); ++i) {
+        const PDFObjRef* item_ref = (*items)[i].ref_if();
+        list[i] = item_ref != nullptr ? resolve_shared_ref_to_py(*item_ref, options, in_progress, true)
+                                      : pdf_object_to_py_internal((*items)[i], options, in_progress);
+      }
+      converted = std::move(list);
+    } else {
+      converted = pdf_object_to_py_internal(value, options, in_progress);
+    }
+    out[utf8_lossy_str(key)] = std::move(converted);
+  }
+  return out;
+}
+
+// Through the store: each object is converted once (per view) and then
+// shared; only a reference back to an object still being converted is None.
+py::object resolve_shared_ref_to_py(PDFObjRef ref, const ToPyOptions& options, VisitedRefs& in_progress,
+                                    bool kid) {
+  DepthGuard depth;
+  if (depth.too_deep()) return py::none();
+  const bool rootless = in_progress.empty();
+  if (py::object hit = options.shared->find(ref.objid, kid, rootless)) return hit;
+  // By number alone, as the object is fetched; a kid is another view.
+  const PDFObjRef key{ref.objid, kid ? 1u : 0u};
+  if (!in_progress.insert(key) || options.doc == nullptr) return py::none();
+  auto target = options.doc->getobj_shared(ref.objid);
+  if (!target.ok()) {
+    in_progress.erase(key);
+    return py::none();
+  }
+  const PDFObject& obj = *target.value();
+  py::object value = obj.dict_if() != nullptr ? shared_dict_to_py(*obj.dict_if(), options, in_progress, kid)
+                                              : pdf_object_to_py_internal(obj, options, in_progress);
+  in_progress.erase(key);
+  return options.shared->store(ref.objid, kid, rootless, std::move(value));
+}
+
 py::object resolve_ref_to_py(PDFObjRef ref, const ToPyOptions& options, VisitedRefs& visited) {
+  if (options.shared != nullptr) return resolve_shared_ref_to_py(ref, options, visited, false);
   if (!visited.insert(ref) || options.doc == nullptr) return py::none();
   auto target = options.doc->getobj_shared(ref.objid);
   if (!target.ok()) return py::none();
@@ -85,6 +140,7 @@ py::object pdf_object_to_py_internal(const PDFObject& obj, const ToPyOptions& op
 
 py::dict pdf_dict_to_py_internal(const PDFDict& dict, const ToPyOptions& options,
                                  VisitedRefs& visited) {
+  if (options.shared != nullptr) return shared_dict_to_py(dict, options, visited, false);
   py::dict out;
   for (const auto& [key, value] : dict)
     out[utf8_lossy_str(key)] = pdf_object_to_py_internal(value, options, visited);

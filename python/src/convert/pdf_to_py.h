@@ -26,15 +26,21 @@ namespace vostrel::py_bind::convert {
 
 constexpr size_t kMaxConversionDepth = 256;
 
+class ResolvedObjects;
+
 // The (objid, genno) pairs reached while resolving one top-level value; only
 // ever added to. A reference met a second time, anywhere in the same value,
 // converts to None: that cuts cycles and keeps the work linear.
+// With a ResolvedObjects store it holds the objects being converted instead
+// (removed when done): only a reference back to one of them is None.
 class VisitedRefs {
  public:
   // False when the pair was already there.
   bool insert(PDFObjRef ref) {
     return seen_.insert(uint64_t{ref.objid} << 32 | ref.genno).second;
   }
+  void erase(PDFObjRef ref) { seen_.erase(uint64_t{ref.objid} << 32 | ref.genno); }
+  bool empty() const { return seen_.empty(); }
 
  private:
   std::unordered_set<uint64_t> seen_;
@@ -50,6 +56,9 @@ struct ToPyOptions {
   bool resolve_refs = false;
   // The document that companion PDFObjRef objects receive; null gives None.
   pybind11::handle py_doc;
+  // Resolved references taken from and added to this store (objects
+  // converted with these same options) instead of converted anew.
+  ResolvedObjects* shared = nullptr;
 };
 
 // The conversion with flags; `visited` is shared by the whole recursion and

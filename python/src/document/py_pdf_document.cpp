@@ -32,8 +32,10 @@ struct DocumentRefs {
   static void visit(PyPDFDocument& d, F&& f) {
     auto cache = d.resolved_cache.lock();
     for (const auto& [objid, value] : *cache) f(value.ptr());
+    d.attrs_objects.visit(f);
   }
   static void clear(PyPDFDocument& d) {
+    d.attrs_objects.clear();
     std::unordered_map<uint32_t, py::object> dropped;
     auto cache = d.resolved_cache.lock();
     dropped.swap(*cache);

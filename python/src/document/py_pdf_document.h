@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "convert/resolved_objects.h"
 #include "document/pdf_document.h"
 #include "lib/poisonable_mutex.h"
 #include "lib/use_counter.h"
@@ -25,6 +26,9 @@ struct PyPDFDocument {
   // getobj's results, never evicted. The lock is held only for a lookup or
   // an insertion, never while the core fetches or Python code runs.
   PoisonableMutex<std::unordered_map<uint32_t, pybind11::object>> resolved_cache;
+  // What the pages' attrs resolved, shared by all of them (page trees lead
+  // every page to every other).
+  convert::ResolvedObjects attrs_objects;
   UseCounter use;
 };
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "convert/pdf_to_py.h"
+#include "document/py_pdf_document.h"
 #include "lib/gc_members.h"
 #include "lib/instance_value.h"
 #include "lib/module_registry.h"
@@ -85,7 +86,18 @@ py::object cached_dict(py::handle self, LazyPyValue PyPDFPage::*cell, const PDFD
   PyPDFPage& p = initialized_value<PyPDFPage>(self);
   SharedUse use(p.use);
   return (p.*cell).get(
-      [&] { return py::object(convert::pdf_dict_values_to_py((*p.core).*source, conversion(p, resolve_refs, true))); },
+      [&] {
+        // Held here: the collector may clear the page's own reference meanwhile.
+        const py::object py_doc = p.py_doc;
+        convert::ToPyOptions o = conversion(p, resolve_refs, true);
+        // Resolved objects are shared by all pages of the document, so each
+        // page converts only its own dictionary and what no page did before.
+        if (resolve_refs && py_doc) {
+          if (PyPDFDocument* d = constructed_value<PyPDFDocument>(py_doc); d != nullptr && d->inner == p.doc)
+            o.shared = &d->attrs_objects;
+        }
+        return py::object(convert::pdf_dict_values_to_py((*p.core).*source, o));
+      },
       [] { return py::object(py::dict()); });
 }
 

@@ -239,7 +239,50 @@ TEST(ContentParser, HostileContentStaysLinearAndShallow) {
     PDFContentParser p(test::to_streams({numbers, hexes}));
     size_t count = 0;
     while (p.next()) ++count;
-    EXPECT_GT(count, n / 4);
+    // Past the stack's bound operands are only counted.
+    EXPECT_GT(count + p.take_dropped_operands(), n / 4);
+  }
+}
+
+// Operands past the stack's bound are dropped and counted (names and strings
+// with their bytes), in batches that let the caller charge them as they go.
+TEST(ContentParser, OperandsPastTheBoundAreDroppedAndCounted) {
+  struct Case {
+    std::string head;  // before the operands
+    size_t kept;       // operands (or array items) kept
+    size_t extra;      // past the bound
+    std::string tail;
+  };
+  const size_t extra = 3 * kDroppedOperandsBatch + 7;
+  for (const Case& c : {Case{"", kMaxOperands, extra, " w"}, Case{"[", kMaxOperandItems, 5, "] TJ"}}) {
+    std::string content = c.head;
+    for (size_t i = 0; i < c.kept; ++i) content += "1 ";
+    const char* dropped_kinds[] = {"2 ", "/Nm ", "(str) "};
+    for (size_t i = 0; i < c.extra; ++i) content += dropped_kinds[i % 3];
+    content += c.tail + " 5 w";
+    PDFContentParser p(test::to_streams({content}));
+    ContentOperands operands;
+    Keyword kw;
+    InlineImageToken img;
+    size_t dropped = 0;
+    size_t dropped_steps = 0;
+    auto s = p.next_operation(operands, kw, img);
+    for (; s == PDFContentParser::Step::Dropped; s = p.next_operation(operands, kw, img)) {
+      ++dropped_steps;
+      dropped += p.take_dropped_operands();
+    }
+    dropped += p.take_dropped_operands();
+    ASSERT_EQ(s, PDFContentParser::Step::Keyword);
+    EXPECT_EQ(dropped, c.extra);
+    EXPECT_EQ(dropped_steps, c.extra / kDroppedOperandsBatch);
+    const bool array = !c.head.empty();
+    ASSERT_EQ(operands.size(), array ? 1 : c.kept);
+    if (array) EXPECT_EQ(operands.to_token(operands[0]).array_if()->size(), c.kept);
+    EXPECT_TRUE(operands.byte_sink().empty());  // no dropped name or string left its bytes
+    // The next operator starts afresh.
+    ASSERT_EQ(p.next_operation(operands, kw, img), PDFContentParser::Step::Keyword);
+    EXPECT_EQ(operands.size(), 1u);
+    EXPECT_EQ(p.take_dropped_operands(), 0u);
   }
 }
 

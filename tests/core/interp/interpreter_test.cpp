@@ -340,6 +340,18 @@ TEST(Interpreter, OperandsWithoutOperatorAndUnknownWordsAreDropped) {
 namespace vostrel {
 namespace {
 
+TEST(Interpreter, OperandsPastTheBoundAreDroppedAndCharged) {
+  // The operator sees the operands kept: the last ones written are gone.
+  std::string content;
+  for (size_t i = 0; i < kMaxOperands; ++i) content += "5 ";
+  content += "1 2 3 4 re S";
+  EXPECT_EQ(test::PageRun(content).body(), (Lines{"paint S-- [m 5 5 l 10 5 l 10 10 l 5 10 h]"}));
+  // Dropped operands count against the page's operator budget.
+  std::string flood(2 * (kMaxOperands + kMaxOperatorsPerPage + 1), ' ');
+  for (size_t i = 0; i < flood.size(); i += 2) flood[i] = '1';
+  EXPECT_EQ(test::PageRun(flood + "0 0 1 1 re S").body(), Lines{});
+}
+
 TEST(Interpreter, SavedStatesAreBoundedButStayBalanced) {
   // Past the bound q saves nothing, yet each Q still matches one q.
   std::string content = "2 0 0 2 0 0 cm q 3 0 0 3 0 0 cm";

@@ -9,6 +9,7 @@
 #include "layout/analysis/layout_arena.h"
 #include "layout/analysis/reading_order.h"
 #include "layout/analysis/spatial/box_grouping.h"
+#include "utils/cancel_poll.h"
 
 namespace vostrel {
 namespace {
@@ -139,7 +140,9 @@ void write_arena_page_text(const ArenaPage& page, const ArenaLookup& arena,
     for (BoxId id : box_ids) shapes.push_back(shape_of(layout, layout.boxes[id.v]));
     const std::vector<size_t> order =
         laparams.boxes_flow ? flow_order(shapes, laparams) : fixed_order(shapes);
+    CancelPoll poll;
     for (size_t b : order) {
+      if (poll.stop()) break;
       for (LineId l : ordered_lines(layout, shapes[b])) out += layout.line_text(l);
       out += '\n';
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "layout/analysis/rect_soa.h"
+#include "utils/cancel_poll.h"
 
 namespace vostrel::grouping {
 
@@ -73,7 +74,9 @@ std::vector<LineId> group_objects_arena(const LAParams& laparams, LayoutArena& a
   constexpr size_t kNoLine = static_cast<size_t>(-1);
   size_t current = kNoLine;
 
+  CancelPoll poll;
   for (size_t i = 0; i + 1 < n; ++i) {
+    if (poll.stop()) break;
     const LTComponent& a = arena.char_box(i);
     const LTComponent& b = arena.char_box(i + 1);
     const bool halign =
@@ -255,7 +258,9 @@ std::vector<BoxId> group_textlines_arena(const LAParams& laparams, LayoutArena& 
   // they (and the line) belonged to, in that member order. Boxes are disjoint
   // and a line always brings its own box, so a neighbour whose box was
   // already taken for this line is a member already and needs no test.
+  CancelPoll poll;
   for (size_t i = 0; i < n; ++i) {
+    if (poll.stop()) return result;
     const LineId L = line_ids[i];
     const Box4& bb = bboxes[i];
     const bool vertical = arena.line_is_vertical(L);

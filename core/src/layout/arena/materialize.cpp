@@ -9,6 +9,7 @@
 
 #include "layout/analysis/container_analysis.h"
 #include "layout/analysis/layout_arena.h"
+#include "utils/cancel_poll.h"
 
 namespace vostrel {
 namespace {
@@ -105,7 +106,9 @@ template <class List>
 void materialize_items(List& items, const ArenaLookup& arena, NameCache& names,
                        std::vector<LTItem>& out) {
   out.reserve(out.size() + items.size());
+  CancelPoll poll;
   for (ArenaItem& item : items) {
+    if (poll.stop()) break;
     if (const auto* c = item.get_if<ArenaChar>()) {
       fill_char(std::get<LTChar>(out.emplace_back(std::in_place_type<LTChar>)), *c, arena, names);
     } else {
@@ -191,7 +194,9 @@ LTPage materialize_analyzed(ArenaPage&& arena_page, const ArenaLookup& arena,
   LayoutArena layout;
   layout.reserve_chars(page.items.size());
   std::vector<LTItem> others;
+  CancelPoll poll;
   for (ArenaItem& item : page.items) {
+    if (poll.stop()) break;
     if (const auto* c = item.get_if<ArenaChar>()) {
       fill_char(layout.emplace_char(), *c, arena, names);
     } else {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "utils/cancel_poll.h"
 #include "utils/plane.h"
 
 namespace vostrel {
@@ -376,7 +377,9 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
   }
   std::vector<BestEntry> found;
 
+  CancelPoll poll;
   while (queue.pushed() + refused.pushed() <= max_queued) {
+    if (poll.stop()) break;
     BestQueue* next = !queue.empty() ? &queue : !refused.empty() ? &refused : nullptr;
     if (!next) break;
     BestEntry top = next->pop();
