@@ -102,12 +102,17 @@ Result<Bytes> PDFDocument::apply_filters(ByteView bytes, const PDFStream& stream
   // The inflater's cap bounds the output of the whole chain, and the budget
   // what is left of it.
   const size_t allowance = decode_budget_.allowance(kMaxInflatedBytes);
-  if (allowance == 0)
+  auto spent = [&] {
     return PdfError::decode_error("decode budget of " + std::to_string(decode_budget_.limit()) +
                                   " bytes for this document spent");
+  };
+  if (allowance == 0) return spent();
   size_t produced = 0;
   DecodedBytes out = decode_filter_chain(bytes, steps, allowance, &produced);
   decode_budget_.charge(produced);
+  // Cut by the budget rather than by the inflater's own cap: a short result
+  // would pass for the whole stream.
+  if (out.stopped_at_limit && allowance < kMaxInflatedBytes) return spent();
   return std::move(out.data);
 }
 

@@ -85,7 +85,10 @@ py::object cached_dict(py::handle self, LazyPyValue PyPDFPage::*cell, const PDFD
   PyPDFPage& p = initialized_value<PyPDFPage>(self);
   SharedUse use(p.use);
   return (p.*cell).get(
-      [&] { return py::object(convert::pdf_dict_values_to_py((*p.core).*source, conversion(p, resolve_refs, true))); },
+      [&] {
+        p.doc->renew_decode_budget();
+        return py::object(convert::pdf_dict_values_to_py((*p.core).*source, conversion(p, resolve_refs, true)));
+      },
       [] { return py::object(py::dict()); });
 }
 
@@ -95,6 +98,7 @@ py::object annots(py::handle self) {
   return p.annots_list.get(
       [&]() -> py::object {
         if (!p.core->annots) return py::list();
+        p.doc->renew_decode_budget();
         const PDFObject* entry = &*p.core->annots;
         PDFObjectPtr fetched;
         if (const PDFObjRef* ref = entry->ref_if()) {
@@ -171,6 +175,7 @@ CorePage core_page_of(const py::handle& obj) {
     throw py::type_error("'" + std::string(Py_TYPE(obj.ptr())->tp_name) +
                          "' object cannot be converted to 'PDFPage'");
   SharedUse use(page->use);
+  if (page->doc) page->doc->renew_decode_budget();
   return CorePage{page->core, page->doc};
 }
 
