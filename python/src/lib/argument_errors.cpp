@@ -173,10 +173,10 @@ std::optional<std::string> binding_problem(const Record& rec, const Guarded& g, 
   return std::nullopt;
 }
 
-std::string details(const Guarded& g, PyObject* args, PyObject* kwargs) {
+std::string details(const Guarded& g, PyObject* args, PyObject* kwargs, bool with_receivers = false) {
   std::vector<std::string> shown;
   const size_t given = static_cast<size_t>(PyTuple_GET_SIZE(args));
-  for (size_t i = g.receivers; i < given; ++i) shown.push_back(describe_argument(PyTuple_GET_ITEM(args, i)));
+  for (size_t i = with_receivers ? 0 : g.receivers; i < given; ++i) shown.push_back(describe_argument(PyTuple_GET_ITEM(args, i)));
   if (kwargs != nullptr) {
     PyObject* key = nullptr;
     PyObject* value = nullptr;
@@ -201,13 +201,15 @@ bool is_library_mismatch(const Record& rec) {
   if (!PyErr_ExceptionMatches(PyExc_TypeError)) return false;
   PyObject *type = nullptr, *value = nullptr, *trace = nullptr;
   PyErr_Fetch(&type, &value, &trace);
+  PyErr_NormalizeException(&type, &value, &trace);
   bool mismatch = false;
-  if (value != nullptr && PyUnicode_Check(value)) {
-    const char* text = PyUnicode_AsUTF8(value);
+  if (PyObject* text = value != nullptr ? PyObject_Str(value) : nullptr) {
+    const char* t = PyUnicode_AsUTF8(text);
     const std::string prefix = std::string(rec.name ? rec.name : "") + "(): incompatible ";
-    mismatch = text != nullptr && std::strncmp(text, prefix.c_str(), prefix.size()) == 0;
-    if (text == nullptr) PyErr_Clear();
+    mismatch = t != nullptr && std::strncmp(t, prefix.c_str(), prefix.size()) == 0;
+    Py_DECREF(text);
   }
+  PyErr_Clear();
   if (mismatch) {
     Py_XDECREF(type);
     Py_XDECREF(value);
@@ -232,7 +234,7 @@ PyObject* guarded_dispatch(PyObject* self, PyObject* args, PyObject* kwargs) {
   }
   PyObject* result = dispatch(self, args, kwargs);
   if (result == nullptr && is_library_mismatch(*rec))
-    return raise_type_error(g.display + "(): incompatible argument types" + details(g, args, kwargs));
+    return raise_type_error(g.display + "(): incompatible argument types" + details(g, args, kwargs, true));
   return result;
 }
 
