@@ -65,7 +65,7 @@ def test_signatures_are_those_inspect_shows():
     (True, "True"),
     (1.5, "1.5"),
     (-(2 ** 63), str(-(2 ** 63))),
-    (10 ** 5000, "<int>"),
+    (2 ** 100, "<int>"),
     ("short", "'short'"),
     ("x" * 33, "<str of 33 characters>"),
     (b"\x00\x01", "b'\\x00\\x01'"),

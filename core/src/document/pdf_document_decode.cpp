@@ -107,12 +107,14 @@ Result<Bytes> PDFDocument::apply_filters(ByteView bytes, const PDFStream& stream
                                   " bytes for this document spent");
   };
   if (allowance == 0) return spent();
+  // When the budget binds, one byte more tells a stream that ends exactly at
+  // the budget (whole) from one the budget cuts, whose short result would
+  // pass for the whole stream.
+  const bool budget_binds = allowance < kMaxInflatedBytes;
   size_t produced = 0;
-  DecodedBytes out = decode_filter_chain(bytes, steps, allowance, &produced);
+  DecodedBytes out = decode_filter_chain(bytes, steps, budget_binds ? allowance + 1 : allowance, &produced);
   decode_budget_.charge(produced);
-  // Cut by the budget rather than by the inflater's own cap: a short result
-  // would pass for the whole stream.
-  if (out.stopped_at_limit && allowance < kMaxInflatedBytes) return spent();
+  if (budget_binds && out.stopped_at_limit) return spent();
   return std::move(out.data);
 }
 
