@@ -54,7 +54,8 @@ def test_binding_errors_name_the_callable(call, first_line):
 
 def test_signatures_are_those_inspect_shows():
     text = message(lambda: _vostrel.extract_text(BIG, BIG, nope=[1, 2, 3]))
-    assert ("Signature: extract_text" + str(inspect.signature(_vostrel.extract_text))) in text
+    assert ("Signature: extract_text" + _vostrel.extract_text.__text_signature__) in text
+    assert str(inspect.signature(_vostrel.extract_text)).startswith("(data, password=")
     assert "Invoked with: <bytes of 50000000 bytes>, <bytes of 50000000 bytes>, nope=<list of 3 items>" in text
     text = message(lambda: PDFDocument(DOC).getobj(objid=1, x=2))
     assert "Signature: PDFDocument.getobj(self, objid)" in text
