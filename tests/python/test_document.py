@@ -86,7 +86,7 @@ def test_memory_map_input(tmp_path):
     (("x.pdf",), {"password": None}, TypeError, "argument 'password': "),
     (("x.pdf",), {"caching": 1}, TypeError, "argument 'caching': "),
     ((DOC,), {"caching": None}, TypeError, "argument 'caching': "),
-    ((), {}, TypeError, "__init__()"),
+    ((), {}, TypeError, "PDFDocument() missing required argument 'data'"),
 ])
 def test_constructor_errors(args, kwargs, error, message):
     with pytest.raises(error) as e:

@@ -272,9 +272,12 @@ def test_functions_bind_arguments_by_name():
     lambda: _vostrel.process_page(1, 2, 3, 4),
     lambda: _vostrel.LAParams(1, 2, 3, 4, 5, 6, 7, 8, 9, 10),
 ])
-def test_signature_in_a_call_error_shows_left_out_arguments_as_none(call):
+def test_a_call_error_shows_the_signature_with_its_real_defaults(call):
     with pytest.raises(TypeError) as info:
         call()
     message = str(info.value)
-    assert "= None" in message
+    assert " positional argument" in message.splitlines()[0]
+    assert "\nSignature: " in message
+    # Not the binding library's "name: object = None" for defaults that refuse None.
+    assert "= None" not in message and ": object" not in message
     assert "object at 0x" not in message

@@ -2,6 +2,10 @@
 
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
 
 #include <cerrno>
 #include <system_error>
@@ -10,6 +14,16 @@ namespace vostrel {
 namespace {
 
 PdfError last_os_error() { return PdfError::io(std::error_code(errno, std::generic_category())); }
+
+// `path` made independent of the working directory, which may change while
+// the map lives; unchanged when the directory cannot be read.
+std::string absolute_path(const std::string& path) {
+  if (path.empty() || path.front() == '/') return path;
+  std::string dir(PATH_MAX, '\0');
+  if (::getcwd(dir.data(), dir.size()) == nullptr) return path;
+  dir.resize(std::char_traits<char>::length(dir.c_str()));
+  return dir + "/" + path;
+}
 
 }  // namespace
 
@@ -42,24 +56,35 @@ Result<std::shared_ptr<const MappedFile>> MappedFile::open(const std::string& pa
   }
   out->data_ = static_cast<const uint8_t*>(p);
   out->size_ = size;
-  out->file_.emplace(std::move(file).value());
+  struct stat st {};
+  if (::fstat(file.value().fd(), &st) == 0) {
+    out->device_ = static_cast<uint64_t>(st.st_dev);
+    out->inode_ = static_cast<uint64_t>(st.st_ino);
+    out->path_ = absolute_path(path);
+  }
+  // The map keeps the file's pages; the descriptor is not needed any more.
   return std::shared_ptr<const MappedFile>(std::move(out));
 }
 
 MappedFile::~MappedFile() {
-  if (!file_) return;
+  if (!guard_) return;
   guard_.reset();
   ::munmap(const_cast<uint8_t*>(data_), size_);
 }
 
 bool MappedFile::truncated() const {
-  if (guard_ && guard_->tripped()) return true;
-  if (file_) {
-    // The last page of a file cut inside it reads as zeros without a fault.
-    struct stat st {};
-    return ::fstat(file_->fd(), &st) == 0 && static_cast<uint64_t>(st.st_size) < size_;
-  }
-  return short_copy_;
+  if (!guard_) return short_copy_;
+  if (guard_->tripped()) return true;
+  // A cut before the last page faults here, and the guard catches it.
+  const volatile uint8_t* last = data_ + size_ - 1;
+  (void)*last;
+  if (guard_->tripped()) return true;
+  // A cut inside the last page reads as zeros without a fault: ask for the
+  // size of the file under its name, if that is still this file.
+  if (path_.empty()) return false;
+  struct stat st {};
+  return ::stat(path_.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_dev) == device_ &&
+         static_cast<uint64_t>(st.st_ino) == inode_ && static_cast<uint64_t>(st.st_size) < size_;
 }
 
 SharedBytes MappedFile::shared_bytes() const {

@@ -42,7 +42,9 @@ class MappedFile : public std::enable_shared_from_this<MappedFile> {
   // A view that keeps this map alive.
   SharedBytes shared_bytes() const;
   // True once the file is found shorter than when it was opened: bytes past
-  // its new end read as zeros. (One system call; meant for the end of a job.)
+  // its new end read as zeros. (A read of the last byte, which a cut before
+  // the last page turns into a caught fault, and a stat() by name for a cut
+  // inside it; meant for the end of a job.)
   bool truncated() const;
 
  private:
@@ -50,8 +52,12 @@ class MappedFile : public std::enable_shared_from_this<MappedFile> {
 
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
-  // The mapped case: the file stays open so its size can be checked again.
-  std::optional<RegularFile> file_;
+  // The mapped case: the descriptor is closed once the file is mapped (a
+  // program may hold many documents); the file is found again by its name
+  // and identity when its size is checked.
+  std::string path_;
+  uint64_t device_ = 0;
+  uint64_t inode_ = 0;
   std::optional<MapGuard> guard_;
   // The read case: data_ points here; short when the file shrank meanwhile.
   Bytes copy_;

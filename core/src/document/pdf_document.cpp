@@ -119,6 +119,13 @@ Status PDFDocument::parse(std::string_view password) {
         if (const PDFDict* d = r->dict_if()) info_.push_back(*d);
     }
   }
+  // Sections whose offsets all missed: the scan's trailer names the catalog
+  // as it would in a file the scan opened.
+  if (catalog_.empty() && recovery_ran_.load(std::memory_order_acquire) && recovery_) {
+    if (const PDFObject* root = dict_get(recovery_->trailer, "Root"))
+      if (auto r = resolve_internal(*root); r.ok())
+        if (const PDFDict* d = r->dict_if()) catalog_ = *d;
+  }
   return {};
 }
 

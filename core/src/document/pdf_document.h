@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -123,6 +124,12 @@ class PDFDocument {
 
   // ---- Object readers ----
   Result<PDFObject> parse_object_at(size_t offset, bool fallback) const;
+  // What the "N G obj" header at the offset of parse_object_at says.
+  struct HeaderCheck {
+    bool found = false;
+    int64_t objid = -1;
+  };
+  Result<PDFObject> parse_object_at(size_t offset, bool fallback, HeaderCheck* header) const;
   static std::optional<size_t> find_endstream(ByteView bytes);
   // A direct integer /Length followed (past white bytes) by "endstream".
   static std::optional<size_t> length_confirmed_by_endstream(const PDFDict& dict, ByteView data);
@@ -138,6 +145,13 @@ class PDFDocument {
   PDFObject decrypt_object(PDFObject obj, uint32_t objid, uint16_t genno) const;
   Result<std::optional<PDFObject>> find_obj_in_objstms(uint32_t objid) const;
   bool all_xrefs_are_fallback() const;
+  // The scan's section for a document whose sections put objects at offsets
+  // where they are not: built once, on the first lookup that meets such an
+  // offset, and consulted for what the sections no longer give. Null when
+  // a section is the scan's already or the scan finds nothing.
+  const XRef* recovery_section() const;
+  // True once the scan has run for this document (at opening or later).
+  bool recovery_scan_ran() const;
 
   // ---- Stream decoding ----
   // Damaged data never fail (they give what decodes before the damage); the
@@ -250,6 +264,10 @@ class PDFDocument {
   // Set once opening has set up decryption; shared caches of decoded data
   // are filled only from then on.
   bool decryption_ready_ = false;
+
+  mutable std::once_flag recovery_once_;
+  mutable std::unique_ptr<const XRef> recovery_;
+  mutable std::atomic<bool> recovery_ran_{false};
 
   mutable std::once_flag page_index_once_;
   mutable std::unique_ptr<PageIndex> page_index_;

@@ -102,12 +102,19 @@ Result<Bytes> PDFDocument::apply_filters(ByteView bytes, const PDFStream& stream
   // The inflater's cap bounds the output of the whole chain, and the budget
   // what is left of it.
   const size_t allowance = decode_budget_.allowance(kMaxInflatedBytes);
-  if (allowance == 0)
+  auto spent = [&] {
     return PdfError::decode_error("decode budget of " + std::to_string(decode_budget_.limit()) +
                                   " bytes for this document spent");
+  };
+  if (allowance == 0) return spent();
+  // When the budget binds, one byte more tells a stream that ends exactly at
+  // the budget (whole) from one the budget cuts, whose short result would
+  // pass for the whole stream.
+  const bool budget_binds = allowance < kMaxInflatedBytes;
   size_t produced = 0;
-  DecodedBytes out = decode_filter_chain(bytes, steps, allowance, &produced);
+  DecodedBytes out = decode_filter_chain(bytes, steps, budget_binds ? allowance + 1 : allowance, &produced);
   decode_budget_.charge(produced);
+  if (budget_binds && out.stopped_at_limit) return spent();
   return std::move(out.data);
 }
 

@@ -69,12 +69,12 @@ Result<size_t> objstm_count(const PDFStream& stream, const char* key) {
 }
 
 // The position after the "N G obj" header at `offset` (no white bytes are
-// skipped before the number; "obj" needs nothing after it).
-Result<size_t> skip_object_header(ByteView all, size_t offset) {
+// skipped before the number; "obj" needs nothing after it), and N.
+Result<size_t> skip_object_header(ByteView all, size_t offset, int64_t* objid = nullptr) {
   if (offset >= all.size()) return PdfError::syntax_error("object offset beyond end of data");
   size_t pos = offset;
   auto [num, n1] = VOSTREL_TRY(PDFDocument::read_number(all.subspan(pos)));
-  (void)num;
+  if (objid != nullptr) *objid = num;
   pos = skip_white(all, pos + n1);
   auto [gen, n2] = VOSTREL_TRY(PDFDocument::read_number(all.subspan(pos)));
   (void)gen;
@@ -105,8 +105,18 @@ std::optional<size_t> PDFDocument::find_endstream(ByteView bytes) {
 }
 
 Result<PDFObject> PDFDocument::parse_object_at(size_t offset, bool fallback) const {
+  return parse_object_at(offset, fallback, nullptr);
+}
+
+Result<PDFObject> PDFDocument::parse_object_at(size_t offset, bool fallback, HeaderCheck* header) const {
   ByteView all = data_.as_slice();
-  const size_t pos = skip_white(all, VOSTREL_TRY(skip_object_header(all, offset)));
+  int64_t header_objid = -1;
+  auto body = skip_object_header(all, offset, &header_objid);
+  if (header != nullptr) {
+    header->found = body.ok();
+    header->objid = header_objid;
+  }
+  const size_t pos = skip_white(all, VOSTREL_TRY(std::move(body)));
 
   PDFParser parser(all.subspan(pos));
   PDFObject obj = VOSTREL_TRY(parser.parse_object());
@@ -233,6 +243,17 @@ PDFObject PDFDocument::decrypt_object(PDFObject obj, uint32_t objid, uint16_t ge
 }
 
 std::optional<PDFObject> PDFDocument::read_from_sections(uint32_t objid) const {
+  // An object read where a section puts `objid` but whose header names
+  // another number: what the lookup gave before offsets were checked, kept
+  // for when the scan does not know the number either.
+  std::optional<PDFObject> stray;
+  bool scan_tried = false;
+  auto finish = [&](PDFObject obj, uint32_t genno) {
+    if (security_handler_) return decrypt_object(std::move(obj), objid, static_cast<uint16_t>(genno));
+    // A stream knows its numbers, so that its decoded data can be reused.
+    if (PDFStream* s = obj.stream_if()) s->set_objid(objid, genno);
+    return obj;
+  };
   for (const XRef& xref : xrefs_) {
     auto entry = xref.get_pos(objid);
     if (!entry) continue;
@@ -242,15 +263,44 @@ std::optional<PDFObject> PDFDocument::read_from_sections(uint32_t objid) const {
       if (r.ok()) return std::move(r).value();
       continue;
     }
-    auto r = parse_object_at(entry->offset, xref.is_fallback);
-    if (!r.ok()) continue;
-    if (security_handler_)
-      return decrypt_object(std::move(r).value(), objid, static_cast<uint16_t>(entry->genno));
-    // A stream knows its numbers, so that its decoded data can be reused.
-    if (PDFStream* s = r.value().stream_if()) s->set_objid(objid, entry->genno);
-    return std::move(r).value();
+    HeaderCheck header;
+    auto r = parse_object_at(entry->offset, xref.is_fallback, &header);
+    if (header.found && header.objid == static_cast<int64_t>(objid)) {
+      if (r.ok()) return finish(std::move(r).value(), entry->genno);
+      continue;
+    }
+    if (r.ok() && !stray) stray = finish(std::move(r).value(), entry->genno);
+    // The offset misses its object (bytes added or removed by an editing
+    // tool, a prefix, converted line ends): where the scan finds the object
+    // now is where this section meant, before any older section's version.
+    if (xref.is_fallback || scan_tried) continue;
+    scan_tried = true;
+    if (const XRef* scanned = recovery_section()) {
+      if (auto at = scanned->get_pos(objid)) {
+        if (auto found = parse_object_at(at->offset, true); found.ok())
+          return finish(std::move(found).value(), at->genno);
+      }
+    }
   }
-  return std::nullopt;
+  return stray;
+}
+
+const XRef* PDFDocument::recovery_section() const {
+  // A document opened by the scan has its section already.
+  for (const XRef& x : xrefs_)
+    if (x.is_fallback) return nullptr;
+  std::call_once(recovery_once_, [this] {
+    auto scanned = load_xref_fallback();
+    if (scanned.ok()) recovery_ = std::make_unique<const XRef>(std::move(scanned).value());
+    recovery_ran_.store(true, std::memory_order_release);
+  });
+  return recovery_.get();
+}
+
+bool PDFDocument::recovery_scan_ran() const {
+  for (const XRef& x : xrefs_)
+    if (x.is_fallback) return true;
+  return recovery_ran_.load(std::memory_order_acquire);
 }
 
 Result<PDFObjectPtr> PDFDocument::getobj_shared(uint32_t objid) const {

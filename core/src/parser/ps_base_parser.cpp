@@ -289,9 +289,14 @@ Result<PSToken> PSBaseParser::parse_number() {
   }
   int64_t v = 0;
   auto r = std::from_chars(first, last, v);
-  if (r.ec != std::errc() || r.ptr != last)
+  if (r.ec == std::errc() && r.ptr == last) return PSToken::make_int(v);
+  // Beyond 64 bits: the real the digits denote, as writers of such numbers
+  // (page-piece data, ids) expect, rather than losing the whole object.
+  double big = 0;
+  auto rr = std::from_chars(first, last, big, std::chars_format::fixed);
+  if (rr.ec != std::errc() || rr.ptr != last)
     return PdfError::token_error(token_pos_, "invalid int: " + std::string(text));
-  return PSToken::make_int(v);
+  return PSToken::make_real(big);
 }
 
 PSToken PSBaseParser::parse_keyword() {

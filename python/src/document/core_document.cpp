@@ -16,6 +16,8 @@ PDFDocument::Ptr core_document_of(const py::handle& obj) {
     throw py::type_error("'" + std::string(Py_TYPE(obj.ptr())->tp_name) +
                          "' object cannot be converted to 'PDFDocument'");
   SharedUse use(doc->use);
+  // Each call that reads the document decodes under a budget of its own.
+  doc->inner->renew_decode_budget();
   return doc->inner;
 }
 

@@ -11,7 +11,8 @@ namespace vostrel::py_bind::document {
 // A new handle to the core document of a _vostrel.PDFDocument. Its use
 // counter is checked for shared use (RuntimeError when it is in exclusive
 // use); any other object raises TypeError "'<type>' object cannot be
-// converted to 'PDFDocument'".
+// converted to 'PDFDocument'". The document's decode budget is renewed:
+// the caller starts a call of its own.
 PDFDocument::Ptr core_document_of(const pybind11::handle& obj);
 
 // The same for a function argument: the TypeError carries the "argument

@@ -76,6 +76,9 @@ py::object from_path(py::handle /*cls*/, py::object path, py::object password, p
   return py::cast(std::make_unique<PyPDFDocument>(std::move(doc)));
 }
 
+// Every member starts with the document's whole decode budget: the budget
+// bounds one call, not the life of a long-held document.
+
 // Conversion flags of the document's getters; references made here point
 // back to this document object.
 convert::ToPyOptions options_for(const PyPDFDocument& d, py::handle self, bool resolve_refs) {
@@ -92,6 +95,7 @@ py::tuple box_to_py(const PageBox& b) { return py::make_tuple(b[0], b[1], b[2], 
 py::list get_pages(py::handle self) {
   PyPDFDocument& d = initialized_value<PyPDFDocument>(self);
   SharedUse use(d.use);
+  d.inner->renew_decode_budget();
   py::list pages;
   PageIterator walk = PDFPage::create_pages(*d.inner);
   size_t count = 0;
@@ -108,12 +112,14 @@ py::list get_pages(py::handle self) {
 py::int_ page_count(py::handle self) {
   PyPDFDocument& d = initialized_value<PyPDFDocument>(self);
   SharedUse use(d.use);
+  d.inner->renew_decode_budget();
   return py::int_(d.inner->page_count());
 }
 
 py::list page_mediaboxes(py::handle self) {
   PyPDFDocument& d = initialized_value<PyPDFDocument>(self);
   SharedUse use(d.use);
+  d.inner->renew_decode_budget();
   Result<std::vector<PageBox>> boxes = d.inner->page_mediaboxes();
   if (!boxes.ok()) raise_value_error("Failed to get mediaboxes: ", boxes.error());
   py::list out;
@@ -124,6 +130,7 @@ py::list page_mediaboxes(py::handle self) {
 py::list get_page_labels(py::handle self) {
   PyPDFDocument& d = initialized_value<PyPDFDocument>(self);
   SharedUse use(d.use);
+  d.inner->renew_decode_budget();
   Result<PageLabels> labels = d.inner->get_page_labels();
   if (!labels.ok()) raise_value_error("Failed to get page labels: ", labels.error());
   py::list out;
@@ -135,6 +142,7 @@ py::object get_page(py::handle self, py::object index) {
   PyPDFDocument& d = initialized_value<PyPDFDocument>(self);
   const size_t i = to_usize(index, "index");
   SharedUse use(d.use);
+  d.inner->renew_decode_budget();
   auto page = d.inner->get_page_cached(i);
   if (!page.ok())
     raise_value_error(("Failed to get page " + std::to_string(i) + ": ").c_str(), page.error());
@@ -144,6 +152,7 @@ py::object get_page(py::handle self, py::object index) {
 py::list info(py::handle self) {
   PyPDFDocument& d = initialized_value<PyPDFDocument>(self);
   SharedUse use(d.use);
+  d.inner->renew_decode_budget();
   const convert::ToPyOptions o = options_for(d, self, true);
   py::list out;
   for (const PDFDict& dict : d.inner->info()) out.append(convert::pdf_dict_values_to_py(dict, o));
@@ -153,6 +162,7 @@ py::list info(py::handle self) {
 py::list xrefs(py::handle self) {
   PyPDFDocument& d = initialized_value<PyPDFDocument>(self);
   SharedUse use(d.use);
+  d.inner->renew_decode_budget();
   const convert::ToPyOptions o = options_for(d, self, false);
   py::list out;
   for (const XRef& x : d.inner->xrefs()) out.append(convert::pdf_dict_values_to_py(x.trailer, o));
@@ -162,6 +172,7 @@ py::list xrefs(py::handle self) {
 py::list xref_objids(py::handle self) {
   PyPDFDocument& d = initialized_value<PyPDFDocument>(self);
   SharedUse use(d.use);
+  d.inner->renew_decode_budget();
   py::list out;
   for (const std::vector<uint32_t>& section : d.inner->get_xref_objids()) {
     py::list ids(section.size());
@@ -174,6 +185,7 @@ py::list xref_objids(py::handle self) {
 py::list xref_fallbacks(py::handle self) {
   PyPDFDocument& d = initialized_value<PyPDFDocument>(self);
   SharedUse use(d.use);
+  d.inner->renew_decode_budget();
   py::list out;
   for (const XRef& x : d.inner->xrefs()) out.append(py::bool_(x.is_fallback));
   return out;
@@ -182,6 +194,7 @@ py::list xref_fallbacks(py::handle self) {
 py::dict catalog(py::handle self) {
   PyPDFDocument& d = initialized_value<PyPDFDocument>(self);
   SharedUse use(d.use);
+  d.inner->renew_decode_budget();
   return convert::pdf_dict_values_to_py(d.inner->catalog(), options_for(d, self, false));
 }
 
@@ -189,6 +202,7 @@ py::object getobj(py::handle self, py::object objid_arg) {
   PyPDFDocument& d = initialized_value<PyPDFDocument>(self);
   const uint32_t objid = to_u32(objid_arg, "objid");
   SharedUse use(d.use);
+  d.inner->renew_decode_budget();
   {
     auto cache = d.resolved_cache.lock();
     if (!cache.broken()) {

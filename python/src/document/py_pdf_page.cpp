@@ -89,6 +89,7 @@ py::object cached_dict(py::handle self, LazyPyValue PyPDFPage::*cell, const PDFD
       [&] {
         // Held here: the collector may clear the page's own reference meanwhile.
         const py::object py_doc = p.py_doc;
+        p.doc->renew_decode_budget();
         convert::ToPyOptions o = conversion(p, resolve_refs, true);
         // Resolved objects are shared by all pages of the document, so each
         // page converts only its own dictionary and what no page did before.
@@ -107,6 +108,7 @@ py::object annots(py::handle self) {
   return p.annots_list.get(
       [&]() -> py::object {
         if (!p.core->annots) return py::list();
+        p.doc->renew_decode_budget();
         const PDFObject* entry = &*p.core->annots;
         PDFObjectPtr fetched;
         if (const PDFObjRef* ref = entry->ref_if()) {
@@ -183,6 +185,7 @@ CorePage core_page_of(const py::handle& obj) {
     throw py::type_error("'" + std::string(Py_TYPE(obj.ptr())->tp_name) +
                          "' object cannot be converted to 'PDFPage'");
   SharedUse use(page->use);
+  if (page->doc) page->doc->renew_decode_budget();
   return CorePage{page->core, page->doc};
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "lib/argument_errors.h"
+
 namespace py = pybind11;
 
 namespace vostrel::py_bind {
@@ -68,6 +70,7 @@ py::object make_module_function(py::module_& m, const char* name, py::object imp
   s.def.ml_name = s.name.c_str();
   s.def.ml_flags = METH_FASTCALL | METH_KEYWORDS;
   s.def.ml_doc = s.doc.c_str();
+  guard_function(impl, name, signature, 0);
   Py_XSETREF(s.impl, impl.release().ptr());
   py::object module_name = m.attr("__name__");
   PyObject* fn = PyCFunction_NewEx(&s.def, m.ptr(), module_name.ptr());

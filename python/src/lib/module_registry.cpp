@@ -1,5 +1,6 @@
 #include "lib/module_registry.h"
 
+#include "lib/argument_errors.h"
 #include "lib/groups.h"
 #include "params/py_laparams.h"
 
@@ -30,6 +31,8 @@ void register_all(py::module_& m) {
   stream::register_group(m);
   table::register_group(m);
   utils::register_group(m);
+  // Last: every function exists by now.
+  guard_module_functions(m);
 }
 
 }  // namespace vostrel::py_bind

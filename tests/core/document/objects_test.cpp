@@ -1,6 +1,8 @@
 // Object readers, lookup, caching, cycles and the object-stream index.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <thread>
 
 #include "doc_test_util.h"
@@ -394,6 +396,119 @@ TEST(Lookup, ConcurrentReadersShareOneDocument) {
     });
   for (auto& th : threads) th.join();
   EXPECT_EQ(bad.load(), 0);
+}
+
+// `pdf` with the bytes [at, at + erase) replaced by `insert` and only the
+// startxref value corrected: every offset of its sections is wrong.
+std::string shifted(const std::string& pdf, size_t at, size_t erase, const std::string& insert) {
+  const size_t sx = pdf.rfind("startxref\n") + 10;
+  const size_t end = pdf.find('\n', sx);
+  const long value = std::stol(pdf.substr(sx, end - sx)) + static_cast<long>(insert.size()) - static_cast<long>(erase);
+  std::string out = pdf.substr(0, sx) + std::to_string(value) + pdf.substr(end);
+  return out.replace(at, erase, insert);
+}
+
+// A file with a classic table whose page tree needs every object.
+std::string three_pages() {
+  PdfBuilder b;
+  b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.set(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
+  for (int i = 3; i <= 5; ++i)
+    b.set(i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(i) + " 9] /Contents 6 0 R >>");
+  b.set(6, PdfBuilder::stream("", "BT ET"));
+  b.set(7, "(seven)");
+  return b.build();
+}
+
+TEST(MisplacedOffsets, ObjectsAreFoundWhereTheScanFindsThem) {
+  const std::string table = three_pages();
+  const std::string stream = ObjStmFile::make(true).pdf;
+  const size_t body = table.find("1 0 obj");  // after the header lines
+  struct Case {
+    const char* name;
+    std::string pdf;
+    std::vector<uint32_t> objids;
+  };
+  const std::vector<Case> cases = {
+      {"bytes inserted", shifted(table, body, 0, "% added by an editor\n"), {1, 2, 3, 4, 5, 6, 7}},
+      {"prefix", shifted(table, 0, 0, std::string(700, ' ') + "\n"), {1, 2, 3, 4, 5, 6, 7}},
+      {"bytes removed", shifted(table, body - 6, 6, ""), {1, 2, 3, 4, 5, 6, 7}},
+      {"line ends converted", shifted(table, body, 0, "\r\n\r\n"), {1, 2, 3, 4, 5, 6, 7}},
+      {"cross-reference stream", shifted(stream, stream.find("1 0 obj"), 0, "%%%%%%%%%%%%%\n"), {1, 2, 10, 11, 12}},
+  };
+  for (const Case& c : cases) {
+    auto doc = open_doc(c.pdf);
+    ASSERT_TRUE(doc) << c.name;
+    EXPECT_FALSE(doc->xrefs()[0].is_fallback) << c.name;
+    EXPECT_TRUE(doc->recovery_scan_ran()) << c.name;
+    ASSERT_FALSE(doc->catalog().empty()) << c.name;
+    for (uint32_t id : c.objids) EXPECT_TRUE(doc->getobj_shared(id).ok()) << c.name << " obj " << id;
+    const size_t pages = doc->page_count();
+    EXPECT_EQ(pages, c.objids.size() == 7 ? 3u : 1u) << c.name;
+    for (size_t i = 0; i < pages; ++i) EXPECT_TRUE(doc->get_page_cached(i).ok()) << c.name << " page " << i;
+  }
+  auto doc = open_doc(cases[0].pdf);
+  EXPECT_EQ(str_of(*doc->getobj_shared(7)), "seven");
+  auto content = doc->getobj_shared(6);
+  ASSERT_TRUE(content.ok() && (*content)->stream_if());
+  EXPECT_EQ(to_string(doc->decode_stream(*(*content)->stream_if()).value()), "BT ET");
+}
+
+TEST(MisplacedOffsets, FilesWithRightOffsetsNeverScan) {
+  for (const std::string& pdf : {three_pages(), ObjStmFile::make(true).pdf, ObjStmFile::make(false, false).pdf}) {
+    auto doc = open_doc(pdf);
+    ASSERT_TRUE(doc);
+    for (uint32_t id : doc->get_objids()) (void)doc->getobj_shared(id);
+    for (size_t i = 0; i < doc->page_count(); ++i) EXPECT_TRUE(doc->get_page_cached(i).ok());
+    (void)doc->getobj_shared(99);  // not listed anywhere: no scan either
+    EXPECT_FALSE(doc->recovery_scan_ran());
+  }
+}
+
+TEST(MisplacedOffsets, AHeaderWithAnotherNumberIsKeptWhenTheScanKnowsNothingBetter) {
+  // Object 3's entry points at object 2's header, and no "3 0 obj" exists:
+  // the lookup still gives what it always gave, the object at that offset.
+  RawPdf raw;
+  raw.add(1, "<< /Type /Catalog >>");
+  const size_t two = raw.add(2, "(two)");
+  const size_t t = raw.size();
+  raw.raw("xref\n0 4\n0000000000 65535 f \n");
+  char line[32];
+  for (size_t off : {raw.offset(1), two, two}) {
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+    raw.raw(line);
+  }
+  raw.raw("trailer\n<< /Size 4 /Root 1 0 R >>\n");
+  auto doc = open_doc(raw.finish(t));
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(str_of(*doc->getobj_shared(2)), "two");
+  EXPECT_FALSE(doc->recovery_scan_ran());
+  EXPECT_EQ(str_of(*doc->getobj_shared(3)), "two");
+  EXPECT_TRUE(doc->recovery_scan_ran());
+}
+
+TEST(MisplacedOffsets, ThreadsShareOneScan) {
+  PdfBuilder b;
+  for (int i = 1; i <= 200; ++i) b.set(i, "<< /N " + std::to_string(i) + " >>");
+  const std::string pdf = shifted(b.build(), 0, 0, "junk\n");
+  auto doc = open_doc(pdf, 0);
+  ASSERT_TRUE(doc);
+  std::vector<std::thread> threads;
+  std::atomic<int> bad{0};
+  std::vector<const XRef*> seen(8, nullptr);
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < 400; ++k) {
+        const uint32_t id = 1 + static_cast<uint32_t>((k * 7 + t * 13) % 200);
+        auto r = doc->getobj_shared(id);
+        if (!r.ok() || *(*r)->get("N")->int_if() != id) ++bad;
+      }
+      seen[static_cast<size_t>(t)] = doc->recovery_section();
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(bad.load(), 0);
+  ASSERT_NE(seen[0], nullptr);
+  for (const XRef* x : seen) EXPECT_EQ(x, seen[0]);
 }
 
 }  // namespace

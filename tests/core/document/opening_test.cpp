@@ -472,10 +472,13 @@ TEST(Opening, ShiftedOffsetsAndMissingTables) {
   b.shift_offsets(3);
   auto doc = open_doc(b.build());
   ASSERT_TRUE(doc);
-  // The table loads (its entries are wrong) and nothing else: lookups fail
-  // through it, so the document has an empty catalog.
+  // The table loads (its entries are wrong); the objects are found where the
+  // scan finds them, and the table stays the only section.
   EXPECT_EQ(doc->xrefs().size(), 1u);
-  EXPECT_TRUE(doc->catalog().empty());
+  EXPECT_FALSE(doc->xrefs()[0].is_fallback);
+  EXPECT_TRUE(doc->recovery_scan_ran());
+  ASSERT_FALSE(doc->catalog().empty());
+  EXPECT_EQ(doc->page_count(), 1u);
   PdfBuilder nb;
   nb.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
   nb.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");

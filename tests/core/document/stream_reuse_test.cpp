@@ -123,25 +123,30 @@ TEST(DecodeBudget, DocumentStreamsAreDecodedOnceAndCharged) {
   EXPECT_EQ(PDFDocument::decode_budget_for(size_t{1} << 30), (uint64_t{1} << 30) * 64);
 }
 
-TEST(DecodeBudget, PastTheBudgetStreamsAreCutThenNotDecoded) {
+TEST(DecodeBudget, PastTheBudgetStreamsFailAndAreNeverCut) {
   auto doc = three_big_streams();
   ASSERT_TRUE(doc);
   doc->set_decode_budget(1000000);
+  const std::string spent = "decode error: decode budget of 1000000 bytes for this document spent";
   auto first = doc->decode_stream(stream_of(*doc, 1));
   ASSERT_TRUE(first.ok());
   EXPECT_EQ(first->size(), 600000u);
-  // The second reaches the end of the budget: cut there.
+  // The second reaches the end of the budget: a cut stream is no result.
   auto second = doc->decode_stream(stream_of(*doc, 2));
-  ASSERT_TRUE(second.ok());
-  EXPECT_EQ(second->size(), 400000u);
-  EXPECT_EQ(to_string(*second), std::string(400000, '2'));
-  // The third is not decoded at all; the error names the budget.
+  ASSERT_FALSE(second.ok());
+  EXPECT_EQ(second.error().to_string(), spent);
+  // The third is not decoded at all.
   auto third = doc->decode_stream(stream_of(*doc, 3));
   ASSERT_FALSE(third.ok());
-  EXPECT_EQ(third.error().to_string(), "decode error: decode budget of 1000000 bytes for this document spent");
+  EXPECT_EQ(third.error().to_string(), spent);
   // Stored data still read; a new call has the whole budget again.
   EXPECT_TRUE(doc->decode_stream(stream_of(*doc, 4)).ok());
   doc->renew_decode_budget();
+  auto renewed = doc->decode_stream(stream_of(*doc, 2));
+  ASSERT_TRUE(renewed.ok());
+  EXPECT_EQ(to_string(*renewed), std::string(600000, '2'));
+  // A stream that ends exactly at the budget is whole, not cut.
+  doc->set_decode_budget(600000);
   EXPECT_TRUE(doc->decode_stream(stream_of(*doc, 3)).ok());
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,44 @@ TEST(TruncatedFile, ReadsPastTheNewEndGiveZeros) {
   // Cut inside its last page only: no fault at all, still reported.
   ASSERT_EQ(::truncate(other_path.c_str(), static_cast<off_t>(3 * page - 1)), 0);
   EXPECT_TRUE((*other)->truncated());
+}
+
+size_t open_descriptors() {
+  size_t n = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)e;
+    ++n;
+  }
+  return n;
+}
+
+TEST(TruncatedFile, MapsHoldNoDescriptorAndStillSeeACut) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<std::string> paths;
+  for (int i = 0; i < 3; ++i) {
+    paths.push_back(temp_path("held" + std::to_string(i) + ".bin"));
+    PdfBuilder::write_file(paths.back(), std::string(3 * page + 7, 'a'));
+  }
+  const size_t before = open_descriptors();
+  std::vector<std::shared_ptr<const MappedFile>> maps;
+  for (int i = 0; i < 60; ++i) {
+    auto m = MappedFile::open(paths[static_cast<size_t>(i) % 3]);
+    ASSERT_TRUE(m.ok());
+    maps.push_back(std::move(m).value());
+  }
+  EXPECT_EQ(open_descriptors(), before);
+  for (const auto& m : maps) EXPECT_FALSE(m->truncated());
+  // Cut before the last page (the probe of the last byte faults, and the
+  // guard catches it), inside the last page (the size by name), and a name
+  // that now holds another file, which is not this map's.
+  ASSERT_EQ(::truncate(paths[0].c_str(), static_cast<off_t>(page)), 0);
+  ASSERT_EQ(::truncate(paths[1].c_str(), static_cast<off_t>(3 * page + 1)), 0);
+  ASSERT_EQ(::unlink(paths[2].c_str()), 0);
+  PdfBuilder::write_file(paths[2], "short");
+  EXPECT_TRUE(maps[0]->truncated());
+  EXPECT_TRUE(maps[1]->truncated());
+  EXPECT_FALSE(maps[2]->truncated());
+  EXPECT_EQ(maps[2]->data()[3 * page + 6], 'a');
 }
 
 TEST(TruncatedFile, DocumentReportsItAtOpeningAndAfter) {

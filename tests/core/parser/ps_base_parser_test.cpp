@@ -99,10 +99,14 @@ TEST(PSBaseParser, TokenTable) {
       {"<", {"err:unexpected end of input@0"}},
       {"-.", {"err:invalid token at position 0: invalid number@0"}},
       {" +.x", {"err:invalid token at position 1: invalid number@1"}},
-      {"9223372036854775808",
-       {"err:invalid token at position 0: invalid int: 9223372036854775808@19"}},
-      {"+99999999999999999999 1",
-       {"err:invalid token at position 0: invalid int: +99999999999999999999@21"}},
+      // Integers beyond 64 bits are the reals their digits denote; beyond
+      // the doubles, still an error.
+      {"9223372036854775808", {"0:Real(9223372036854775808)", "end"}},
+      {"-9223372036854775809", {"0:Real(-9223372036854775808)", "end"}},
+      {"+99999999999999999999 1", {"0:Real(1e+20)", "22:Int(1)", "end"}},
+      {"123456789012345678901234567890", {"0:Real(1.2345678901234568e+29)", "end"}},
+      {std::string(400, '9') + " 1",
+       {"err:invalid token at position 0: invalid int: " + std::string(400, '9') + "@400"}},
   };
   for (const auto& c : cases) EXPECT_EQ(tokenize(c.input), c.tokens) << "input: " << c.input;
 }
