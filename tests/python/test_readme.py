@@ -71,7 +71,7 @@ EXPECTED = {
                "text strategy, page 0: [[['Fruit', 'Crates'], "],
     "Images": ["['Im1_1.bmp']"],
     "XML, HTML or hOCR": ["paper.xml", "paper.html", "paper.hocr"],
-    "Low-level objects": ["'Type': /Catalog", "(0.0, 0.0, 612.0, 792.0) 0 {", "/Helvetica-Bold",
+    "Low-level objects": ["'Type': /Catalog", "\n2\n(0.0, 0.0, 612.0, 792.0) 0 {", "/Helvetica-Bold",
                           "b'BT /F1 16 Tf"],
     "Pages as they are ready": ["1 Quarterly report", "2 Second page"],
     "Worker threads": ["Quarterly report"],
