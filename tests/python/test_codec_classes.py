@@ -236,13 +236,19 @@ def test_parser_feedbytes_runs_the_coding_steps():
     assert (p._curpos, p._color, p._get_bits()) == (4, 0, "1111")
 
 
-# bits, reversed -> appended bytes
+# bits, reversed -> appended bytes. Python's values become 0 or 1 before the
+# packer reverses them, so any non-zero value packs as 1 does, reversed or not.
 @pytest.mark.parametrize("bits, rev, expected", [
     ([1, 0, 1, 0, 1, 0, 1, 0, 1], False, "aa80"),
     ([1, 0, 1, 0, 1, 0, 1, 0, 1], True, "5500"),
     (bytes([0, 5]), False, "40"),
     (bytearray([0, 5]), True, "80"),
     ([0, -3, 2], False, "60"),
+    ([0, -3, 2], True, "80"),
+    ([2, 0, 0, 0, 0, 0, 0, 0], True, "7f"),
+    (bytes([2, 0, 0, 0, 0, 0, 0, 0]), True, "7f"),
+    ([255, 2 ** 63 - 1, -2 ** 63, 0, 1, 0, 0, 0, 7], False, "e880"),
+    ([255, 2 ** 63 - 1, -2 ** 63, 0, 1, 0, 0, 0, 7], True, "1700"),
     ((True, False), False, "80"),
     ([], False, ""),
 ])

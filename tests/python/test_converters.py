@@ -61,7 +61,8 @@ def test_whatever_write_returns_each_chunk_is_written_once(result):
     (HTMLConverter, b'<html><head>\n<meta http-equiv="Content-Type" content="text/html; charset=utf-8">\n'
                     b'</head><body>\n',
      b'<div style="position:absolute; top:0px;">Page: </div>\n</body></html>\n'),
-    (HOCRConverter, None, b"<!-- comment in the following line to debug -->\n"),
+    (HOCRConverter, None, b"<!-- comment in the following line to debug -->\n"
+                          b"<!--script src='https://unpkg.com/hocrjs'></script--></body></html>\n"),
 ])
 def test_headers_come_from_the_constructor_and_trailers_from_close(cls, head, trailer):
     out = io.BytesIO()
@@ -87,7 +88,8 @@ def test_hocr_trailer_keeps_its_script_in_a_comment():
     conv.close()
     lines = out.getvalue()[len(head):].split(b"\n")
     assert lines[0] == b"<!-- comment in the following line to debug -->"
-    assert lines[1].startswith(b"<!--script src='") and lines[1].endswith(b"'></script--></body></html>")
+    # The viewer script is one a public CDN serves, and stays inside the comment.
+    assert lines[1] == b"<!--script src='https://unpkg.com/hocrjs'></script--></body></html>"
     assert lines[2:] == [b""]
 
 

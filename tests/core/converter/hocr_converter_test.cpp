@@ -29,7 +29,7 @@ std::string header(const std::string& charset) {
 
 constexpr char kFooter[] =
     "<!-- comment in the following line to debug -->\n"
-    "<!--script src='https://example.org/hocr.js'></script--></body></html>\n";
+    "<!--script src='https://unpkg.com/hocrjs'></script--></body></html>\n";
 
 std::string word(const std::string& font, const std::string& size, const std::string& style,
                  const std::string& bbox, const std::string& text) {

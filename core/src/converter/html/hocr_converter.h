@@ -29,8 +29,9 @@
 
 namespace vostrel {
 
-// The commented-out viewer script named in the footer.
-inline constexpr std::string_view kHOCRViewerScript = "https://example.org/hocr.js";
+// The viewer script named (commented out) in the footer: the hocrjs
+// package as a public CDN serves it.
+inline constexpr std::string_view kHOCRViewerScript = "https://unpkg.com/hocrjs";
 
 template <class Sink>
 class HOCRConverter {
