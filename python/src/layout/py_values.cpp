@@ -24,6 +24,13 @@ py::object color_to_py(const PyColor& color) {
   return float_list(*color);
 }
 
+py::object color_to_py(const LTColor& color) {
+  if (!color) return py::none();
+  py::list out(color.size());
+  for (size_t i = 0; i < color.size(); ++i) out[i] = py::float_(color[i]);
+  return out;
+}
+
 py::list points_to_py(const std::vector<PyPoint>& points) {
   py::list out(points.size());
   for (size_t i = 0; i < points.size(); ++i) out[i] = point_to_py(points[i]);
@@ -36,6 +43,11 @@ py::object optional_int(const std::optional<int32_t>& v) {
 }
 
 py::object optional_str(const std::optional<std::string>& v) {
+  if (!v) return py::none();
+  return text_to_py(*v);
+}
+
+py::object optional_str(const LTName& v) {
   if (!v) return py::none();
   return text_to_py(*v);
 }
