@@ -136,6 +136,11 @@ void put_bbox(const py::dict& d, const Box4& box) {
 }
 
 template <class T>
+struct IsBoxed : std::false_type {};
+template <class T>
+struct IsBoxed<Boxed<T>> : std::true_type {};
+
+template <class T>
 py::object new_object(T value) {
   auto owned = std::make_unique<T>(std::move(value));
   const T* held = owned.get();
@@ -166,7 +171,16 @@ py::dict instance_dict(const py::handle& obj) {
 void set_bbox_attrs(const py::handle& obj, const Box4& box) { put_bbox(instance_dict(obj), box); }
 
 py::object item_to_object(PyLTItem item) {
-  return std::visit([](auto&& value) { return new_object(std::move(value)); }, std::move(item.value));
+  return std::visit(
+      [](auto&& value) {
+        if constexpr (IsBoxed<std::decay_t<decltype(value)>>::value) {
+          // Boxed values are shared by every pass: the object gets a copy.
+          return new_object(std::remove_const_t<std::remove_reference_t<decltype(*value)>>(*value));
+        } else {
+          return new_object(std::move(value));
+        }
+      },
+      std::move(item.value));
 }
 
 py::object page_to_object(PyLTPage page) { return new_object(std::move(page)); }

@@ -45,9 +45,9 @@ void fill_line(PyLTContainer& out, const CoreLine& line, const Owner& owner) {
   items.reserve(line.elements.size());
   for (const TextLineElement& e : line.elements) {
     if (const auto* c = std::get_if<Owned<LTChar>>(&e)) {
-      if (*c) items.push_back(PyLTItem{PyLTChar::from_core(**c, owner)});
+      if (*c) items.push_back(PyLTItem::of(PyLTChar::from_core(**c, owner)));
     } else {
-      items.push_back(PyLTItem{PyLTAnno{std::get<LTAnno>(e).text, {}}});
+      items.push_back(PyLTItem::of(PyLTAnno{std::get<LTAnno>(e).text, {}}));
     }
   }
   out.items = ItemList(std::move(items));
@@ -57,7 +57,7 @@ template <class Line, class CoreLine>
 PyLTItem line_item(const CoreLine& line, const Owner& owner) {
   Line out;
   fill_line(out, line, owner);
-  return PyLTItem{std::move(out)};
+  return PyLTItem::of(std::move(out));
 }
 
 template <class Box, class Line, class CoreBox>
@@ -68,7 +68,7 @@ PyLTItem box_item(const CoreBox& box, const Owner& owner) {
   items.reserve(box.lines.size());
   for (const auto& line : box.lines) items.push_back(line_item<Line>(line, owner));
   out.items = ItemList(std::move(items));
-  return PyLTItem{std::move(out)};
+  return PyLTItem::of(std::move(out));
 }
 
 PyLTItem line_of(const TextLineType& line, const Owner& owner) {
@@ -81,7 +81,7 @@ PyLTItem line_segment(const LTLine& line) {
   const auto& pts = line.curve.pts;
   const PyPoint p0 = pts.empty() ? PyPoint{0, 0} : pts[0];
   const PyPoint p1 = pts.size() < 2 ? p0 : pts[1];
-  return PyLTItem{PyLTLine{line.bbox(), p0, p1, attrs_from_core(line.curve), {}}};
+  return PyLTItem::of(PyLTLine{line.bbox(), p0, p1, attrs_from_core(line.curve), {}});
 }
 
 PyLTItem figure_item(const LTFigure& fig, const Owner& owner) {
@@ -93,7 +93,7 @@ PyLTItem figure_item(const LTFigure& fig, const Owner& owner) {
   items.reserve(fig.container.items.size());
   for (const LTItem& child : fig.container.items) items.push_back(layout::ltitem_to_py(child, owner));
   out.items = ItemList(std::move(items));
-  return PyLTItem{std::move(out)};
+  return PyLTItem::of(std::move(out));
 }
 
 }  // namespace
@@ -114,17 +114,17 @@ PyLTItem ltitem_to_py(const LTItem& item, const Owner& owner) {
       [&owner](const auto& v) -> PyLTItem {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, LTChar>) {
-          return PyLTItem{PyLTChar::from_core(v, owner)};
+          return PyLTItem::of(PyLTChar::from_core(v, owner));
         } else if constexpr (std::is_same_v<T, LTAnno>) {
-          return PyLTItem{PyLTAnno{v.text, {}}};
+          return PyLTItem::of(PyLTAnno{v.text, {}});
         } else if constexpr (std::is_same_v<T, LTCurve>) {
-          return PyLTItem{PyLTCurve{v.bbox(), v.pts, v.evenodd, attrs_from_core(v), {}}};
+          return PyLTItem::of(PyLTCurve{v.bbox(), v.pts, v.evenodd, attrs_from_core(v), {}});
         } else if constexpr (std::is_same_v<T, LTLine>) {
           return line_segment(v);
         } else if constexpr (std::is_same_v<T, LTRect>) {
-          return PyLTItem{PyLTRect{v.bbox(), attrs_from_core(v.curve), {}}};
+          return PyLTItem::of(PyLTRect{v.bbox(), attrs_from_core(v.curve), {}});
         } else if constexpr (std::is_same_v<T, LTImage>) {
-          return PyLTItem{PyLTImage{v.bbox(), v.name, v.srcsize, v.imagemask, v.bits, v.colorspace, {}}};
+          return PyLTItem::of(PyLTImage{v.bbox(), v.name, v.srcsize, v.imagemask, v.bits, v.colorspace, {}});
         } else if constexpr (std::is_same_v<T, TextLineType>) {
           return line_of(v, owner);
         } else if constexpr (std::is_same_v<T, TextBoxType>) {
@@ -132,10 +132,10 @@ PyLTItem ltitem_to_py(const LTItem& item, const Owner& owner) {
             return box_item<PyLTTextBoxHorizontal, PyLTTextLineHorizontal>(*h, owner);
           return box_item<PyLTTextBoxVertical, PyLTTextLineVertical>(std::get<LTTextBoxVertical>(v), owner);
         } else if constexpr (std::is_same_v<T, Owned<LTFigure>>) {
-          return v ? figure_item(*v, owner) : PyLTItem{PyLTFigure{}};
+          return v ? figure_item(*v, owner) : PyLTItem::of(PyLTFigure{});
         } else {
           static_assert(std::is_same_v<T, Owned<LTPage>>);
-          return PyLTItem{v ? PyLTPage(LTPage(*v)) : PyLTPage(LTPage{})};
+          return PyLTItem::of(v ? PyLTPage(LTPage(*v)) : PyLTPage(LTPage{}));
         }
       },
       item);

@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <string>
 #include <utility>
 #include <variant>
@@ -198,13 +199,28 @@ class PyLTPage {
   static std::optional<ItemList> cached_copy(const PyLTPage& page);
 };
 
+// An item kind held behind a shared handle in an item list: these are few on
+// a page but large, and an inline one would size every character's slot.
+template <class T>
+using Boxed = std::shared_ptr<const T>;
+
 // Variant order is part of the model: Char, Rect, Line, Curve, Anno,
 // TextLineH, TextLineV, TextBoxH, TextBoxV, Image, Figure, Page.
 struct PyLTItem {
-  using Value = std::variant<PyLTChar, PyLTRect, PyLTLine, PyLTCurve, PyLTAnno, PyLTTextLineHorizontal,
-                             PyLTTextLineVertical, PyLTTextBoxHorizontal, PyLTTextBoxVertical, PyLTImage,
-                             PyLTFigure, PyLTPage>;
+  using Value = std::variant<PyLTChar, Boxed<PyLTRect>, Boxed<PyLTLine>, Boxed<PyLTCurve>, PyLTAnno,
+                             PyLTTextLineHorizontal, PyLTTextLineVertical, PyLTTextBoxHorizontal,
+                             PyLTTextBoxVertical, Boxed<PyLTImage>, Boxed<PyLTFigure>, Boxed<PyLTPage>>;
   Value value;
+
+  // The item holding `v`, boxed when its kind is.
+  template <class T>
+  static PyLTItem of(T v) {
+    if constexpr (std::is_constructible_v<Value, T&&>) {
+      return PyLTItem{Value(std::move(v))};
+    } else {
+      return PyLTItem{Value(std::make_shared<const T>(std::move(v)))};
+    }
+  }
 };
 
 inline ItemList::ItemList(PyLTItems items)
