@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "layout/py_values.h"
+#include "lib/instance_value.h"
 
 namespace py = pybind11;
 
@@ -140,11 +141,23 @@ struct IsBoxed : std::false_type {};
 template <class T>
 struct IsBoxed<Boxed<T>> : std::true_type {};
 
+// A new object of T's class owning `value`: the binding library's cast of a
+// unique pointer, with the class looked up once rather than by type per object.
+template <class T>
+py::object owned_object(std::unique_ptr<T> value) {
+  const py::detail::type_info* info = class_info<T>();
+  if (info == nullptr) return py::cast(std::move(value));
+  const py::handle h = py::detail::type_caster_generic::cast(
+      value.get(), py::return_value_policy::take_ownership, {}, info, nullptr, nullptr, &value);
+  if (!h) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(h);
+}
+
 template <class T>
 py::object new_object(T value) {
   auto owned = std::make_unique<T>(std::move(value));
   const T* held = owned.get();
-  py::object obj = py::cast(std::move(owned));
+  py::object obj = owned_object(std::move(owned));
   if constexpr (std::is_same_v<T, PyLTAnno>) {
     put(object_dict(obj), Keys::get().text, text_to_py(held->text));
   } else if constexpr (!std::is_same_v<T, PyLTPage>) {
