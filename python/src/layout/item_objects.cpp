@@ -63,7 +63,7 @@ void fill_entries(const py::dict& d, const PyLTChar& value) {
   const LTChar& c = value.value();
   put(d, k.adv, py::float_(c.adv));
   put(d, k.size, py::float_(c.size));
-  put(d, k.fontname, text_to_py(c.fontname));
+  put(d, k.fontname, font_name_to_py(c.fontname));
   put(d, k.matrix, floats_to_py(c.matrix));
   put(d, k.upright, py::bool_(c.upright));
   put(d, k.mcid, optional_int(c.mcid));
@@ -122,6 +122,24 @@ py::dict object_dict(const py::handle& obj) {
   return py::reinterpret_steal<py::dict>(d);
 }
 
+// Entries the dictionary of a new object of T gets (box set included).
+template <class T>
+constexpr Py_ssize_t kEntries = std::is_same_v<T, PyLTChar>    ? 17
+                                : std::is_same_v<T, PyLTCurve> ? 14
+                                : std::is_same_v<T, PyLTLine>  ? 13
+                                : std::is_same_v<T, PyLTRect> || std::is_same_v<T, PyLTImage> ? 12
+                                : std::is_same_v<T, PyLTFigure> ? 9
+                                                                : 7;
+
+// A new instance dictionary for `obj`, made at its final size: filled one by
+// one, an empty one would be grown twice for a character.
+py::dict sized_dict(const py::handle& obj, Py_ssize_t entries) {
+  py::dict d = py::reinterpret_steal<py::dict>(_PyDict_NewPresized(entries));
+  if (!d) throw py::error_already_set();
+  if (PyObject_GenericSetDict(obj.ptr(), d.ptr(), nullptr) != 0) throw py::error_already_set();
+  return d;
+}
+
 // x0, y0, x1, y1, width, height and bbox, in this order; the tuple holds the
 // same four numbers.
 void put_bbox(const py::dict& d, const Box4& box) {
@@ -161,7 +179,7 @@ py::object new_object(T value) {
   if constexpr (std::is_same_v<T, PyLTAnno>) {
     put(object_dict(obj), Keys::get().text, text_to_py(held->text));
   } else if constexpr (!std::is_same_v<T, PyLTPage>) {
-    py::dict d = object_dict(obj);
+    py::dict d = sized_dict(obj, kEntries<T>);
     put_bbox(d, held->bbox);
     fill_entries(d, *held);
   }

@@ -54,6 +54,20 @@ py::object optional_str(const LTName& v) {
 
 py::str text_to_py(std::string_view text) { return convert::utf8_lossy_str(text); }
 
+py::str font_name_to_py(const std::string& name) {
+  // Only used with the interpreter lock held. The object is never released:
+  // a release at exit would come after the interpreter is gone.
+  static std::string last_name;
+  static PyObject* last = nullptr;
+  if (last == nullptr || name != last_name) {
+    py::str made = text_to_py(name);
+    Py_XDECREF(last);
+    last = made.release().ptr();
+    last_name = name;
+  }
+  return py::reinterpret_borrow<py::str>(last);
+}
+
 namespace {
 
 bool shown_escaped(UChar32 c) {

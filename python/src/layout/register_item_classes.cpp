@@ -70,7 +70,7 @@ void register_char(py::module_& m) {
   def_box_members<PyLTChar>(cls, kBBoxDoc);
   def_reader(cls, "get_text", [](const PyLTChar& c) -> py::object { return text_to_py(c.text()); },
              "Get the character text");
-  def_getter<PyLTChar>(cls, "fontname", [](const PyLTChar& c) -> py::object { return text_to_py(c.fontname()); },
+  def_getter<PyLTChar>(cls, "fontname", [](const PyLTChar& c) -> py::object { return font_name_to_py(c.fontname()); },
                        "Font name");
   def_getter<PyLTChar>(cls, "size", [](const PyLTChar& c) -> py::object { return py::float_(c.value().size); },
                        "Font size");
