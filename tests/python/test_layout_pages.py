@@ -1,4 +1,5 @@
 """Layout pages from extract_pages and its variants, and how they iterate."""
+import gc
 import os
 import shutil
 import subprocess
@@ -195,6 +196,24 @@ class TestIteration:
                 next(a)
         del page
         assert isinstance(next(b), v.LTLine)  # an iterator keeps its own items
+
+    def test_items_outlive_their_page_document_and_iterators(self):
+        doc = v.PDFDocument(open(fixture("multipage.pdf"), "rb").read())
+        pages = v.process_pages(doc)
+        line_iter = iter(next(iter(next(iter(pages[0])))))
+
+        def seen(items):
+            return [(type(i).__name__, repr(i), vars(i), getattr(i, "bbox", None), getattr(i, "fontname", None),
+                     getattr(i, "matrix", None), getattr(i, "non_stroking_color", None), i.get_text()
+                     if hasattr(i, "get_text") else None) for i in items]
+
+        items = list(walk(pages[0]))
+        expected = seen(items)
+        expected_line = seen(v.process_pages(doc)[0].__iter__().__next__().__iter__().__next__())
+        del pages, doc
+        gc.collect()
+        assert seen(items) == expected and any(type(i) is v.LTChar for i in items)
+        assert seen(line_iter) == expected_line
 
     def test_instance_dictionaries_in_order(self):
         (page,) = v.extract_pages(SHAPES)

@@ -5,6 +5,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <type_traits>
 #include <utility>
 
 #include "layout/item_objects.h"
@@ -13,15 +14,85 @@
 
 namespace vostrel::py_bind::layout {
 
-// A read-only property whose getter gets the value of T under shared use.
-// `doc` null: the property has no docstring.
+// The exception being handled, set as the Python error the way the binding
+// library's own calls set it (its translators, in its order); null result.
+inline PyObject* set_error_from_current_exception() {
+  try {
+    throw;
+  } catch (pybind11::error_already_set& e) {
+    e.restore();
+#ifdef __GLIBCXX__
+  } catch (abi::__forced_unwind&) {
+    throw;
+#endif
+  } catch (...) {
+    namespace d = pybind11::detail;
+    if (!d::apply_exception_translators(d::get_local_internals().registered_exception_translators) &&
+        !d::apply_exception_translators(d::get_internals().registered_exception_translators)) {
+      PyErr_SetString(PyExc_SystemError, "Exception escaped from default exception translator!");
+    }
+  }
+  return nullptr;
+}
+
+// The value of T behind `self` given to `get`, under shared use: the body of
+// every reader here.
 template <class T, class Get>
-void def_getter(pybind11::handle cls, const char* name, Get get, const char* doc = nullptr) {
-  pybind11::cpp_function fget([get](pybind11::handle self) -> pybind11::object {
-    T& value = initialized_value<T>(self);
-    SharedUse use(value.use);
-    return get(value);
-  });
+pybind11::object read_value(pybind11::handle self) {
+  static_assert(std::is_empty_v<Get> && std::is_default_constructible_v<Get>);
+  T& value = initialized_value<T>(self);
+  SharedUse use(value.use);
+  return pybind11::object(Get{}(value));
+}
+
+// The binding library's function for a reader, which a call with other
+// arguments than one goes to (for its checks and messages).
+template <class T, class Get>
+struct GeneralReader {
+  static inline PyObject* function = nullptr;
+};
+
+// A reader as a plain C function, which properties and method calls reach
+// directly: a walk over a page reads these millions of times, and the
+// binding library's generic dispatcher costs more than the read itself.
+template <class T, class Get>
+PyObject* call_reader(PyObject* /*capsule*/, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  if (nargs != 1 || (kwnames != nullptr && PyTuple_GET_SIZE(kwnames) != 0)) {
+    return PyObject_Vectorcall(GeneralReader<T, Get>::function, args, static_cast<size_t>(nargs), kwnames);
+  }
+  try {
+    return read_value<T, Get>(args[0]).release().ptr();
+  } catch (...) {
+    return set_error_from_current_exception();
+  }
+}
+
+// A function object of `call_reader<T, Get>`, made once and kept for the
+// life of the process, as the class is. It looks like the one the binding
+// library makes from `general`: same name, bound to an unnamed capsule, in
+// `module` (none when null).
+template <class T, class Get>
+pybind11::object reader_function(const char* name, const char* doc, const char* module,
+                                 pybind11::cpp_function general) {
+  GeneralReader<T, Get>::function = general.release().ptr();
+  auto* def = new PyMethodDef{name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&call_reader<T, Get>)),
+                              METH_FASTCALL | METH_KEYWORDS, doc};
+  pybind11::object self = pybind11::reinterpret_steal<pybind11::object>(PyCapsule_New(def, nullptr, nullptr));
+  if (!self) throw pybind11::error_already_set();
+  pybind11::object mod = module ? pybind11::object(pybind11::str(module)) : pybind11::object();
+  PyObject* f = PyCFunction_NewEx(def, self.ptr(), mod.ptr());
+  if (f == nullptr) throw pybind11::error_already_set();
+  return pybind11::reinterpret_steal<pybind11::object>(f);
+}
+
+// A read-only property whose getter gets the value of T under shared use.
+// `doc` null: the property has no docstring. `Get` is a lambda without
+// captures.
+template <class T, class Get>
+void def_getter(pybind11::handle cls, const char* name, Get, const char* doc = nullptr) {
+  // Unnamed, as the binding library names a property's getter.
+  pybind11::object fget = reader_function<T, Get>(
+      "", nullptr, nullptr, pybind11::cpp_function([](pybind11::handle self) { return read_value<T, Get>(self); }));
   pybind11::object property = pybind11::module_::import("builtins").attr("property");
   pybind11::object doc_value = doc ? pybind11::object(pybind11::str(doc)) : pybind11::object(pybind11::none());
   pybind11::object prop = property(fget, pybind11::none(), pybind11::none(), doc_value);
@@ -29,17 +100,16 @@ void def_getter(pybind11::handle cls, const char* name, Get get, const char* doc
   pybind11::setattr(cls, name, prop);
 }
 
-// A method without arguments under shared use.
+// A method without arguments under shared use. `name` and `doc` are static
+// texts; `Call` is a lambda without captures.
 template <class T, class Call>
-void def_reader(pybind11::class_<T>& cls, const char* name, Call call, const char* doc = nullptr) {
-  cls.def(
-      name,
-      [call](pybind11::handle self) -> pybind11::object {
-        T& value = initialized_value<T>(self);
-        SharedUse use(value.use);
-        return call(value);
-      },
-      doc ? doc : "");
+void def_reader(pybind11::class_<T>& cls, const char* name, Call, const char* doc = nullptr) {
+  pybind11::cpp_function general([](pybind11::handle self) { return read_value<T, Call>(self); },
+                                 pybind11::name(name), pybind11::is_method(cls), doc ? doc : "");
+  pybind11::object function = reader_function<T, Call>(name, doc ? doc : "", "_vostrel", std::move(general));
+  pybind11::object method = pybind11::reinterpret_steal<pybind11::object>(PyInstanceMethod_New(function.ptr()));
+  if (!method) throw pybind11::error_already_set();
+  pybind11::setattr(cls, name, method);
 }
 
 // bbox (with `bbox_doc`, or none), x0, y0, x1, y1, width and height.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "layout/py_values.h"
+#include "lib/instance_value.h"
 
 namespace py = pybind11;
 
@@ -57,12 +58,12 @@ void put_path_style(const py::dict& d, const PyPathAttrs& a, const Keys& k) {
 }
 
 // The entries after the box set, per class.
-void fill_entries(const py::handle& obj, const PyLTChar& c) {
+void fill_entries(const py::dict& d, const PyLTChar& value) {
   const Keys& k = Keys::get();
-  py::dict d = instance_dict(obj);
+  const LTChar& c = value.value();
   put(d, k.adv, py::float_(c.adv));
   put(d, k.size, py::float_(c.size));
-  put(d, k.fontname, text_to_py(c.fontname));
+  put(d, k.fontname, font_name_to_py(c.fontname));
   put(d, k.matrix, floats_to_py(c.matrix));
   put(d, k.upright, py::bool_(c.upright));
   put(d, k.mcid, optional_int(c.mcid));
@@ -72,33 +73,29 @@ void fill_entries(const py::handle& obj, const PyLTChar& c) {
   put(d, k.stroking_color, color_to_py(c.stroking_color));
 }
 
-void fill_entries(const py::handle& obj, const PyLTRect& r) {
+void fill_entries(const py::dict& d, const PyLTRect& r) {
   const Keys& k = Keys::get();
-  py::dict d = instance_dict(obj);
   put_path_style(d, r.attrs, k);
   put_path_colors(d, r.attrs, k);
 }
 
-void fill_entries(const py::handle& obj, const PyLTLine& l) {
+void fill_entries(const py::dict& d, const PyLTLine& l) {
   const Keys& k = Keys::get();
-  py::dict d = instance_dict(obj);
   put(d, k.pts, points_to_py({l.p0, l.p1}));
   put_path_style(d, l.attrs, k);
   put_path_colors(d, l.attrs, k);
 }
 
-void fill_entries(const py::handle& obj, const PyLTCurve& c) {
+void fill_entries(const py::dict& d, const PyLTCurve& c) {
   const Keys& k = Keys::get();
-  py::dict d = instance_dict(obj);
   put(d, k.pts, points_to_py(c.pts));
   put_path_style(d, c.attrs, k);
   put(d, k.evenodd, py::bool_(c.evenodd));
   put_path_colors(d, c.attrs, k);
 }
 
-void fill_entries(const py::handle& obj, const PyLTImage& im) {
+void fill_entries(const py::dict& d, const PyLTImage& im) {
   const Keys& k = Keys::get();
-  py::dict d = instance_dict(obj);
   put(d, k.name, text_to_py(im.name));
   put(d, k.srcsize, py::make_tuple(optional_int(im.srcsize.first), optional_int(im.srcsize.second)));
   put(d, k.imagemask, py::bool_(im.imagemask));
@@ -108,26 +105,83 @@ void fill_entries(const py::handle& obj, const PyLTImage& im) {
   put(d, k.colorspace, colorspace);
 }
 
-void fill_entries(const py::handle& obj, const PyLTFigure& f) {
+void fill_entries(const py::dict& d, const PyLTFigure& f) {
   const Keys& k = Keys::get();
-  py::dict d = instance_dict(obj);
   put(d, k.name, text_to_py(f.name));
   put(d, k.matrix, floats_to_py(f.matrix));
 }
 
 // Text lines and boxes have the box set only.
-void fill_entries(const py::handle&, const PyLTContainer&) {}
+void fill_entries(const py::dict&, const PyLTContainer&) {}
+
+// The instance dictionary of an object of the module's classes (all have
+// one), made when missing; without the attribute look-up by name.
+py::dict object_dict(const py::handle& obj) {
+  PyObject* d = PyObject_GenericGetDict(obj.ptr(), nullptr);
+  if (d == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::dict>(d);
+}
+
+// Entries the dictionary of a new object of T gets (box set included).
+template <class T>
+constexpr Py_ssize_t kEntries = std::is_same_v<T, PyLTChar>    ? 17
+                                : std::is_same_v<T, PyLTCurve> ? 14
+                                : std::is_same_v<T, PyLTLine>  ? 13
+                                : std::is_same_v<T, PyLTRect> || std::is_same_v<T, PyLTImage> ? 12
+                                : std::is_same_v<T, PyLTFigure> ? 9
+                                                                : 7;
+
+// A new instance dictionary for `obj`, made at its final size: filled one by
+// one, an empty one would be grown twice for a character.
+py::dict sized_dict(const py::handle& obj, Py_ssize_t entries) {
+  py::dict d = py::reinterpret_steal<py::dict>(_PyDict_NewPresized(entries));
+  if (!d) throw py::error_already_set();
+  if (PyObject_GenericSetDict(obj.ptr(), d.ptr(), nullptr) != 0) throw py::error_already_set();
+  return d;
+}
+
+// x0, y0, x1, y1, width, height and bbox, in this order; the tuple holds the
+// same four numbers.
+void put_bbox(const py::dict& d, const Box4& box) {
+  const Keys& k = Keys::get();
+  py::float_ x0(box[0]), y0(box[1]), x1(box[2]), y1(box[3]);
+  put(d, k.x0, x0);
+  put(d, k.y0, y0);
+  put(d, k.x1, x1);
+  put(d, k.y1, y1);
+  put(d, k.width, py::float_(box[2] - box[0]));
+  put(d, k.height, py::float_(box[3] - box[1]));
+  put(d, k.bbox, py::make_tuple(x0, y0, x1, y1));
+}
+
+template <class T>
+struct IsBoxed : std::false_type {};
+template <class T>
+struct IsBoxed<Boxed<T>> : std::true_type {};
+
+// A new object of T's class owning `value`: the binding library's cast of a
+// unique pointer, with the class looked up once rather than by type per object.
+template <class T>
+py::object owned_object(std::unique_ptr<T> value) {
+  const py::detail::type_info* info = class_info<T>();
+  if (info == nullptr) return py::cast(std::move(value));
+  const py::handle h = py::detail::type_caster_generic::cast(
+      value.get(), py::return_value_policy::take_ownership, {}, info, nullptr, nullptr, &value);
+  if (!h) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(h);
+}
 
 template <class T>
 py::object new_object(T value) {
   auto owned = std::make_unique<T>(std::move(value));
   const T* held = owned.get();
-  py::object obj = py::cast(std::move(owned));
+  py::object obj = owned_object(std::move(owned));
   if constexpr (std::is_same_v<T, PyLTAnno>) {
-    put(instance_dict(obj), Keys::get().text, text_to_py(held->text));
+    put(object_dict(obj), Keys::get().text, text_to_py(held->text));
   } else if constexpr (!std::is_same_v<T, PyLTPage>) {
-    set_bbox_attrs(obj, held->bbox);
-    fill_entries(obj, *held);
+    py::dict d = sized_dict(obj, kEntries<T>);
+    put_bbox(d, held->bbox);
+    fill_entries(d, *held);
   }
   return obj;
 }
@@ -145,20 +199,19 @@ py::dict instance_dict(const py::handle& obj) {
   return py::reinterpret_borrow<py::dict>(d);
 }
 
-void set_bbox_attrs(const py::handle& obj, const Box4& box) {
-  const Keys& k = Keys::get();
-  py::dict d = instance_dict(obj);
-  put(d, k.x0, py::float_(box[0]));
-  put(d, k.y0, py::float_(box[1]));
-  put(d, k.x1, py::float_(box[2]));
-  put(d, k.y1, py::float_(box[3]));
-  put(d, k.width, py::float_(box[2] - box[0]));
-  put(d, k.height, py::float_(box[3] - box[1]));
-  put(d, k.bbox, floats_to_py(box));
-}
+void set_bbox_attrs(const py::handle& obj, const Box4& box) { put_bbox(instance_dict(obj), box); }
 
 py::object item_to_object(PyLTItem item) {
-  return std::visit([](auto&& value) { return new_object(std::move(value)); }, std::move(item.value));
+  return std::visit(
+      [](auto&& value) {
+        if constexpr (IsBoxed<std::decay_t<decltype(value)>>::value) {
+          // Boxed values are shared by every pass: the object gets a copy.
+          return new_object(std::remove_const_t<std::remove_reference_t<decltype(*value)>>(*value));
+        } else {
+          return new_object(std::move(value));
+        }
+      },
+      std::move(item.value));
 }
 
 py::object page_to_object(PyLTPage page) { return new_object(std::move(page)); }

@@ -35,43 +35,45 @@ PyPathAttrs attrs_from_core(const LTCurve& c) {
   return a;
 }
 
+using Owner = std::shared_ptr<const void>;
+
 // Characters and annotations of either orientation of core line.
 template <class CoreLine>
-void fill_line(PyLTContainer& out, const CoreLine& line) {
+void fill_line(PyLTContainer& out, const CoreLine& line, const Owner& owner) {
   out.bbox = line.bbox();
   PyLTItems items;
   items.reserve(line.elements.size());
   for (const TextLineElement& e : line.elements) {
     if (const auto* c = std::get_if<Owned<LTChar>>(&e)) {
-      if (*c) items.push_back(PyLTItem{PyLTChar::from_core(**c)});
+      if (*c) items.push_back(PyLTItem::of(PyLTChar::from_core(**c, owner)));
     } else {
-      items.push_back(PyLTItem{PyLTAnno{std::get<LTAnno>(e).text, {}}});
+      items.push_back(PyLTItem::of(PyLTAnno{std::get<LTAnno>(e).text, {}}));
     }
   }
   out.items = ItemList(std::move(items));
 }
 
 template <class Line, class CoreLine>
-PyLTItem line_item(const CoreLine& line) {
+PyLTItem line_item(const CoreLine& line, const Owner& owner) {
   Line out;
-  fill_line(out, line);
-  return PyLTItem{std::move(out)};
+  fill_line(out, line, owner);
+  return PyLTItem::of(std::move(out));
 }
 
 template <class Box, class Line, class CoreBox>
-PyLTItem box_item(const CoreBox& box) {
+PyLTItem box_item(const CoreBox& box, const Owner& owner) {
   Box out;
   out.bbox = box.bbox();
   PyLTItems items;
   items.reserve(box.lines.size());
-  for (const auto& line : box.lines) items.push_back(line_item<Line>(line));
+  for (const auto& line : box.lines) items.push_back(line_item<Line>(line, owner));
   out.items = ItemList(std::move(items));
-  return PyLTItem{std::move(out)};
+  return PyLTItem::of(std::move(out));
 }
 
-PyLTItem line_of(const TextLineType& line) {
-  if (const auto* v = std::get_if<LTTextLineVertical>(&line)) return line_item<PyLTTextLineVertical>(*v);
-  return line_item<PyLTTextLineHorizontal>(std::get<LTTextLineHorizontal>(line));
+PyLTItem line_of(const TextLineType& line, const Owner& owner) {
+  if (const auto* v = std::get_if<LTTextLineVertical>(&line)) return line_item<PyLTTextLineVertical>(*v, owner);
+  return line_item<PyLTTextLineHorizontal>(std::get<LTTextLineHorizontal>(line), owner);
 }
 
 // A line always has two points; a shorter one repeats what it has.
@@ -79,84 +81,67 @@ PyLTItem line_segment(const LTLine& line) {
   const auto& pts = line.curve.pts;
   const PyPoint p0 = pts.empty() ? PyPoint{0, 0} : pts[0];
   const PyPoint p1 = pts.size() < 2 ? p0 : pts[1];
-  return PyLTItem{PyLTLine{line.bbox(), p0, p1, attrs_from_core(line.curve), {}}};
+  return PyLTItem::of(PyLTLine{line.bbox(), p0, p1, attrs_from_core(line.curve), {}});
 }
 
-PyLTItem figure_item(const LTFigure& fig) {
+PyLTItem figure_item(const LTFigure& fig, const Owner& owner) {
   PyLTFigure out;
   out.bbox = fig.bbox();
   out.name = fig.name;
   out.matrix = fig.matrix;
   PyLTItems items;
   items.reserve(fig.container.items.size());
-  for (const LTItem& child : fig.container.items) items.push_back(layout::ltitem_to_py(child));
+  for (const LTItem& child : fig.container.items) items.push_back(layout::ltitem_to_py(child, owner));
   out.items = ItemList(std::move(items));
-  return PyLTItem{std::move(out)};
+  return PyLTItem::of(std::move(out));
 }
 
 }  // namespace
 
-PyLTChar PyLTChar::from_core(const LTChar& c) {
-  PyLTChar out;
-  out.bbox = c.bbox();
-  out.text = c.text;
-  out.fontname = c.fontname;
-  out.size = c.size;
-  out.upright = c.upright;
-  out.adv = c.adv;
-  out.matrix = c.matrix;
-  out.mcid = c.mcid;
-  out.tag = c.tag.to_optional();
-  out.ncs_name = c.ncs.to_optional();
-  out.scs_name = c.scs.to_optional();
-  out.non_stroking_color = c.non_stroking_color.to_optional();
-  out.stroking_color = c.stroking_color.to_optional();
-  return out;
+PyLTChar PyLTChar::from_core(const LTChar& c, std::shared_ptr<const void> owner) {
+  return PyLTChar{c.bbox(), std::move(owner), &c, {}};
 }
 
-PyLTTextLineHorizontal PyLTTextLineHorizontal::from_core(const TextLineType& line) {
-  PyLTTextLineHorizontal out;
-  std::visit([&](const auto& l) { fill_line(out, l); }, line);
-  return out;
+const LTChar& PyLTChar::empty() {
+  static const LTChar none;
+  return none;
 }
 
 namespace layout {
 
-PyLTItem ltitem_to_py(const LTItem& item) {
+PyLTItem ltitem_to_py(const LTItem& item, const Owner& owner) {
   return std::visit(
-      [](const auto& v) -> PyLTItem {
+      [&owner](const auto& v) -> PyLTItem {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, LTChar>) {
-          return PyLTItem{PyLTChar::from_core(v)};
+          return PyLTItem::of(PyLTChar::from_core(v, owner));
         } else if constexpr (std::is_same_v<T, LTAnno>) {
-          return PyLTItem{PyLTAnno{v.text, {}}};
+          return PyLTItem::of(PyLTAnno{v.text, {}});
         } else if constexpr (std::is_same_v<T, LTCurve>) {
-          return PyLTItem{PyLTCurve{v.bbox(), v.pts, v.evenodd, attrs_from_core(v), {}}};
+          return PyLTItem::of(PyLTCurve{v.bbox(), v.pts, v.evenodd, attrs_from_core(v), {}});
         } else if constexpr (std::is_same_v<T, LTLine>) {
           return line_segment(v);
         } else if constexpr (std::is_same_v<T, LTRect>) {
-          return PyLTItem{PyLTRect{v.bbox(), attrs_from_core(v.curve), {}}};
+          return PyLTItem::of(PyLTRect{v.bbox(), attrs_from_core(v.curve), {}});
         } else if constexpr (std::is_same_v<T, LTImage>) {
-          return PyLTItem{PyLTImage{v.bbox(), v.name, v.srcsize, v.imagemask, v.bits, v.colorspace, {}}};
+          return PyLTItem::of(PyLTImage{v.bbox(), v.name, v.srcsize, v.imagemask, v.bits, v.colorspace, {}});
         } else if constexpr (std::is_same_v<T, TextLineType>) {
-          return line_of(v);
+          return line_of(v, owner);
         } else if constexpr (std::is_same_v<T, TextBoxType>) {
           if (const auto* h = std::get_if<LTTextBoxHorizontal>(&v))
-            return box_item<PyLTTextBoxHorizontal, PyLTTextLineHorizontal>(*h);
-          return box_item<PyLTTextBoxVertical, PyLTTextLineVertical>(std::get<LTTextBoxVertical>(v));
+            return box_item<PyLTTextBoxHorizontal, PyLTTextLineHorizontal>(*h, owner);
+          return box_item<PyLTTextBoxVertical, PyLTTextLineVertical>(std::get<LTTextBoxVertical>(v), owner);
         } else if constexpr (std::is_same_v<T, Owned<LTFigure>>) {
-          return v ? figure_item(*v) : PyLTItem{PyLTFigure{}};
+          return v ? figure_item(*v, owner) : PyLTItem::of(PyLTFigure{});
         } else {
           static_assert(std::is_same_v<T, Owned<LTPage>>);
-          return PyLTItem{v ? PyLTPage(LTPage(*v)) : PyLTPage(LTPage{})};
+          return PyLTItem::of(v ? PyLTPage(LTPage(*v)) : PyLTPage(LTPage{}));
         }
       },
       item);
 }
 
 PyLTPage ltpage_to_py(LTPage page) { return PyLTPage(std::move(page)); }
-
-LTPage py_ltpage_to_core(const PyLTPage& page) { return page.to_core(); }
 
 }  // namespace layout
 
@@ -208,7 +193,8 @@ ItemList PyLTPage::materialize_items() {
   PyLTItems values;
   const size_t counted = items_len.load(std::memory_order_relaxed);
   if (counted != kNotCounted) values.reserve(counted);
-  for (const LTItem& item : core->container.items) values.push_back(layout::ltitem_to_py(item));
+  const std::shared_ptr<const void> owner = core;
+  for (const LTItem& item : core->container.items) values.push_back(layout::ltitem_to_py(item, owner));
   items_len.store(values.size(), std::memory_order_relaxed);
   ItemList built(std::move(values));
   auto guard = items.lock();

@@ -1,6 +1,7 @@
-// The Python-side values of a laid-out page's items: plain copies of the core
-// items that the layout classes hold. They refer to no Python object and to
-// nothing of the core page, so an item object outlives its page and document.
+// The Python-side values of a laid-out page's items: copies of the core items
+// that the layout classes hold, but for characters, which refer to their core
+// page (shared, never changed). They refer to no Python object, so an item
+// object outlives its page object and document.
 // The records refer to each other (containers hold items, an item may be a
 // nested page), so they live in one header, like the core's own item union.
 #pragma once
@@ -11,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <string>
 #include <utility>
 #include <variant>
@@ -61,23 +63,25 @@ class ItemList {
   std::shared_ptr<const PyLTItems> items_;  // null when empty
 };
 
+// A character of a held core page: the page's handle and the character in
+// it. Characters never change, so a copy costs a reference, not a copy of
+// its texts and colours (a walk over a page makes a value per character).
 struct PyLTChar {
   Box4 bbox{};
-  std::string text;
-  std::string fontname;
-  double size = 0;
-  bool upright = true;
-  double adv = 0;
-  LTMatrix matrix = kIdentityMatrix;
-  std::optional<int32_t> mcid;
-  std::optional<std::string> tag;
-  std::optional<std::string> ncs_name;
-  std::optional<std::string> scs_name;
-  PyColor non_stroking_color;
-  PyColor stroking_color;
+  // Keeps `core` alive: the core page it lives in.
+  std::shared_ptr<const void> owner;
+  const LTChar* core = nullptr;
   UseCounter use;
 
-  static PyLTChar from_core(const LTChar& c);
+  // Never null: a value made without a character reads an empty one.
+  const LTChar& value() const { return core != nullptr ? *core : empty(); }
+  const std::string& text() const { return value().text; }
+  const std::string& fontname() const { return value().fontname; }
+
+  static PyLTChar from_core(const LTChar& c, std::shared_ptr<const void> owner);
+
+ private:
+  static const LTChar& empty();
 };
 
 struct PyLTAnno {
@@ -130,10 +134,7 @@ struct PyLTContainer {
 };
 
 // Characters and annotations of a line, in the core's order.
-struct PyLTTextLineHorizontal : PyLTContainer {
-  // Either orientation of core line: both hold the same element list.
-  static PyLTTextLineHorizontal from_core(const TextLineType& line);
-};
+struct PyLTTextLineHorizontal : PyLTContainer {};
 struct PyLTTextLineVertical : PyLTContainer {};
 // The lines of a box, as TextLineH (horizontal box) or TextLineV values.
 struct PyLTTextBoxHorizontal : PyLTContainer {};
@@ -159,7 +160,7 @@ struct PyLTFigure {
 
 // The value of an _vostrel.LTPage. It keeps the whole core page (text groups
 // included) behind a shared handle and builds the Python-side item values
-// only when first iterated, once; `core` is what the converters copy.
+// only when first iterated, once; `core` is what the converters read.
 class PyLTPage {
  public:
   static constexpr size_t kNotCounted = std::numeric_limits<size_t>::max();
@@ -181,10 +182,8 @@ class PyLTPage {
   size_t len();
 
   // The held core page. Never null for a page the module made; shared by
-  // every copy of this value. Converters take a copy of it (to_core).
+  // every copy of this value and never changed, so converters read it as is.
   const std::shared_ptr<const LTPage>& core_page() const { return core; }
-  // A new deep copy of the held core page, items and text groups included.
-  LTPage to_core() const { return *core; }
 
   int32_t pageid = 0;
   double rotate = 0;
@@ -200,13 +199,28 @@ class PyLTPage {
   static std::optional<ItemList> cached_copy(const PyLTPage& page);
 };
 
+// An item kind held behind a shared handle in an item list: these are few on
+// a page but large, and an inline one would size every character's slot.
+template <class T>
+using Boxed = std::shared_ptr<const T>;
+
 // Variant order is part of the model: Char, Rect, Line, Curve, Anno,
 // TextLineH, TextLineV, TextBoxH, TextBoxV, Image, Figure, Page.
 struct PyLTItem {
-  using Value = std::variant<PyLTChar, PyLTRect, PyLTLine, PyLTCurve, PyLTAnno, PyLTTextLineHorizontal,
-                             PyLTTextLineVertical, PyLTTextBoxHorizontal, PyLTTextBoxVertical, PyLTImage,
-                             PyLTFigure, PyLTPage>;
+  using Value = std::variant<PyLTChar, Boxed<PyLTRect>, Boxed<PyLTLine>, Boxed<PyLTCurve>, PyLTAnno,
+                             PyLTTextLineHorizontal, PyLTTextLineVertical, PyLTTextBoxHorizontal,
+                             PyLTTextBoxVertical, Boxed<PyLTImage>, Boxed<PyLTFigure>, Boxed<PyLTPage>>;
   Value value;
+
+  // The item holding `v`, boxed when its kind is.
+  template <class T>
+  static PyLTItem of(T v) {
+    if constexpr (std::is_constructible_v<Value, T&&>) {
+      return PyLTItem{Value(std::move(v))};
+    } else {
+      return PyLTItem{Value(std::make_shared<const T>(std::move(v)))};
+    }
+  }
 };
 
 inline ItemList::ItemList(PyLTItems items)
@@ -218,15 +232,13 @@ inline const PyLTItem& ItemList::operator[](size_t i) const { return begin()[i];
 
 namespace layout {
 
-// The Python-side value of one core item; nested items are converted too
-// (depth bounded by the core's own limit on nested forms).
-PyLTItem ltitem_to_py(const LTItem& item);
+// The Python-side value of one core item of the core page `owner`; nested
+// items are converted too (depth bounded by the core's own limit on nested
+// forms).
+PyLTItem ltitem_to_py(const LTItem& item, const std::shared_ptr<const void>& owner);
 
 // The page value over a finished core page, taken over.
 PyLTPage ltpage_to_py(LTPage page);
-
-// A new core page equal to the one `page` holds (what the converters get).
-LTPage py_ltpage_to_core(const PyLTPage& page);
 
 }  // namespace layout
 

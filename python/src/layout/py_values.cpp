@@ -24,6 +24,13 @@ py::object color_to_py(const PyColor& color) {
   return float_list(*color);
 }
 
+py::object color_to_py(const LTColor& color) {
+  if (!color) return py::none();
+  py::list out(color.size());
+  for (size_t i = 0; i < color.size(); ++i) out[i] = py::float_(color[i]);
+  return out;
+}
+
 py::list points_to_py(const std::vector<PyPoint>& points) {
   py::list out(points.size());
   for (size_t i = 0; i < points.size(); ++i) out[i] = point_to_py(points[i]);
@@ -40,7 +47,26 @@ py::object optional_str(const std::optional<std::string>& v) {
   return text_to_py(*v);
 }
 
+py::object optional_str(const LTName& v) {
+  if (!v) return py::none();
+  return text_to_py(*v);
+}
+
 py::str text_to_py(std::string_view text) { return convert::utf8_lossy_str(text); }
+
+py::str font_name_to_py(const std::string& name) {
+  // Only used with the interpreter lock held. The object is never released:
+  // a release at exit would come after the interpreter is gone.
+  static std::string last_name;
+  static PyObject* last = nullptr;
+  if (last == nullptr || name != last_name) {
+    py::str made = text_to_py(name);
+    Py_XDECREF(last);
+    last = made.release().ptr();
+    last_name = name;
+  }
+  return py::reinterpret_borrow<py::str>(last);
+}
 
 namespace {
 

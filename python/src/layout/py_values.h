@@ -28,12 +28,17 @@ inline pybind11::tuple point_to_py(const PyPoint& p) { return floats_to_py(p); }
 pybind11::list float_list(const std::vector<double>& values);
 // A new list of floats, or None.
 pybind11::object color_to_py(const PyColor& color);
+pybind11::object color_to_py(const LTColor& color);
 // A new list of (x, y) tuples.
 pybind11::list points_to_py(const std::vector<PyPoint>& points);
 pybind11::object optional_int(const std::optional<int32_t>& v);
 pybind11::object optional_str(const std::optional<std::string>& v);
+pybind11::object optional_str(const LTName& v);
 // Text from the core as a str (bad UTF-8 replaced).
 pybind11::str text_to_py(std::string_view text);
+// The same for a character's font name: the last name's str is reused, as
+// the characters of a page share a handful of names.
+pybind11::str font_name_to_py(const std::string& name);
 
 // The quoted form of representations: the text in double quotes with
 // backslash, quote, tab, CR, LF and NUL escaped, and every character that

@@ -22,7 +22,7 @@ std::string line_text(const PyLTContainer& line) {
   std::string text;
   for (const PyLTItem& item : line.items) {
     if (const auto* c = std::get_if<PyLTChar>(&item.value)) {
-      text += c->text;
+      text += c->text();
     } else if (const auto* a = std::get_if<PyLTAnno>(&item.value)) {
       text += a->text;
     }
@@ -43,24 +43,24 @@ std::string box_text(const PyLTContainer& box) {
   return text;
 }
 
-py::object literal_or_none(const std::optional<std::string>& name) {
+py::object literal_or_none(const LTName& name) {
   if (!name) return py::none();
   return convert::name_to_psliteral(*name);
 }
 
-py::object color_tuple_or_zero(const PyColor& color) {
+py::object color_tuple_or_zero(const LTColor& color) {
   if (!color) return py::int_(0);
-  py::tuple t(color->size());
-  for (size_t i = 0; i < color->size(); ++i) t[i] = py::float_((*color)[i]);
+  py::tuple t(color.size());
+  for (size_t i = 0; i < color.size(); ++i) t[i] = py::float_(color[i]);
   return t;
 }
 
-py::object graphicstate(const PyLTChar& c) {
+py::object graphicstate(const LTChar& c) {
   py::object ns = py::module_::import("types").attr("SimpleNamespace")();
   py::setattr(ns, "scolor", color_tuple_or_zero(c.stroking_color));
   py::setattr(ns, "ncolor", color_tuple_or_zero(c.non_stroking_color));
-  if (c.ncs_name) py::setattr(ns, "ncs", convert::name_to_psliteral(*c.ncs_name));
-  if (c.scs_name) py::setattr(ns, "scs", convert::name_to_psliteral(*c.scs_name));
+  if (c.ncs) py::setattr(ns, "ncs", convert::name_to_psliteral(*c.ncs));
+  if (c.scs) py::setattr(ns, "scs", convert::name_to_psliteral(*c.scs));
   return ns;
 }
 
@@ -68,40 +68,40 @@ void register_char(py::module_& m) {
   py::class_<PyLTChar> cls(m, "LTChar", "Layout character - a single character with position and font info.",
                            py::is_final(), py::dynamic_attr());
   def_box_members<PyLTChar>(cls, kBBoxDoc);
-  def_reader(cls, "get_text", [](const PyLTChar& c) -> py::object { return text_to_py(c.text); },
+  def_reader(cls, "get_text", [](const PyLTChar& c) -> py::object { return text_to_py(c.text()); },
              "Get the character text");
-  def_getter<PyLTChar>(cls, "fontname", [](const PyLTChar& c) -> py::object { return text_to_py(c.fontname); },
+  def_getter<PyLTChar>(cls, "fontname", [](const PyLTChar& c) -> py::object { return font_name_to_py(c.fontname()); },
                        "Font name");
-  def_getter<PyLTChar>(cls, "size", [](const PyLTChar& c) -> py::object { return py::float_(c.size); },
+  def_getter<PyLTChar>(cls, "size", [](const PyLTChar& c) -> py::object { return py::float_(c.value().size); },
                        "Font size");
-  def_getter<PyLTChar>(cls, "upright", [](const PyLTChar& c) -> py::object { return py::bool_(c.upright); },
+  def_getter<PyLTChar>(cls, "upright", [](const PyLTChar& c) -> py::object { return py::bool_(c.value().upright); },
                        "Whether the character is upright");
-  def_getter<PyLTChar>(cls, "adv", [](const PyLTChar& c) -> py::object { return py::float_(c.adv); },
+  def_getter<PyLTChar>(cls, "adv", [](const PyLTChar& c) -> py::object { return py::float_(c.value().adv); },
                        "Character advance width");
-  def_getter<PyLTChar>(cls, "matrix", [](const PyLTChar& c) -> py::object { return floats_to_py(c.matrix); },
+  def_getter<PyLTChar>(cls, "matrix", [](const PyLTChar& c) -> py::object { return floats_to_py(c.value().matrix); },
                        "Text rendering matrix (a, b, c, d, e, f)");
-  def_getter<PyLTChar>(cls, "mcid", [](const PyLTChar& c) { return optional_int(c.mcid); },
+  def_getter<PyLTChar>(cls, "mcid", [](const PyLTChar& c) { return optional_int(c.value().mcid); },
                        "Marked Content ID (for tagged PDF accessibility)");
-  def_getter<PyLTChar>(cls, "tag", [](const PyLTChar& c) { return optional_str(c.tag); },
+  def_getter<PyLTChar>(cls, "tag", [](const PyLTChar& c) { return optional_str(c.value().tag); },
                        "Marked Content tag (e.g., \"P\", \"Span\", \"H1\")");
   def_getter<PyLTChar>(cls, "non_stroking_color",
-                       [](const PyLTChar& c) { return color_to_py(c.non_stroking_color); },
+                       [](const PyLTChar& c) { return color_to_py(c.value().non_stroking_color); },
                        "Non-stroking (fill) color as tuple of floats");
-  def_getter<PyLTChar>(cls, "stroking_color", [](const PyLTChar& c) { return color_to_py(c.stroking_color); },
+  def_getter<PyLTChar>(cls, "stroking_color", [](const PyLTChar& c) { return color_to_py(c.value().stroking_color); },
                        "Stroking color as tuple of floats");
-  def_getter<PyLTChar>(cls, "ncs", [](const PyLTChar& c) { return literal_or_none(c.ncs_name); });
-  def_getter<PyLTChar>(cls, "scs", [](const PyLTChar& c) { return literal_or_none(c.scs_name); });
-  def_getter<PyLTChar>(cls, "graphicstate", [](const PyLTChar& c) { return graphicstate(c); });
+  def_getter<PyLTChar>(cls, "ncs", [](const PyLTChar& c) { return literal_or_none(c.value().ncs); });
+  def_getter<PyLTChar>(cls, "scs", [](const PyLTChar& c) { return literal_or_none(c.value().scs); });
+  def_getter<PyLTChar>(cls, "graphicstate", [](const PyLTChar& c) { return graphicstate(c.value()); });
   def_reader(cls, "__repr__", [](const PyLTChar& c) -> py::object {
-    return py::str("LTChar(" + quoted(c.text) + ", fontname=" + quoted(c.fontname) + ")");
+    return py::str("LTChar(" + quoted(c.text()) + ", fontname=" + quoted(c.fontname()) + ")");
   });
 }
 
-template <class T>
-void register_text_container(py::module_& m, const char* name, const char* doc, std::string (*text)(const PyLTContainer&)) {
+template <class T, std::string (*text)(const PyLTContainer&)>
+void register_text_container(py::module_& m, const char* name, const char* doc) {
   py::class_<T> cls(m, name, doc, py::is_final(), py::dynamic_attr());
   def_box_members<T>(cls, nullptr);
-  def_reader(cls, "get_text", [text](const T& v) -> py::object { return text_to_py(text(v)); });
+  def_reader(cls, "get_text", [](const T& v) -> py::object { return text_to_py(text(v)); });
   def_container_members(cls);
 }
 
@@ -136,16 +136,13 @@ void register_item_classes(py::module_& m) {
   options.disable_function_signatures();
   register_char(m);
   add_name(m, "LTChar", m.attr("LTChar"));
-  register_text_container<PyLTTextLineHorizontal>(m, "LTTextLineHorizontal", "Layout text line - horizontal.",
-                                                   &line_text);
+  register_text_container<PyLTTextLineHorizontal, &line_text>(m, "LTTextLineHorizontal", "Layout text line - horizontal.");
   add_name(m, "LTTextLineHorizontal", m.attr("LTTextLineHorizontal"));
-  register_text_container<PyLTTextLineVertical>(m, "LTTextLineVertical", "Layout text line - vertical.",
-                                                 &line_text);
+  register_text_container<PyLTTextLineVertical, &line_text>(m, "LTTextLineVertical", "Layout text line - vertical.");
   add_name(m, "LTTextLineVertical", m.attr("LTTextLineVertical"));
-  register_text_container<PyLTTextBoxHorizontal>(m, "LTTextBoxHorizontal", "Layout text box - horizontal.",
-                                                  &box_text);
+  register_text_container<PyLTTextBoxHorizontal, &box_text>(m, "LTTextBoxHorizontal", "Layout text box - horizontal.");
   add_name(m, "LTTextBoxHorizontal", m.attr("LTTextBoxHorizontal"));
-  register_text_container<PyLTTextBoxVertical>(m, "LTTextBoxVertical", "Layout text box - vertical.", &box_text);
+  register_text_container<PyLTTextBoxVertical, &box_text>(m, "LTTextBoxVertical", "Layout text box - vertical.");
   add_name(m, "LTTextBoxVertical", m.attr("LTTextBoxVertical"));
   register_image(m);
   add_name(m, "LTImage", m.attr("LTImage"));

@@ -13,16 +13,34 @@ namespace vostrel::py_bind::layout {
 
 namespace {
 
-py::object next_item(py::handle self) {
+// The next item's object; none at the end.
+std::optional<py::object> next_object(py::handle self) {
   PyLTPageIter& it = initialized_value<PyLTPageIter>(self);
   std::optional<PyLTItem> item;
   {
     ExclusiveUse use(it.use);
-    if (it.index >= it.items.size()) throw py::stop_iteration();
+    if (it.index >= it.items.size()) return std::nullopt;
     item.emplace(it.items[it.index]);
     ++it.index;
   }
   return item_to_object(std::move(*item));
+}
+
+py::object next_item(py::handle self) {
+  std::optional<py::object> obj = next_object(self);
+  if (!obj) throw py::stop_iteration();
+  return std::move(*obj);
+}
+
+// The type's own next slot, which loops call: the same as __next__ without
+// the binding library's dispatcher and without an exception at the end.
+PyObject* iter_next(PyObject* self) {
+  try {
+    std::optional<py::object> obj = next_object(self);
+    return obj ? obj->release().ptr() : nullptr;
+  } catch (...) {
+    return set_error_from_current_exception();
+  }
 }
 
 void register_iterator(py::module_& m) {
@@ -32,6 +50,9 @@ void register_iterator(py::module_& m) {
     return py::reinterpret_borrow<py::object>(self);
   });
   cls.def("__next__", &next_item);
+  auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
+  type->tp_iternext = &iter_next;
+  PyType_Modified(type);
   // Reachable only as the result of iter(); the type is kept for the life of
   // the process like every other class of the module.
   py::delattr(m, "PyLTPageIter");

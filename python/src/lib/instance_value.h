@@ -12,11 +12,21 @@
 
 namespace vostrel::py_bind {
 
+// The registered class of T, null before it is registered. Kept once found:
+// classes live as long as the process (no second interpreter), and the look-up
+// by type_index costs a hash on every member call otherwise.
+template <class T>
+pybind11::detail::type_info* class_info() {
+  static pybind11::detail::type_info* cached = nullptr;
+  if (cached == nullptr) cached = pybind11::detail::get_type_info(typeid(T));
+  return cached;
+}
+
 // Null when `h` is not an instance of T's class (or a subclass) or its value
 // is not constructed. Never raises.
 template <class T>
 T* constructed_value(pybind11::handle h) {
-  pybind11::detail::type_info* info = pybind11::detail::get_type_info(typeid(T));
+  pybind11::detail::type_info* info = class_info<T>();
   if (info == nullptr || !PyObject_TypeCheck(h.ptr(), info->type)) return nullptr;
   auto* inst = reinterpret_cast<pybind11::detail::instance*>(h.ptr());
   pybind11::detail::value_and_holder v_h = inst->get_value_and_holder(info, false);
@@ -30,7 +40,7 @@ T* constructed_value(pybind11::handle h) {
 template <class T>
 T& initialized_value(pybind11::handle self) {
   if (T* value = constructed_value<T>(self)) return *value;
-  pybind11::detail::type_info* info = pybind11::detail::get_type_info(typeid(T));
+  pybind11::detail::type_info* info = class_info<T>();
   const char* expected = info != nullptr ? info->type->tp_name : "?";
   throw pybind11::type_error(std::string("expected an initialized '") + expected + "' object, got '" +
                              Py_TYPE(self.ptr())->tp_name + "'");

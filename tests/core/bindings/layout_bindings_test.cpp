@@ -156,15 +156,14 @@ TEST(LayoutPageObjects, ConvertersGetTheHeldPageWhateverPythonDid) {
       "page.extra = 2\n",
       ns);
   PyLTPage& value = py::cast<PyLTPage&>(ns["page"]);
-  LTPage first = py_bind::layout::py_ltpage_to_core(value);
-  LTPage second = py_bind::layout::py_ltpage_to_core(value);
-  EXPECT_EQ(first, original);
-  ASSERT_TRUE(first.container.groups.has_value());
-  EXPECT_EQ(first.container.groups->size(), 1u);
-  // Each call gives a page of its own.
-  first.container.items.clear();
-  EXPECT_EQ(second, original);
-  EXPECT_EQ(py_bind::layout::py_ltpage_to_core(value), original);
+  const std::shared_ptr<const LTPage> held = value.core_page();
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(*held, original);
+  ASSERT_TRUE(held->container.groups.has_value());
+  EXPECT_EQ(held->container.groups->size(), 1u);
+  // Every copy of the page value reads the one held page.
+  const PyLTPage copy = value;
+  EXPECT_EQ(copy.core_page().get(), held.get());
 }
 
 TEST(LayoutPageObjects, APoisonedCacheIsRebuiltOnEveryPass) {

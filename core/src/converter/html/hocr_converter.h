@@ -50,7 +50,7 @@ class HOCRConverter {
     return c;
   }
 
-  void receive_layout(LTPage page) {
+  void receive_layout(const LTPage& page) {
     page_bbox = page.bbox();
     write("<div class='ocr_page' id='" + std::to_string(page.pageid) + "' title='" +
           bbox_repr(page_bbox) + "'>\n");

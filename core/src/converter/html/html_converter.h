@@ -64,7 +64,7 @@ class HTMLConverter {
   void set_rect_colors(HTMLColorMap colors) { rect_colors = std::move(colors); }
   void set_text_colors(HTMLColorMap colors) { text_colors = std::move(colors); }
 
-  void receive_layout(LTPage page) {
+  void receive_layout(const LTPage& page) {
     const LTComponent& box = page.container.component;
     yoffset += box.y1;
     place_border("page", 1, box);

@@ -34,7 +34,7 @@ class TextConverter {
         laparams(std::move(laparams)),
         showpageno(showpageno) {}
 
-  void receive_layout(LTPage page) {
+  void receive_layout(const LTPage& page) {
     if (showpageno) write_text("Page " + std::to_string(page.pageid) + "\n");
     walk_items(page.container.items, visitor(), [](const LTItem&) {});
     write_text("\x0c");

@@ -46,7 +46,7 @@ class XMLConverter {
 
   void set_stripcontrol(bool flag) { stripcontrol = flag; }
 
-  void receive_layout(LTPage page) {
+  void receive_layout(const LTPage& page) {
     std::string head = "<page id=\"" + std::to_string(page.pageid) + "\" bbox=\"" +
                        bbox2str(page.x0(), page.y0(), page.x1(), page.y1()) + "\" rotate=\"" +
                        std::to_string(trunc_to_i32(page.rotate)) + "\">\n";

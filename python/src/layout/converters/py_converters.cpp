@@ -47,10 +47,10 @@ bool flag_arg(const py::handle& h, const char* name, bool fallback) {
   return is_absent(h) ? fallback : to_strict_bool(h, name);
 }
 
-// The core page a converter receives: a deep copy of the one the LTPage
-// holds (read in shared use), so what Python did to item objects never
-// reaches the output.
-LTPage converter_page_of(const py::handle& ltpage) {
+// The core page a converter reads: the one the LTPage holds, shared. It is
+// never changed once made, and item objects are copies of it, so what Python
+// did to item objects never reaches the output.
+std::shared_ptr<const LTPage> converter_page_of(const py::handle& ltpage) {
   const PyLTPage* page = constructed_value<PyLTPage>(ltpage);
   if (page == nullptr) {
     PyErr_SetString(PyExc_TypeError, ("'" + std::string(Py_TYPE(ltpage.ptr())->tp_name) +
@@ -59,7 +59,7 @@ LTPage converter_page_of(const py::handle& ltpage) {
     raise_arg_error("ltpage");
   }
   SharedUse use(const_cast<PyLTPage*>(page)->use);
-  return py_ltpage_to_core(*page);
+  return page->core_page();
 }
 
 void finish(TextConverter<PyWriter>& c) {
@@ -79,7 +79,8 @@ py::class_<Converter> converter_class(py::module_& m, const char* name, const ch
       [](py::handle self, py::handle ltpage) {
         Converter& c = initialized_value<Converter>(self);
         ExclusiveUse use(c.use);
-        c.converter.receive_layout(converter_page_of(ltpage));
+        const std::shared_ptr<const LTPage> page = converter_page_of(ltpage);
+        c.converter.receive_layout(*page);
         c.writer().raise_pending_interrupt();
       },
       py::arg("ltpage"), "_receive_layout($self, ltpage)\n--\n\n");
