@@ -47,6 +47,19 @@ const Record* record_of(PyObject* capsule) {
   return rec;
 }
 
+PyObject* guarded_dispatch(PyObject* self, PyObject* args, PyObject* kwargs);
+
+// The library's record behind a built-in function, only when the library
+// dispatches it: other functions may be bound to capsules of the same
+// (empty) name that hold something else.
+const Record* library_record_of(PyObject* fn) {
+  auto* cf = reinterpret_cast<PyCFunctionObject*>(fn);
+  const auto guarded_entry = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&guarded_dispatch));
+  if (cf->m_ml == nullptr || (cf->m_ml->ml_meth != library_dispatcher() && cf->m_ml->ml_meth != guarded_entry))
+    return nullptr;
+  return record_of(PyCFunction_GET_SELF(fn));
+}
+
 std::string cut(std::string s) {
   if (s.size() > kMaxShownChars) {
     s.resize(kMaxShownChars - 3);
@@ -246,7 +259,7 @@ void guard_attribute(PyObject* value, const std::string& cls, const std::string&
   auto guard_callable = [&](PyObject* fn, size_t receivers) {
     if (fn != nullptr && PyInstanceMethod_Check(fn)) fn = PyInstanceMethod_GET_FUNCTION(fn);
     if (fn == nullptr || !PyCFunction_Check(fn)) return;
-    const Record* rec = record_of(PyCFunction_GET_SELF(fn));
+    const Record* rec = library_record_of(fn);
     if (rec == nullptr) return;
     std::string sig;
     if (name == "__init__") {
@@ -338,12 +351,7 @@ void guard_function(py::handle fn, const std::string& display, const std::string
   PyObject* f = fn.ptr();
   if (f == nullptr || !PyCFunction_Check(f)) return;
   auto* cf = reinterpret_cast<PyCFunctionObject*>(f);
-  const PyCFunction dispatcher = library_dispatcher();
-  if (cf->m_ml == nullptr || (cf->m_ml->ml_meth != dispatcher &&
-                              cf->m_ml->ml_meth != reinterpret_cast<PyCFunction>(
-                                                       reinterpret_cast<void (*)()>(&guarded_dispatch))))
-    return;
-  const Record* rec = record_of(PyCFunction_GET_SELF(f));
+  const Record* rec = library_record_of(f);
   if (rec == nullptr || rec->is_operator) return;
   if (!guarded().emplace(rec, Guarded{display, signature, receivers}).second) return;
   // Called through tp_call, which reads the entry at each call.
@@ -366,7 +374,7 @@ void guard_module_functions(py::module_& m) {
     if (PyType_Check(value)) {
       classes.emplace_back(k, value);
     } else if (PyCFunction_Check(value)) {
-      const Record* rec = record_of(PyCFunction_GET_SELF(value));
+      const Record* rec = library_record_of(value);
       if (rec == nullptr) continue;
       std::string sig = doc_signature(rec->doc);
       guard_function(value, k, sig.empty() ? k + record_parameters(*rec) : sig, 0);
