@@ -228,45 +228,12 @@ class RunQueue {
   size_t pushed() const { return pushed_; }
 
   void push_frontier(const BestEntry& f) {
-    QueueItem q;
-    q.dist = f.dist;
-    q.ids = pack_ids(f.id1, f.id2);
-    q.a = f.a;
-    q.b = f.b;
-    q.group_idx = f.group_idx;
-    q.flags = f.flags;
-    push(q);
+    push(item_of(f));
     ++pushed_;
   }
 
-  // The pairs of one expansion; they count as pushed one by one.
-  void push_run(const std::vector<BestEntry>& pairs) {
-    const size_t n = pairs.size();
-    if (n == 0) return;
-    if (n > kMaxRun) throw std::logic_error("leaf expansion made too many pairs");
-    const uint32_t off = pool_.alloc(n);
-    PairRec* r = pool_.at(off);
-    for (size_t i = 0; i < n; ++i) {
-      r[i] = PairRec{pairs[i].dist, static_cast<uint32_t>(pairs[i].a),
-                     static_cast<uint32_t>(pairs[i].b)};
-    }
-    std::sort(r, r + n, [](const PairRec& x, const PairRec& y) {
-      if (x.dist != y.dist) return x.dist < y.dist;
-      if (x.e1 != y.e1) return x.e1 < y.e1;
-      return x.e2 < y.e2;
-    });
-    QueueItem q;
-    q.dist = r[0].dist;
-    q.ids = pack_ids(r[0].e1, r[0].e2);
-    q.a = off;
-    q.flags = QueueItem::kRun;
-    q.len = static_cast<uint8_t>(n);
-    push(q);
-    pushed_ += n;
-  }
-
-  // Only when top() is a frontier entry.
-  BestEntry pop_frontier() {
+  // The top frontier entry, left in place until expanded() replaces it.
+  BestEntry top_frontier() const {
     const QueueItem& t = heap_.front();
     BestEntry f;
     f.dist = t.dist;
@@ -276,8 +243,35 @@ class RunQueue {
     f.b = t.b;
     f.group_idx = t.group_idx;
     f.flags = t.flags;
-    pop_top();
     return f;
+  }
+
+  // Replaces the top frontier entry by what its expansion made: the frontier
+  // entries, or the pairs of two leaves as one run. The first of them takes
+  // the top's place: the children of the front entry usually stay near the
+  // front, so it sinks only a little way, where popping first would sink the
+  // heap's last entry from the top.
+  void expanded(const std::vector<BestEntry>& found) {
+    if (found.empty()) {
+      pop_top();
+      return;
+    }
+    if (!found.front().is_frontier()) {
+      heap_.front() = run_of(found);
+      sift_down(heap_, 0, QueueItemLater{});
+      pushed_ += found.size();
+      return;
+    }
+    size_t first = 0;
+    for (size_t i = 1; i < found.size(); ++i) {
+      if (BestEntryLater{}(found[first], found[i])) first = i;
+    }
+    heap_.front() = item_of(found[first]);
+    sift_down(heap_, 0, QueueItemLater{});
+    for (size_t i = 0; i < found.size(); ++i) {
+      if (i != first) push(item_of(found[i]));
+    }
+    pushed_ += found.size();
   }
 
   // Only when top() is a run: takes its next pair and moves the run on to
@@ -301,6 +295,41 @@ class RunQueue {
   }
 
  private:
+  static QueueItem item_of(const BestEntry& f) {
+    QueueItem q;
+    q.dist = f.dist;
+    q.ids = pack_ids(f.id1, f.id2);
+    q.a = f.a;
+    q.b = f.b;
+    q.group_idx = f.group_idx;
+    q.flags = f.flags;
+    return q;
+  }
+
+  // The pairs of two leaves, sorted by key, as one entry.
+  QueueItem run_of(const std::vector<BestEntry>& pairs) {
+    const size_t n = pairs.size();
+    if (n > kMaxRun) throw std::logic_error("leaf expansion made too many pairs");
+    const uint32_t off = pool_.alloc(n);
+    PairRec* r = pool_.at(off);
+    for (size_t i = 0; i < n; ++i) {
+      r[i] = PairRec{pairs[i].dist, static_cast<uint32_t>(pairs[i].a),
+                     static_cast<uint32_t>(pairs[i].b)};
+    }
+    std::sort(r, r + n, [](const PairRec& x, const PairRec& y) {
+      if (x.dist != y.dist) return x.dist < y.dist;
+      if (x.e1 != y.e1) return x.e1 < y.e1;
+      return x.e2 < y.e2;
+    });
+    QueueItem q;
+    q.dist = r[0].dist;
+    q.ids = pack_ids(r[0].e1, r[0].e2);
+    q.a = off;
+    q.flags = QueueItem::kRun;
+    q.len = static_cast<uint8_t>(n);
+    return q;
+  }
+
   void push(const QueueItem& q) {
     heap_.push_back(q);
     sift_up(heap_, heap_.size() - 1, QueueItemLater{});
@@ -553,15 +582,10 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
     GroupHeapEntry best;
     if (!queue.empty()) {
       if (!queue.top().is_run()) {
-        const BestEntry top = queue.pop_frontier();
         FrontierBestParams params{initial_nodes, dynamic_tree, bboxes, areas, py_ids, done, found};
-        expand_frontier_best(top.frontier(), params);
+        expand_frontier_best(queue.top_frontier().frontier(), params);
         // One expansion makes either frontier entries or the pairs of two leaves.
-        if (!found.empty() && found.front().is_frontier()) {
-          for (const BestEntry& e : found) queue.push_frontier(e);
-        } else {
-          queue.push_run(found);
-        }
+        queue.expanded(found);
         found.clear();
         continue;
       }
