@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 #include "utils/plane.h"
@@ -64,8 +65,8 @@ void make_heap(std::vector<BestEntry>& heap) {
   for (size_t i = (heap.size() - 2) / kArity + 1; i-- > 0;) sift_down(heap, i);
 }
 
-// Pages whose boxes block one another (a form drawn many times at one place)
-// give every pair the same distance, so n^2 pair entries pass through the
+// The queue of refused pairs. Pages whose boxes block one another (a form
+// drawn many times at one place) give every pair the same distance, so n^2 pair entries pass through the
 // heap and most of them name an element merged since. Entries are taken in
 // batches (heapified at once when many arrive between two pops), and once
 // about half of them are stale a sweep drops them, instead of popping each.
@@ -165,7 +166,8 @@ uint64_t pack_ids(uint64_t id1, uint64_t id2) { return (id1 << 32) | id2; }
 constexpr size_t kMaxRun = kSpatialLeafSize * kSpatialLeafSize;
 
 // Storage of the runs: blocks of 8, 16, 32 or 64 pairs, reused once a run
-// is used up, so the pairs of a page cost memory only while they wait.
+// is used up, so the pairs of a page cost memory only while they wait. Blocks
+// are cut from chunks that never move, so growing copies nothing.
 class RunPool {
  public:
   uint32_t alloc(size_t n) {
@@ -175,18 +177,28 @@ class RunPool {
       fl.pop_back();
       return off;
     }
-    const size_t off = store_.size();
     const size_t block = size_t{8} << size_class(n);
-    if (off + block > UINT32_MAX) throw std::length_error("too many text box pairs queued");
-    store_.resize(off + block);
+    if (chunks_.empty() || used_ + block > kChunk) {
+      if ((chunks_.size() + 1) * kChunk > UINT32_MAX) {
+        throw std::length_error("too many text box pairs queued");
+      }
+      chunks_.push_back(std::make_unique<PairRec[]>(kChunk));
+      used_ = 0;
+    }
+    const size_t off = (chunks_.size() - 1) * kChunk + used_;
+    used_ += block;
     return static_cast<uint32_t>(off);
   }
   void release(uint32_t off, size_t n) { free_[size_class(n)].push_back(off); }
-  PairRec* at(uint32_t off) { return store_.data() + off; }
+  PairRec* at(uint32_t off) { return chunks_[off / kChunk].get() + off % kChunk; }
 
  private:
+  // Pairs per chunk (64 KiB); every block size divides it, so no block
+  // straddles two chunks.
+  static constexpr size_t kChunk = 4096;
   static size_t size_class(size_t n) { return n <= 8 ? 0 : n <= 16 ? 1 : n <= 32 ? 2 : 3; }
-  std::vector<PairRec> store_;
+  std::vector<std::unique_ptr<PairRec[]>> chunks_;
+  size_t used_ = 0;  // pairs taken in the newest chunk
   std::vector<uint32_t> free_[4];
 };
 
