@@ -9,6 +9,7 @@
 #include <string>
 
 #include "layout/analysis/spatial/box_grouping.h"
+#include "layout/box_grouping_reference.h"
 
 namespace vostrel {
 namespace {
@@ -255,6 +256,119 @@ TEST(BoxGroupingTest, QueueLimitLeavesUnmergedElementsAsGroups) {
   }
   ASSERT_EQ(seen.size(), 40u);
   for (int i = 0; i < 40; ++i) EXPECT_EQ(seen.count(i), 1u) << i;
+}
+
+// The grouping against the one-entry-per-pair queue it replaced: same trees,
+// member order included, with and without a queue limit.
+std::string full_shape(const std::vector<LTTextGroup>& groups) {
+  std::string s;
+  for (const LTTextGroup& g : groups) {
+    s += shape(g);
+    s += g.vertical ? "v" : "h";
+    s += ";";
+  }
+  return s;
+}
+
+std::vector<TextGroupElement> elements_of(const std::vector<Box4>& boxes) {
+  std::vector<TextGroupElement> in;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    in.emplace_back(tagged_box(boxes[i], static_cast<int32_t>(i), i % 7 == 3));
+  }
+  return in;
+}
+
+TEST(BoxGroupingTest, RunQueueMergesLikeThePairQueue) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::mt19937 rng(39);
+  struct Case {
+    std::string name;
+    std::vector<Box4> boxes;
+  };
+  std::vector<Case> cases;
+  auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (size_t n : {2u, 9u, 17u, 64u, 200u, 600u}) {
+    // Real coordinates: distances are rarely equal.
+    std::vector<Box4> real;
+    for (size_t i = 0; i < n; ++i) {
+      const double x = uniform(0, 500), y = uniform(0, 700);
+      real.push_back({x, y, x + uniform(1, 60), y + uniform(1, 12)});
+    }
+    cases.push_back({"real " + std::to_string(n), real});
+    // A coarse grid: many equal distances, ties decided by identifiers.
+    std::vector<Box4> grid;
+    for (size_t i = 0; i < n; ++i) {
+      const double x = pick(0, 20) * 10, y = pick(0, 30) * 10;
+      grid.push_back({x, y, x + pick(1, 3) * 10, y + 10});
+    }
+    cases.push_back({"grid " + std::to_string(n), grid});
+  }
+  // Lines of short boxes, as pages set with per-character glue make them.
+  {
+    std::vector<Box4> chars;
+    for (int line = 0; line < 40; ++line) {
+      for (int k = 0; k < 30; ++k) {
+        const double x = 50 + k * 11.0 + (k % 5 == 0 ? 3 : 0), y = 700 - line * 15.0;
+        chars.push_back({x, y, x + 10, y + 10});
+      }
+    }
+    cases.push_back({"character lines", chars});
+  }
+  // Boxes that block one another, and boxes drawn many times at one place.
+  {
+    std::vector<Box4> overlap;
+    for (int r = 0; r < 12; ++r) {
+      for (int c = 0; c < 12; ++c) overlap.push_back({c * 10.0, r * 5.0, c * 10.0 + 15, r * 5.0 + 8});
+    }
+    cases.push_back({"overlapping grid", overlap});
+    cases.push_back({"one place", std::vector<Box4>(90, Box4{10, 10, 60, 20})});
+    std::vector<Box4> stacks;
+    for (int i = 0; i < 120; ++i) stacks.push_back({10.0 + (i % 4) * 30, 10, 60.0 + (i % 4) * 30, 20});
+    cases.push_back({"stacks", stacks});
+  }
+  // Non-finite and inverted coordinates among ordinary boxes.
+  {
+    std::vector<Box4> odd;
+    const double specials[] = {nan, -nan, inf, -inf, 0.0, -0.0, 1e300, -1e300};
+    for (int i = 0; i < 150; ++i) {
+      Box4 b{uniform(0, 300), uniform(0, 300), 0, 0};
+      b[2] = b[0] + uniform(-5, 40);
+      b[3] = b[1] + uniform(-5, 10);
+      if (i % 3 == 0) b[static_cast<size_t>(pick(0, 3))] = specials[pick(0, 7)];
+      if (i % 11 == 0) b[static_cast<size_t>(pick(0, 3))] = specials[pick(0, 7)];
+      odd.push_back(b);
+    }
+    cases.push_back({"non-finite", odd});
+    cases.push_back({"all nan", std::vector<Box4>(20, Box4{nan, nan, nan, nan})});
+    std::vector<Box4> infinite;
+    for (int i = 0; i < 30; ++i) infinite.push_back({-inf, i * 10.0, inf, i * 10.0 + 5});
+    cases.push_back({"infinite rows", infinite});
+  }
+
+  for (const Case& c : cases) {
+    const std::string want = full_shape(testing::reference_group_textboxes(
+        elements_of(c.boxes), kMaxQueuedGroupingEntries));
+    EXPECT_EQ(full_shape(group_textboxes_exact_impl(elements_of(c.boxes))), want) << c.name;
+    // Cut at limits below, at and just past what the page needs.
+    for (size_t limit : {size_t{0}, size_t{1}, size_t{2}, size_t{7}, size_t{50}, size_t{333},
+                         size_t{2000}, size_t{20000}}) {
+      EXPECT_EQ(full_shape(group_textboxes_exact_impl(elements_of(c.boxes), limit)),
+                full_shape(testing::reference_group_textboxes(elements_of(c.boxes), limit)))
+          << c.name << " limit " << limit;
+    }
+  }
+
+  // Every limit up to past the end, on pages with ties and with blocking.
+  for (const Case& c : cases) {
+    if (c.name != "grid 64" && c.name != "overlapping grid" && c.name != "non-finite") continue;
+    for (size_t limit = 0; limit <= 4000; limit += limit < 300 ? 1 : 17) {
+      ASSERT_EQ(full_shape(group_textboxes_exact_impl(elements_of(c.boxes), limit)),
+                full_shape(testing::reference_group_textboxes(elements_of(c.boxes), limit)))
+          << c.name << " limit " << limit;
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 #include "utils/cancel_poll.h"
@@ -23,12 +24,12 @@ int64_t pair_dist(const std::vector<Box4>& bboxes, const std::vector<double>& ar
 }
 
 // A 4-ary heap: half the depth of a binary heap, and the four children of a
-// node share cache lines. The heap can hold millions of entries.
+// node share cache lines. `Later` says which of two entries comes out later.
 constexpr size_t kArity = 4;
 
-void sift_up(std::vector<BestEntry>& heap, size_t i) {
-  const BestEntryLater later;
-  const BestEntry e = heap[i];
+template <class Entry, class Later>
+void sift_up(std::vector<Entry>& heap, size_t i, Later later) {
+  const Entry e = heap[i];
   while (i > 0) {
     const size_t parent = (i - 1) / kArity;
     if (!later(heap[parent], e)) break;
@@ -38,9 +39,9 @@ void sift_up(std::vector<BestEntry>& heap, size_t i) {
   heap[i] = e;
 }
 
-void sift_down(std::vector<BestEntry>& heap, size_t i) {
-  const BestEntryLater later;
-  const BestEntry e = heap[i];
+template <class Entry, class Later>
+void sift_down(std::vector<Entry>& heap, size_t i, Later later) {
+  const Entry e = heap[i];
   const size_t n = heap.size();
   for (;;) {
     const size_t first = i * kArity + 1;
@@ -57,13 +58,16 @@ void sift_down(std::vector<BestEntry>& heap, size_t i) {
   heap[i] = e;
 }
 
+void sift_up(std::vector<BestEntry>& heap, size_t i) { sift_up(heap, i, BestEntryLater{}); }
+void sift_down(std::vector<BestEntry>& heap, size_t i) { sift_down(heap, i, BestEntryLater{}); }
+
 void make_heap(std::vector<BestEntry>& heap) {
   if (heap.size() < 2) return;
   for (size_t i = (heap.size() - 2) / kArity + 1; i-- > 0;) sift_down(heap, i);
 }
 
-// Pages whose boxes block one another (a form drawn many times at one place)
-// give every pair the same distance, so n^2 pair entries pass through the
+// The queue of refused pairs. Pages whose boxes block one another (a form
+// drawn many times at one place) give every pair the same distance, so n^2 pair entries pass through the
 // heap and most of them name an element merged since. Entries are taken in
 // batches (heapified at once when many arrive between two pops), and once
 // about half of them are stale a sweep drops them, instead of popping each.
@@ -145,6 +149,213 @@ class BestQueue {
   std::vector<BestEntry> heap_;
   std::vector<BestEntry> pending_;
   size_t stale_ = 0;  // at least the stale entries, at most twice them
+  size_t pushed_ = 0;
+};
+
+// One element pair waiting in a run. Element indices double as identifiers
+// (box i is identifier i, the k-th group is element and identifier n + k).
+struct PairRec {
+  int64_t dist = 0;
+  uint32_t e1 = 0;
+  uint32_t e2 = 0;
+};
+
+// Identifiers packed so that one unsigned comparison orders (id1, id2); they
+// stay below 2^32 because there are at most 2^31 elements.
+uint64_t pack_ids(uint64_t id1, uint64_t id2) { return (id1 << 32) | id2; }
+
+constexpr size_t kMaxRun = kSpatialLeafSize * kSpatialLeafSize;
+
+// Storage of the runs: blocks of 8, 16, 32 or 64 pairs, reused once a run
+// is used up, so the pairs of a page cost memory only while they wait. Blocks
+// are cut from chunks that never move, so growing copies nothing.
+class RunPool {
+ public:
+  uint32_t alloc(size_t n) {
+    std::vector<uint32_t>& fl = free_[size_class(n)];
+    if (!fl.empty()) {
+      const uint32_t off = fl.back();
+      fl.pop_back();
+      return off;
+    }
+    const size_t block = size_t{8} << size_class(n);
+    if (chunks_.empty() || used_ + block > kChunk) {
+      if ((chunks_.size() + 1) * kChunk > UINT32_MAX) {
+        throw std::length_error("too many text box pairs queued");
+      }
+      chunks_.push_back(std::make_unique<PairRec[]>(kChunk));
+      used_ = 0;
+    }
+    const size_t off = (chunks_.size() - 1) * kChunk + used_;
+    used_ += block;
+    return static_cast<uint32_t>(off);
+  }
+  void release(uint32_t off, size_t n) { free_[size_class(n)].push_back(off); }
+  PairRec* at(uint32_t off) { return chunks_[off / kChunk].get() + off % kChunk; }
+
+ private:
+  // Pairs per chunk (64 KiB); every block size divides it, so no block
+  // straddles two chunks.
+  static constexpr size_t kChunk = 4096;
+  static size_t size_class(size_t n) { return n <= 8 ? 0 : n <= 16 ? 1 : n <= 32 ? 2 : 3; }
+  std::vector<std::unique_ptr<PairRec[]>> chunks_;
+  size_t used_ = 0;  // pairs taken in the newest chunk
+  std::vector<uint32_t> free_[4];
+};
+
+// An entry of the main queue: a frontier entry, or a run of the exact pairs
+// that one leaf expansion made, sorted by key, standing in the queue under
+// the key of its first pair not yet taken. Pages of many small boxes make
+// tens of pairs per expansion; holding them as one entry keeps the heap
+// small, and pairs naming a merged element are passed over inside the run
+// instead of each going through the heap.
+struct QueueItem {
+  int64_t dist = 0;
+  uint64_t ids = 0;  // id1 << 32 | id2
+  uint32_t a = 0;    // frontier: node_a; run: its offset in the pool
+  uint32_t b = 0;    // frontier: node_b
+  uint32_t group_idx = 0;
+  uint8_t flags = 0;  // frontier: the BestEntry flags; a run: kRun
+  uint8_t pos = 0;    // run: the next pair
+  uint8_t len = 0;    // run: its pair count
+
+  static constexpr uint8_t kRun = 0x80;
+  bool is_run() const { return flags & kRun; }
+};
+
+// Smallest key first; at equal keys a frontier entry before a run (a pair).
+struct QueueItemLater {
+  bool operator()(const QueueItem& x, const QueueItem& y) const {
+    if (x.dist != y.dist) return x.dist > y.dist;
+    if (x.ids != y.ids) return x.ids > y.ids;
+    return x.is_run() && !y.is_run();
+  }
+};
+
+class RunQueue {
+ public:
+  explicit RunQueue(const std::vector<uint8_t>& done) : done_(done) {}
+
+  bool empty() const { return heap_.empty(); }
+  const QueueItem& top() const { return heap_.front(); }
+  size_t pushed() const { return pushed_; }
+
+  void push_frontier(const BestEntry& f) {
+    push(item_of(f));
+    ++pushed_;
+  }
+
+  // The top frontier entry, left in place until expanded() replaces it.
+  BestEntry top_frontier() const {
+    const QueueItem& t = heap_.front();
+    BestEntry f;
+    f.dist = t.dist;
+    f.id1 = t.ids >> 32;
+    f.id2 = t.ids & 0xFFFFFFFFu;
+    f.a = t.a;
+    f.b = t.b;
+    f.group_idx = t.group_idx;
+    f.flags = t.flags;
+    return f;
+  }
+
+  // Replaces the top frontier entry by what its expansion made: the frontier
+  // entries, or the pairs of two leaves as one run. The first of them takes
+  // the top's place: the children of the front entry usually stay near the
+  // front, so it sinks only a little way, where popping first would sink the
+  // heap's last entry from the top.
+  void expanded(const std::vector<BestEntry>& found) {
+    if (found.empty()) {
+      pop_top();
+      return;
+    }
+    if (!found.front().is_frontier()) {
+      heap_.front() = run_of(found);
+      sift_down(heap_, 0, QueueItemLater{});
+      pushed_ += found.size();
+      return;
+    }
+    size_t first = 0;
+    for (size_t i = 1; i < found.size(); ++i) {
+      if (BestEntryLater{}(found[first], found[i])) first = i;
+    }
+    heap_.front() = item_of(found[first]);
+    sift_down(heap_, 0, QueueItemLater{});
+    for (size_t i = 0; i < found.size(); ++i) {
+      if (i != first) push(item_of(found[i]));
+    }
+    pushed_ += found.size();
+  }
+
+  // Only when top() is a run: takes its next pair and moves the run on to
+  // the next pair whose elements are both live.
+  PairRec pop_pair() {
+    QueueItem& t = heap_.front();
+    const PairRec* r = pool_.at(t.a);
+    const PairRec p = r[t.pos];
+    size_t pos = t.pos + 1;
+    while (pos < t.len && (done_[r[pos].e1] || done_[r[pos].e2])) ++pos;
+    if (pos == t.len) {
+      pool_.release(t.a, t.len);
+      pop_top();
+    } else {
+      t.pos = static_cast<uint8_t>(pos);
+      t.dist = r[pos].dist;
+      t.ids = pack_ids(r[pos].e1, r[pos].e2);
+      sift_down(heap_, 0, QueueItemLater{});
+    }
+    return p;
+  }
+
+ private:
+  static QueueItem item_of(const BestEntry& f) {
+    QueueItem q;
+    q.dist = f.dist;
+    q.ids = pack_ids(f.id1, f.id2);
+    q.a = f.a;
+    q.b = f.b;
+    q.group_idx = f.group_idx;
+    q.flags = f.flags;
+    return q;
+  }
+
+  // The pairs of two leaves, sorted by key, as one entry.
+  QueueItem run_of(const std::vector<BestEntry>& pairs) {
+    const size_t n = pairs.size();
+    if (n > kMaxRun) throw std::logic_error("leaf expansion made too many pairs");
+    const uint32_t off = pool_.alloc(n);
+    PairRec* r = pool_.at(off);
+    for (size_t i = 0; i < n; ++i) {
+      r[i] = PairRec{pairs[i].dist, static_cast<uint32_t>(pairs[i].a),
+                     static_cast<uint32_t>(pairs[i].b)};
+    }
+    std::sort(r, r + n, [](const PairRec& x, const PairRec& y) {
+      if (x.dist != y.dist) return x.dist < y.dist;
+      if (x.e1 != y.e1) return x.e1 < y.e1;
+      return x.e2 < y.e2;
+    });
+    QueueItem q;
+    q.dist = r[0].dist;
+    q.ids = pack_ids(r[0].e1, r[0].e2);
+    q.a = off;
+    q.flags = QueueItem::kRun;
+    q.len = static_cast<uint8_t>(n);
+    return q;
+  }
+
+  void push(const QueueItem& q) {
+    heap_.push_back(q);
+    sift_up(heap_, heap_.size() - 1, QueueItemLater{});
+  }
+  void pop_top() {
+    heap_.front() = heap_.back();
+    heap_.pop_back();
+    if (!heap_.empty()) sift_down(heap_, 0, QueueItemLater{});
+  }
+
+  const std::vector<uint8_t>& done_;
+  std::vector<QueueItem> heap_;
+  RunPool pool_;
   size_t pushed_ = 0;
 };
 
@@ -366,31 +577,40 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
   done.assign(n, 0);
   // Refused pairs sort after every other entry, so they wait in a queue of
   // their own until the first one runs dry.
-  BestQueue queue(done, n + reserve_extra);
+  RunQueue queue(done);
   BestQueue refused(done, n + reserve_extra);
   {
     const NodeStats& rs = initial_nodes[root_idx].stats;
     if (auto f = FrontierEntry::new_initial(calc_dist_lower_bound(rs, rs), rs, rs, root_idx,
                                             root_idx)) {
-      queue.push(BestEntry{*f});
+      queue.push_frontier(BestEntry{*f});
     }
   }
   std::vector<BestEntry> found;
+  // Once one element is left nothing can merge any more: what would still
+  // come out of the queues is stale.
+  size_t live = n;
 
   CancelPoll poll;
-  while (queue.pushed() + refused.pushed() <= max_queued) {
+  while (live > 1 && queue.pushed() + refused.pushed() <= max_queued) {
     if (poll.stop()) break;
-    BestQueue* next = !queue.empty() ? &queue : !refused.empty() ? &refused : nullptr;
-    if (!next) break;
-    BestEntry top = next->pop();
-    if (top.is_frontier()) {
-      FrontierBestParams params{initial_nodes, dynamic_tree, bboxes, areas, py_ids, done, found};
-      expand_frontier_best(top.frontier(), params);
-      for (const BestEntry& e : found) queue.push(e);
-      found.clear();
-      continue;
+    GroupHeapEntry best;
+    if (!queue.empty()) {
+      if (!queue.top().is_run()) {
+        FrontierBestParams params{initial_nodes, dynamic_tree, bboxes, areas, py_ids, done, found};
+        expand_frontier_best(queue.top_frontier().frontier(), params);
+        // One expansion makes either frontier entries or the pairs of two leaves.
+        queue.expanded(found);
+        found.clear();
+        continue;
+      }
+      const PairRec p = queue.pop_pair();
+      best = GroupHeapEntry{false, p.dist, p.e1, p.e2, p.e1, p.e2};
+    } else if (!refused.empty()) {
+      best = refused.pop().pair();
+    } else {
+      break;
     }
-    GroupHeapEntry best = top.pair();
     const size_t e1 = best.elem1_idx;
     const size_t e2 = best.elem2_idx;
     if (done[e1] || done[e2]) continue;  // stale
@@ -408,10 +628,9 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
 
     done[e1] = 1;
     done[e2] = 1;
-    for (BestQueue* q : {&queue, &refused}) {
-      q->note_done(e1);
-      q->note_done(e2);
-    }
+    --live;
+    refused.note_done(e1);
+    refused.note_done(e2);
     if (!slots[e1]) throw std::logic_error("missing elem1");
     TextGroupElement left = std::move(*slots[e1]);
     slots[e1].reset();
@@ -439,7 +658,7 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
     const size_t group_leaf = dynamic_tree.insert(new_idx, new_bbox, new_py_id, bbox_ids);
     const NodeStats group_stats = dynamic_tree.nodes[group_leaf].stats;
     const NodeStats root_stats = dynamic_tree.nodes[dynamic_tree.root].stats;
-    queue.push(BestEntry{FrontierEntry::new_group_other(
+    queue.push_frontier(BestEntry{FrontierEntry::new_group_other(
         calc_dist_lower_bound(group_stats, root_stats), new_py_id, new_idx, root_stats,
         group_leaf, dynamic_tree.root)});
     ++next_py_id;

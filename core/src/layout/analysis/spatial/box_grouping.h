@@ -115,7 +115,8 @@ struct FrontierBestParams {
 
 void expand_frontier_best(const FrontierEntry& entry, FrontierBestParams& params);
 
-// Entries queued for one page before the search stops (40 bytes each).
+// Entries queued for one page before the search stops; a pair counts as one
+// entry whether it waits on its own or in the run of its leaf expansion.
 // Pages of a few hundred boxes queue tens of thousands; n boxes
 // that all block one another queue about n^2, so text drawn thousands of times
 // at one place would otherwise take minutes.
