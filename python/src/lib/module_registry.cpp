@@ -1,6 +1,8 @@
 #include "lib/module_registry.h"
 
+#include "lib/exit_gate.h"
 #include "lib/groups.h"
+#include "lib/pickling.h"
 #include "params/py_laparams.h"
 
 namespace py = pybind11;
@@ -19,6 +21,8 @@ void add_name(py::module_& m, const char* name, py::handle value) {
 }
 
 void register_all(py::module_& m) {
+  guard_instance_base();
+  ExitGate::install();
   add_name(m, "__version__", py::str("1.1.0"));
   register_laparams(m);
   casting::register_group(m);
@@ -30,6 +34,7 @@ void register_all(py::module_& m) {
   stream::register_group(m);
   table::register_group(m);
   utils::register_group(m);
+  refuse_pickling_by_default(m);
 }
 
 }  // namespace vostrel::py_bind
