@@ -10,12 +10,13 @@ import tabledocs
 
 RUNS = 20
 
-# A document whose calls last well past the main thread's exit: the
-# process exits while they run.
+# Small documents: the calls run in a loop, or the streams compute ahead,
+# when the process exits.
 PROLOGUE = r"""if True:
     import asyncio, threading, time, _vostrel, tabledocs
-    data = tabledocs.pages_pdf([tabledocs.heavy_grid(40)] * 6)
+    data = tabledocs.pages_pdf([tabledocs.heavy_grid(12)] * 6)
     geoms = [tabledocs.GEOMETRY] * 6
+    pages = tabledocs.pages_pdf([tabledocs.heavy_grid(12)] * 300)
 """
 
 IN_A_DAEMON_THREAD = PROLOGUE + r"""
@@ -27,7 +28,7 @@ IN_A_DAEMON_THREAD = PROLOGUE + r"""
             CALL
     threading.Thread(target=work, daemon=True).start()
     started.wait()
-    time.sleep(0.03)
+    time.sleep(0.02)
 """
 
 CALLS = {
@@ -42,18 +43,18 @@ CALLS = {
 # to a document that shares the caller's bytes.
 DROPPED = {
     "table stream": PROLOGUE + r"""
-    s = _vostrel.extract_tables_stream_from_document(_vostrel.PDFDocument(data), geoms)
+    s = _vostrel.extract_tables_stream_from_document(_vostrel.PDFDocument(pages), [tabledocs.GEOMETRY] * 300)
     next(s)
 """,
     "table stream deleted at exit": PROLOGUE + r"""
-    s = _vostrel.extract_tables_stream_from_document(_vostrel.PDFDocument(data), geoms)
+    s = _vostrel.extract_tables_stream_from_document(_vostrel.PDFDocument(pages), [tabledocs.GEOMETRY] * 300)
     next(s)
     import atexit
     atexit.register(lambda: globals().pop("s"))
 """,
     "async page stream": PROLOGUE + r"""
     async def main():
-        s = _vostrel.extract_pages_async_from_document(_vostrel.PDFDocument(data))
+        s = _vostrel.extract_pages_async_from_document(_vostrel.PDFDocument(pages))
         await s.__anext__()
         return s
     kept = asyncio.run(main())

@@ -76,10 +76,21 @@ def test_refusal_is_the_interpreters_own_error():
 # that an abort shows as the exit status.
 SWEEP = r"""if True:
     import asyncio, copy, copyreg, io, os, pickle, tempfile
-    import _vostrel, tabledocs
+    import _vostrel, pdfgen, tabledocs
 
     data = tabledocs.pages_pdf([tabledocs.RULED, tabledocs.TEXT_ONLY])
     doc = _vostrel.PDFDocument(data)
+    # Paths, a form, an image and a column of vertical text.
+    rich = pdfgen.page_with(
+        "10 10 50 50 re S 0 0 m 10 20 30 40 50 60 c S 0 0 m 100 100 l S q 1 0 0 1 72 200 cm /Fm1 Do Q "
+        "q 20 0 0 20 300 300 cm /Im1 Do Q "
+        "BT /F1 10 Tf 400 700 Td (A) Tj 0 -12 Td (B) Tj 0 -12 Td (C) Tj 0 -12 Td (D) Tj ET",
+        "/Font << /F1 5 0 R >> /XObject << /Fm1 6 0 R /Im1 7 0 R >>",
+        ["<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+         pdfgen.stream("/Type /XObject /Subtype /Form /BBox [0 0 300 50] /Resources << /Font << /F1 5 0 R >> >>",
+                       "BT /F1 9 Tf 0 10 Td (form) Tj ET"),
+         pdfgen.stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                       "/BitsPerComponent 8", b"\x00\xff\xff\x00")])
     made = []
 
     def make(f):
@@ -103,7 +114,11 @@ SWEEP = r"""if True:
         lambda: _vostrel.CMapDB.get_cmap("OneByteIdentityH"), lambda: _vostrel.CMapDB(), lambda: _vostrel.EncodingDB(),
         lambda: _vostrel.ImageWriter(tempfile.mkdtemp()), lambda: _vostrel.Plane((0, 0, 10, 10)),
         lambda: iter(_vostrel.Plane((0, 0, 10, 10))), lambda: _vostrel.LTAnno(" "),
-        lambda: _vostrel.extract_pages(data), lambda: _vostrel.TextConverter(_vostrel.PDFResourceManager(), io.StringIO()),
+        lambda: _vostrel.extract_pages(data), lambda: doc.get_pages(),
+        lambda: _vostrel.extract_pages(rich, laparams=_vostrel.LAParams(detect_vertical=True)),
+        lambda: _vostrel.extract_pages(rich, laparams=_vostrel.LAParams(all_texts=True)),
+        lambda: _vostrel.PDFFont(None, {65: 500}), lambda: _vostrel.PDFCIDFont(None, {"Encoding": "Identity-H"}),
+        lambda: _vostrel.TextConverter(_vostrel.PDFResourceManager(), io.StringIO()),
         lambda: _vostrel.HTMLConverter(_vostrel.PDFResourceManager(), io.BytesIO()),
         lambda: _vostrel.XMLConverter(_vostrel.PDFResourceManager(), io.BytesIO()),
         lambda: _vostrel.HOCRConverter(_vostrel.PDFResourceManager(), io.BytesIO()),
@@ -127,8 +142,9 @@ SWEEP = r"""if True:
             made.extend(items)
             todo.extend(items)
     objs = [o for o in made if type(o).__module__ == "_vostrel"]
-    # Objects whose __init__ never ran.
-    for cls in {type(o) for o in objs}:
+    # Objects whose __init__ never ran, of every class.
+    classes = {type(o) for o in objs} | {getattr(_vostrel, n) for n in _vostrel.__all__}
+    for cls in [c for c in classes if isinstance(c, type)]:
         try:
             objs.append(cls.__new__(cls))
         except TypeError:
@@ -161,5 +177,5 @@ def test_every_class_pickles_and_copies_or_refuses():
     assert (rc, err) == (0, ""), err
     count, picklable = out.split(" ", 1)
     # Most classes of the module were reached, and only the value classes pickle.
-    assert int(count) >= 40
+    assert int(count) >= 45
     assert picklable.strip() == "['LAParams', 'PSKeyword', 'PSLiteral']"
