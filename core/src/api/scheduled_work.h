@@ -19,6 +19,8 @@ class ScheduledWork {
   virtual std::optional<size_t> claim() = 0;
   // Runs a claimed unit with the calling thread's arena. Never throws.
   virtual void run(size_t unit, PageArena& arena) = 0;
+  // Whether a unit may still be claimed (some time, not necessarily now).
+  virtual bool has_more() = 0;
 
  private:
   friend class StreamScheduler;

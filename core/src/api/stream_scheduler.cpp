@@ -85,6 +85,9 @@ void StreamScheduler::thread_loop() {
     if (std::optional<size_t> unit = work->claim()) {
       schedule(work);
       work->run(*unit, arena);
+      // A stream at its bound of pages in the making dropped out of the
+      // list meanwhile: this page's end makes room.
+      if (work->has_more()) schedule(work);
     }
     // The last handle may go here (with the stream's document): not under the lock.
     work.reset();

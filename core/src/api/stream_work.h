@@ -119,8 +119,7 @@ class StreamWork final : public ScheduledWork {
     return item;
   }
 
-  // Whether another page may still be claimed.
-  bool has_more() {
+  bool has_more() override {
     std::lock_guard<std::mutex> lock(mu_);
     return !closed_ && !cancel_.cancelled() && next_pos_ < order_.size();
   }
