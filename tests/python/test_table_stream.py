@@ -176,6 +176,25 @@ def test_dropping_a_half_read_stream_stops_its_threads():
     assert (rc, out, err) == (0, "True\n", "")
 
 
+def test_many_open_streams_share_a_bounded_set_of_threads():
+    # 100 streams open at once on one document compute their pages on the
+    # process's one set of stream threads (at most one per processor), and
+    # each still gives every page in order.
+    code = """if True:
+        import os, _vostrel, tabledocs
+        doc = _vostrel.PDFDocument(tabledocs.pages_pdf([tabledocs.heavy_grid(12)] * 20))
+        before = tabledocs.native_threads()
+        streams = [_vostrel.extract_tables_stream_from_document(doc, [tabledocs.GEOMETRY] * 20) for _ in range(100)]
+        first = [next(s) for s in streams]
+        added = tabledocs.native_threads() - before
+        rest = [list(s) for s in streams]
+        print(added <= len(os.sched_getaffinity(0)), first == [first[0]] * 100 and first[0][0] == 0,
+              rest == [rest[0]] * 100 and [i for i, _ in rest[0]] == list(range(1, 20)))
+    """
+    rc, out, err = tabledocs.run_python(code)
+    assert (rc, out, err) == (0, "True True True\n", "")
+
+
 EXPECTED = tabledocs.expected_fixture_tables()
 
 

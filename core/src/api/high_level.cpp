@@ -213,12 +213,13 @@ bool has_pdf_header(ByteView bytes) {
          std::string_view(reinterpret_cast<const char*>(bytes.data()), kPdfHeader.size()) == kPdfHeader;
 }
 
-Result<PageStream> open_and_stream(PdfBytes bytes, ExtractOptions options) {
+Result<PageStream> open_and_stream(PdfBytes bytes, ExtractOptions options,
+                                   stream::StreamThreads threads = stream::StreamThreads::Shared) {
   if (!has_pdf_header(bytes.as_slice())) return PdfError::syntax_error("Invalid PDF header");
   options = options.with_filled_laparams();
   PDFDocument::Ptr doc = VOSTREL_TRY(
       PDFDocument::new_with_cache_inner(std::move(bytes), options.password, cache_capacity(options.caching)));
-  return stream::extract_pages_stream_from_doc(std::move(doc), std::move(options));
+  return stream::extract_pages_stream_from_doc(std::move(doc), std::move(options), threads);
 }
 
 }  // namespace
@@ -259,7 +260,8 @@ Result<std::vector<LTPage>> drain(PageStream& pages) {
 Result<std::vector<LTPage>> extract_pages_with_document(const PDFDocument& doc, ExtractOptions options) {
   // A copy: the stream's threads may outlive this call, and must not hold the
   // caller's buffer (which may belong to Python) when they let go.
-  PageStream pages = VOSTREL_TRY(open_and_stream(PdfBytes::owned(doc.data().as_slice()), std::move(options)));
+  PageStream pages = VOSTREL_TRY(open_and_stream(PdfBytes::owned(doc.data().as_slice()), std::move(options),
+                                                stream::StreamThreads::Own));
   std::vector<LTPage> out = VOSTREL_TRY(drain(pages));
   VOSTREL_CHECK(doc.check_source());
   return out;
@@ -267,7 +269,8 @@ Result<std::vector<LTPage>> extract_pages_with_document(const PDFDocument& doc, 
 
 Result<std::vector<LTPage>> extract_pages_from_open_document(std::shared_ptr<PDFDocument> doc, ExtractOptions options) {
   const std::shared_ptr<PDFDocument> source = doc;
-  PageStream pages = VOSTREL_TRY(stream::extract_pages_stream_from_doc(std::move(doc), std::move(options)));
+  PageStream pages = VOSTREL_TRY(
+      stream::extract_pages_stream_from_doc(std::move(doc), std::move(options), stream::StreamThreads::Own));
   std::vector<LTPage> out = VOSTREL_TRY(drain(pages));
   VOSTREL_CHECK(source->check_source());
   return out;

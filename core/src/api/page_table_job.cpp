@@ -11,6 +11,7 @@
 #include "interp/pdf_resource_manager.h"
 #include "layout/table/table_finder.h"
 #include "layout/table/table_objects.h"
+#include "utils/cancel_token.h"
 
 namespace vostrel::high_level {
 
@@ -26,8 +27,12 @@ Result<PageTables> extract_page_tables(const PDFDocument& doc, const PDFPage& pa
                                        std::size_t page_index,
                                        const std::optional<PageGeometry>& geometry,
                                        const PageTableRun& run, PageArena& arena) {
+  // Each stage of a large page is long: a stopped stream or call stops
+  // between them (a probe cut short says nothing about the page).
+  VOSTREL_CHECK(CancelScope::check());
   if (run.probe) {
     const bool has_edges = edge_probe::page_has_edges(page, doc, run.caching, run.debug_xobj);
+    VOSTREL_CHECK(CancelScope::check());
     if (should_skip_tables(run.settings, has_edges)) return PageTables{};
   }
 
@@ -37,8 +42,10 @@ Result<PageTables> extract_page_tables(const PDFDocument& doc, const PDFPage& pa
   const ArenaPage collected =
       VOSTREL_TRY(process_page_arena(page, collector, rsrcmgr, doc, run.debug_xobj));
 
+  VOSTREL_CHECK(CancelScope::check());
   const PageGeometry geom = geometry ? *geometry : default_page_geometry(collected);
   auto [chars, edges] = collector::collect_table_objects_from_arena(collected, geom);
+  VOSTREL_CHECK(CancelScope::check());
   return finder::extract_tables_from_objects(std::move(chars), std::move(edges), geom, run.settings,
                                              arena);
 }

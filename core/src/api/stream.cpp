@@ -18,7 +18,8 @@ std::vector<size_t> build_page_order(const PDFDocument& doc, const ExtractOption
   return PageSelector::select(doc.page_index().len(), options.page_numbers, options.maxpages);
 }
 
-Result<PageStream> extract_pages_stream_from_doc(PDFDocument::Ptr doc, ExtractOptions options) {
+Result<PageStream> extract_pages_stream_from_doc(PDFDocument::Ptr doc, ExtractOptions options,
+                                                 StreamThreads threads) {
   const LAParams laparams = options.filled_laparams();
   std::vector<size_t> order = build_page_order(*doc, options);
   // Read here: workers must not read the environment while Python may change it.
@@ -32,7 +33,7 @@ Result<PageStream> extract_pages_stream_from_doc(PDFDocument::Ptr doc, ExtractOp
     return high_level::process_page(page, aggregator, rsrcmgr, d, debug_xobj);
   };
   auto inner = VOSTREL_TRY(OrderedStream<LTPage>::start(std::move(doc), std::move(order),
-                                                        high_level::default_thread_count(), std::move(job)));
+                                                        high_level::default_thread_count(), std::move(job), threads));
   return PageStream(std::move(inner));
 }
 

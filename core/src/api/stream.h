@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "api/extract_options.h"
+#include "api/ordered_stream.h"
 #include "api/page_stream.h"
 #include "api/table_stream.h"
 #include "document/pdf_document.h"
@@ -22,9 +23,11 @@ std::vector<size_t> build_page_order(const PDFDocument& doc, const ExtractOption
 // A stream of the layout pages of the selected pages, laid out on
 // default_thread_count() workers with the options' layout parameters (the
 // defaults when absent) and caching; each page is numbered index + 1. The
-// stream keeps its own handle on the document. DecodeError when the pool or
-// the producer thread cannot start.
-Result<PageStream> extract_pages_stream_from_doc(PDFDocument::Ptr doc, ExtractOptions options);
+// stream keeps its own handle on the document. With `threads` Own the pages
+// are computed on threads of the stream's own (see OrderedStream).
+// DecodeError "failed to spawn thread" when no thread can start.
+Result<PageStream> extract_pages_stream_from_doc(PDFDocument::Ptr doc, ExtractOptions options,
+                                                 StreamThreads threads = StreamThreads::Shared);
 
 // A stream of the tables of the selected pages: each page is probed for
 // edges (and yields no tables where should_skip_tables says so), then

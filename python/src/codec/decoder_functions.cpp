@@ -9,6 +9,7 @@
 #include "codec/runlength.h"
 #include "lib/arg_convert.h"
 #include "lib/byte_buffer.h"
+#include "lib/released_lock.h"
 #include "lib/module_function.h"
 
 namespace py = pybind11;
@@ -24,7 +25,7 @@ py::bytes run_decoder(const py::handle& data, const char* type_label, const char
                       Decode decode) {
   Result<Bytes> out = [&] {
     const Bytes input = bytes_from_py(data, type_label);
-    py::gil_scoped_release unlocked;
+    ReleasedLock unlocked;
     return decode(ByteView(input));
   }();
   if (!out.ok()) throw py::value_error(std::string(error_label) + " failed: " + out.error().to_string());

@@ -2,6 +2,7 @@
 
 #include "codec/bytes_from_py.h"
 #include "lib/byte_buffer.h"
+#include "lib/released_lock.h"
 #include "lib/instance_value.h"
 #include "lib/module_registry.h"
 
@@ -29,7 +30,7 @@ py::bytes process(py::handle self, py::object data) {
   const Bytes input = bytes_from_py(data, "Arcfour.process");
   Bytes out;
   {
-    py::gil_scoped_release unlocked;
+    ReleasedLock unlocked;
     out = rc4.inner.process(input);
   }
   return bytes_to_py(out);

@@ -46,6 +46,14 @@ py::object intern(std::string name) {
   return result;  // `created` is dropped after the lock when it lost the race
 }
 
+template <class T>
+bool is_interned(const std::string& name, const py::handle& obj) {
+  auto guard = table_of<T>().lock();
+  if (guard.broken()) return false;
+  auto it = guard->find(name);
+  return it != guard->end() && it->second == obj.ptr();
+}
+
 // A sequence of integers 0..255 as bytes; false (no error pending) otherwise.
 bool int_sequence_bytes(PyObject* obj, std::string& out) {
   Py_ssize_t n = PySequence_Size(obj);
@@ -76,6 +84,13 @@ bool int_sequence_bytes(PyObject* obj, std::string& out) {
 
 py::object intern_psliteral(std::string name) { return intern<PyPSLiteral>(std::move(name)); }
 py::object intern_pskeyword(std::string name) { return intern<PyPSKeyword>(std::move(name)); }
+
+bool is_interned_psliteral(const std::string& name, const py::handle& obj) {
+  return is_interned<PyPSLiteral>(name, obj);
+}
+bool is_interned_pskeyword(const std::string& name, const py::handle& obj) {
+  return is_interned<PyPSKeyword>(name, obj);
+}
 
 std::string ps_name_to_bytes(const py::handle& obj) {
   PyObject* o = obj.ptr();

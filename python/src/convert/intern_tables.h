@@ -19,6 +19,11 @@ namespace vostrel::py_bind::convert {
 pybind11::object intern_psliteral(std::string name);
 pybind11::object intern_pskeyword(std::string name);
 
+// Whether `obj` is the shared object of its name (a name not interned yet
+// is not). Never creates an entry.
+bool is_interned_psliteral(const std::string& name, const pybind11::handle& obj);
+bool is_interned_pskeyword(const std::string& name, const pybind11::handle& obj);
+
 // The name bytes of a LIT/KWD/constructor argument: bytes and bytearray as
 // they are; another sequence (not str) of integers 0..255 as those bytes;
 // else the UTF-8 of a str. Anything else raises the str conversion TypeError.

@@ -5,6 +5,7 @@
 
 #include "document/pdf_input.h"
 #include "lib/module_function.h"
+#include "lib/released_lock.h"
 #include "lib/module_registry.h"
 #include "utils/text_helpers.h"
 
@@ -25,7 +26,7 @@ py::str decode_text(py::object data) {
   if (!bytes) throw py::type_error("decode_text expects bytes-like object");
   std::string text;
   {
-    py::gil_scoped_release release;
+    ReleasedLock release;
     text = vostrel::decode_text(ByteView(bytes->data(), bytes->size()));
   }
   return text_to_py(text);

@@ -20,6 +20,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include "lib/exit_gate.h"
+
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -40,8 +42,16 @@ class LazyPyValue {
     std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
     if (!lock.owns_lock()) {
       if (holder_.load() == std::this_thread::get_id()) return fallback();
-      pybind11::gil_scoped_release release;
+      // Waits without the interpreter lock; at exit a refused thread parks
+      // with the mutex given back, so nobody waits for it forever.
+      PyThreadState* saved = PyEval_SaveThread();
       lock.lock();
+      if (!ExitGate::enter()) {
+        lock.unlock();
+        ExitGate::park();
+      }
+      PyEval_RestoreThread(saved);
+      ExitGate::leave();
     }
     Holding holding(holder_);
     if (broken_.load()) return fallback();

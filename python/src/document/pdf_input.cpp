@@ -6,16 +6,18 @@
 #include "document/regular_file.h"
 #include "lib/errors.h"
 #include "lib/path_arg.h"
+#include "lib/released_lock.h"
 
 namespace py = pybind11;
 
 namespace vostrel::py_bind {
 
 PyBufferOwner::~PyBufferOwner() {
-  if (!Py_IsInitialized() || _Py_IsFinalizing()) return;
-  PyGILState_STATE state = PyGILState_Ensure();
+  // Left alone at exit: the interpreter may not be taken from here then.
+  PyGILState_STATE state;
+  if (!ExitGate::take_lock(&state)) return;
   PyBuffer_Release(&buffer);
-  PyGILState_Release(state);
+  ExitGate::drop_lock(state);
 }
 
 namespace {
@@ -51,7 +53,7 @@ Bytes copy_view(Py_buffer* view) {
 Bytes read_file(const py::handle& path_str, const std::string& path) {
   std::optional<Result<Bytes>> r;
   {
-    py::gil_scoped_release release;
+    ReleasedLock release;
     auto file = RegularFile::open(path);
     r.emplace(file.ok() ? file->read_all() : Result<Bytes>(std::move(file).error()));
   }

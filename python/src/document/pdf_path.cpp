@@ -6,6 +6,7 @@
 
 #include "document/mapped_file.h"
 #include "lib/errors.h"
+#include "lib/released_lock.h"
 
 namespace py = pybind11;
 
@@ -15,7 +16,7 @@ std::shared_ptr<const MappedFile> map_pdf_file(const std::string& path, NotRegul
   MappedFile::Step failed = MappedFile::Step::Open;
   std::optional<Result<std::shared_ptr<const MappedFile>>> map;
   {
-    py::gil_scoped_release release;
+    ReleasedLock release;
     map.emplace(MappedFile::open(path, &failed));
   }
   if (map->ok()) return std::move(*map).value();

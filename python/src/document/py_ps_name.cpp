@@ -1,5 +1,6 @@
 #include "document/py_ps_name.h"
 
+#include <string>
 #include <tuple>
 
 #include "convert/intern_tables.h"
@@ -13,6 +14,20 @@ namespace py = pybind11;
 namespace vostrel::py_bind {
 
 namespace {
+
+// The function that hands out the shared object of a name, by class.
+template <class T>
+struct InternOf;
+template <>
+struct InternOf<PyPSLiteral> {
+  static constexpr const char* function = "LIT";
+  static bool interned(const std::string& n, py::handle h) { return convert::is_interned_psliteral(n, h); }
+};
+template <>
+struct InternOf<PyPSKeyword> {
+  static constexpr const char* function = "KWD";
+  static bool interned(const std::string& n, py::handle h) { return convert::is_interned_pskeyword(n, h); }
+};
 
 template <class T>
 void register_class(py::module_& m, const char* name, const char* doc) {
@@ -30,6 +45,20 @@ void register_class(py::module_& m, const char* name, const char* doc) {
     T& self = initialized_value<T>(handle);
     SharedUse use(self.use);
     return py::bytes(self.name);
+  });
+  // A shared object comes back as the shared object of its name; one made
+  // by the constructor as a new one.
+  cls.def("__reduce__", [](py::handle handle) {
+    T& self = initialized_value<T>(handle);
+    std::string bytes;
+    {
+      SharedUse use(self.use);
+      bytes = self.name;
+    }
+    py::object make = InternOf<T>::interned(bytes, handle)
+                          ? py::module_::import("_vostrel").attr(InternOf<T>::function)
+                          : py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(Py_TYPE(handle.ptr())));
+    return py::make_tuple(make, py::make_tuple(py::bytes(bytes)));
   });
   add_name(m, name, cls);
 }

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <thread>
 
+#include "lib/exit_gate.h"
+#include "lib/released_lock.h"
 #include "utils/cancel_token.h"
 
 namespace py = pybind11;
@@ -14,7 +16,8 @@ namespace py = pybind11;
 namespace vostrel::py_bind {
 
 void run_interruptible(const std::function<void()>& work) {
-  auto token = std::make_shared<CancelToken>();
+  // Cancelled by a signal here, or by interpreter exit.
+  auto token = std::make_shared<CancelToken>(ExitGate::work_parent());
   std::mutex mu;
   std::condition_variable cv;
   bool done = false;
@@ -32,30 +35,35 @@ void run_interruptible(const std::function<void()>& work) {
   };
 
   std::optional<std::thread> helper;
+  ExitGate::work_started();
   try {
-    helper.emplace(body);
+    helper.emplace([&] {
+      body();
+      ExitGate::work_ended();
+    });
   } catch (const std::system_error&) {
+    ExitGate::work_ended();
     // No thread to spare: run here, not stoppable.
-    py::gil_scoped_release release;
+    ReleasedLock release;
     body();
   }
   if (helper) {
     for (;;) {
       {
-        py::gil_scoped_release release;
+        ReleasedLock release;
         std::unique_lock lock(mu);
         if (cv.wait_for(lock, kSignalPollInterval, [&] { return done; })) break;
       }
       if (PyErr_CheckSignals() != 0) {
         token->cancel();
         {
-          py::gil_scoped_release release;
+          ReleasedLock release;
           helper->join();
         }
         throw py::error_already_set();
       }
     }
-    py::gil_scoped_release release;
+    ReleasedLock release;
     helper->join();
   }
   if (failure) std::rethrow_exception(failure);

@@ -1,7 +1,9 @@
 #include "lib/module_registry.h"
 
 #include "lib/argument_errors.h"
+#include "lib/exit_gate.h"
 #include "lib/groups.h"
+#include "lib/pickling.h"
 #include "params/py_laparams.h"
 
 namespace py = pybind11;
@@ -20,6 +22,8 @@ void add_name(py::module_& m, const char* name, py::handle value) {
 }
 
 void register_all(py::module_& m) {
+  guard_instance_base();
+  ExitGate::install();
   add_name(m, "__version__", py::str("1.1.0"));
   register_laparams(m);
   casting::register_group(m);
@@ -31,6 +35,7 @@ void register_all(py::module_& m) {
   stream::register_group(m);
   table::register_group(m);
   utils::register_group(m);
+  refuse_pickling_by_default(m);
   // Last: every function exists by now.
   guard_module_functions(m);
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "lib/arg_convert.h"
+#include "lib/released_lock.h"
 
 namespace py = pybind11;
 
@@ -47,7 +48,7 @@ py::str path_to_py(const std::string& path) {
 }
 
 bool is_regular_file(const std::string& path) {
-  py::gil_scoped_release release;
+  ReleasedLock release;
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }

@@ -96,6 +96,17 @@ void register_laparams(py::module_& m) {
   def_bool<&PyLAParams::detect_vertical>(cls, "detect_vertical");
   def_bool<&PyLAParams::all_texts>(cls, "all_texts");
   cls.def("__repr__", [](py::handle self) { return repr(initialized_value<PyLAParams>(self)); });
+  // A plain record: rebuilt from its fields (and a subclass's attributes).
+  cls.def("__reduce__", [](py::handle self) {
+    const PyLAParams& p = initialized_value<PyLAParams>(self);
+    py::object boxes_flow = p.boxes_flow ? py::object(py::float_(*p.boxes_flow)) : py::none();
+    py::tuple args = py::make_tuple(p.line_overlap, p.char_margin, p.line_margin, p.word_margin, boxes_flow,
+                                    p.detect_vertical, p.all_texts);
+    py::object type = py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(Py_TYPE(self.ptr())));
+    py::object state = py::getattr(self, "__dict__", py::none());
+    if (!state.is_none() && py::len(state) > 0) return py::make_tuple(type, args, state);
+    return py::make_tuple(type, args);
+  });
   add_name(m, "LAParams", cls);
 }
 

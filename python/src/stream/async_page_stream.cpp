@@ -21,6 +21,7 @@
 #include "layout/py_lt_item.h"
 #include "lib/arg_convert.h"
 #include "lib/errors.h"
+#include "lib/exit_gate.h"
 #include "lib/instance_value.h"
 #include "lib/module_function.h"
 #include "lib/use_counter.h"
@@ -171,6 +172,9 @@ py::object extract_pages_async(py::object data, py::object password, py::object 
     PdfInput input = document::pdf_input_from_py(data);
     const ByteView bytes = input.is_shared() ? std::get<SharedBytes>(input.bytes).span()
                                              : ByteView(std::get<Bytes>(input.bytes));
+    // The stream's workers stop at interpreter exit too.
+    const std::shared_ptr<const CancelToken> parent = ExitGate::work_parent();
+    CancelScope scope(parent.get());
     r.emplace(high_level::extract_pages_stream(bytes, std::move(options)));
   }
   if (!r->ok()) raise_value_error(kPagesFailed, r->error());
@@ -182,6 +186,8 @@ py::object extract_pages_async_from_document(py::object doc_arg, py::object page
   PDFDocument::Ptr doc = document::core_document_arg(doc_arg, "doc");
   ExtractOptions options =
       table::core_options(table::convert_options(absent(), page_numbers, maxpages, caching, laparams));
+  const std::shared_ptr<const CancelToken> parent = ExitGate::work_parent();
+  CancelScope scope(parent.get());
   Result<PageStream> r = ::vostrel::stream::extract_pages_stream_from_doc(std::move(doc), std::move(options));
   if (!r.ok()) raise_value_error(kPagesFailed, r.error());
   return start_bridge(std::move(r).value());

@@ -1,5 +1,5 @@
 // A core page or table stream whose early end is reported. The core stream
-// ends quietly when its producer or workers stop before every selected page
+// ends quietly when its workers stop before every selected page
 // was handed out (an unforeseen failure); the caller then gets an error for
 // the first missing page instead of an end that looks complete.
 #pragma once

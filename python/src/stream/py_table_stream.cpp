@@ -9,10 +9,12 @@
 #include "document/core_document.h"
 #include "lib/arg_convert.h"
 #include "lib/errors.h"
+#include "lib/exit_gate.h"
 #include "lib/instance_value.h"
 #include "lib/module_function.h"
 #include "lib/module_registry.h"
 #include "lib/poisonable_mutex.h"
+#include "lib/released_lock.h"
 #include "lib/use_counter.h"
 #include "params/table_params.h"
 #include "stream/checked_stream.h"
@@ -53,7 +55,7 @@ py::object table_stream_next(py::handle self) {
   }
   std::optional<Result<std::pair<size_t, PageTables>>> item;
   {
-    py::gil_scoped_release release;
+    ReleasedLock release;
     item = core->next();
   }
   {
@@ -80,6 +82,9 @@ py::object extract_tables_stream_from_document(py::object doc_arg, py::object ge
   TableSettings settings = params::parse_table_settings(table_settings);
   std::vector<PageGeometry> geoms = params::parse_page_geometries(geometries);
   ExtractOptions options = table::core_options(o);
+  // The stream's workers stop at interpreter exit too.
+  const std::shared_ptr<const CancelToken> parent = ExitGate::work_parent();
+  CancelScope scope(parent.get());
   Result<TableStream> r = ::vostrel::stream::extract_tables_stream_from_doc_with_geometries(
       std::move(doc), std::move(options), std::move(settings), std::move(geoms));
   if (!r.ok()) raise_value_error(kTablesFailed, r.error());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <chrono>
 #include <numeric>
 #include <random>
@@ -13,6 +14,7 @@
 
 #include "api/ordered_stream.h"
 #include "api/stream.h"
+#include "api/stream_scheduler.h"
 #include "api_test_docs.h"
 #include "layout/types/lt_text_box.h"
 
@@ -218,6 +220,94 @@ TEST(PageStream, AnIdleConsumerHoldsBackTheWorkers) {
     EXPECT_EQ(item->first, i);
   }
   EXPECT_FALSE(s.next().has_value());
+}
+
+size_t native_threads() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// However many streams are open, the process computes their pages on one
+// bounded set of threads; and a stream nobody reads holds none of them, so
+// every other stream still runs to its end.
+TEST(PageStream, ManyOpenStreamsShareOneBoundedSetOfThreads) {
+  auto doc = open_pdf(multi_page_pdf(60));
+  ASSERT_TRUE(doc);
+  StreamScheduler& scheduler = StreamScheduler::instance();
+  const size_t before = native_threads();
+  std::atomic<size_t> running{0};
+  std::atomic<size_t> most{0};
+  std::vector<IndexStream> streams;
+  for (int k = 0; k < 100; ++k)
+    streams.push_back(index_stream(doc, iota(60), 8, [&](size_t) {
+      const size_t now = running.fetch_add(1) + 1;
+      size_t seen = most.load();
+      while (now > seen && !most.compare_exchange_weak(seen, now)) {
+      }
+      std::this_thread::sleep_for(1ms);
+      running.fetch_sub(1);
+    }));
+  for (IndexStream& s : streams) ASSERT_TRUE(s.next().has_value());
+  EXPECT_LE(native_threads(), before + scheduler.max_threads());
+  EXPECT_LE(scheduler.thread_count(), scheduler.max_threads());
+  // Read round-robin: every stream gives every page, in order.
+  for (size_t i = 1; i < 60; ++i)
+    for (IndexStream& s : streams) {
+      auto item = s.next();
+      ASSERT_TRUE(item.has_value());
+      ASSERT_EQ(item->first, i);
+    }
+  for (IndexStream& s : streams) EXPECT_FALSE(s.next().has_value());
+  EXPECT_LE(most.load(), scheduler.max_threads());
+}
+
+TEST(PageStream, AStreamNobodyReadsDoesNotHoldUpAnother) {
+  auto doc = open_pdf(multi_page_pdf(300));
+  ASSERT_TRUE(doc);
+  std::vector<IndexStream> idle;
+  for (int k = 0; k < 4; ++k) idle.push_back(index_stream(doc, iota(300), 8, [](size_t) {}));
+  IndexStream s = index_stream(doc, iota(300), 8, [](size_t) {});
+  for (size_t i = 0; i < 300; ++i) {
+    auto item = s.next();
+    ASSERT_TRUE(item.has_value()) << i;
+    EXPECT_EQ(item->first, i);
+  }
+}
+
+// A page in the making sees the cancel of a dropped stream at its next check
+// (the interpreter checks every few thousand operators).
+TEST(PageStream, DroppingTheStreamStopsThePageInTheMaking) {
+  auto doc = open_pdf(multi_page_pdf(3));
+  ASSERT_TRUE(doc);
+  std::atomic<bool> started{false};
+  std::atomic<bool> stopped{false};
+  {
+    IndexStream s = index_stream(doc, {0}, 1, [&](size_t) {
+      started = true;
+      const auto limit = std::chrono::steady_clock::now() + 20s;
+      while (!CancelScope::requested() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(1ms);
+      stopped = CancelScope::requested();
+    });
+    ASSERT_TRUE(eventually([&] { return started.load(); }));
+  }
+  EXPECT_TRUE(eventually([&] { return stopped.load(); }, 5s));
+}
+
+// stop_and_wait returns only once no page of the stream is in the making.
+TEST(PageStream, StopAndWaitWaitsForThePagesInTheMaking) {
+  auto doc = open_pdf(multi_page_pdf(20));
+  ASSERT_TRUE(doc);
+  std::atomic<size_t> inside{0};
+  IndexStream s = index_stream(doc, iota(20), 4, [&](size_t) {
+    inside.fetch_add(1);
+    std::this_thread::sleep_for(20ms);
+    inside.fetch_sub(1);
+  });
+  ASSERT_TRUE(s.next().has_value());
+  s.stop_and_wait();
+  EXPECT_EQ(inside.load(), 0u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "document/pdf_document.h"
 #include "document/pdf_page.h"
 #include "support/pdf_builder.h"
+#include "utils/cancel_token.h"
 
 namespace vostrel {
 namespace {
@@ -204,6 +205,26 @@ TEST(PageTableJobTest, DefaultGeometryIsTheCollectedPageBox) {
   auto again = high_level::extract_page_tables(*d.doc, *page, 0, cropped_page(), run, arena);
   ASSERT_TRUE(again.ok());
   EXPECT_TRUE(again->empty());
+}
+
+// A stopped call or stream gets no tables from a page: its job gives up
+// between the stages instead of finishing the page for nothing.
+TEST(PageTableJobTest, ACancelledJobStopsBetweenStages) {
+  Doc d(pages_pdf({kRuled}));
+  ASSERT_TRUE(d.doc);
+  auto page = PDFPage::get_page_by_index(*d.doc, 0);
+  ASSERT_TRUE(page.ok());
+  const TableSettings s;
+  PageArena arena;
+  for (bool probe : {true, false}) {
+    const high_level::PageTableRun run{s, LAParams{}, true, probe, false};
+    CancelToken token;
+    token.cancel();
+    CancelScope scope(&token);
+    auto tables = high_level::extract_page_tables(*d.doc, *page, 0, std::nullopt, run, arena);
+    ASSERT_FALSE(tables.ok());
+    EXPECT_EQ(tables.error().text(), CancelToken::kMessage);
+  }
 }
 
 }  // namespace

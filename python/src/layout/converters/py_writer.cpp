@@ -1,5 +1,7 @@
 #include "layout/converters/py_writer.h"
 
+#include "lib/exit_gate.h"
+
 namespace py = pybind11;
 
 namespace vostrel::py_bind {
@@ -7,17 +9,23 @@ namespace vostrel::py_bind {
 namespace {
 
 // Holds the interpreter lock for a scope; a thread that holds it already
-// keeps holding it afterwards.
+// keeps holding it afterwards. Not held when refused at interpreter exit.
 class LockHold {
  public:
-  LockHold() : state_(PyGILState_Ensure()) {}
-  ~LockHold() { PyGILState_Release(state_); }
+  LockHold() : held_(ExitGate::take_lock(&state_)) {}
+  ~LockHold() {
+    if (held_) ExitGate::drop_lock(state_);
+  }
   LockHold(const LockHold&) = delete;
   LockHold& operator=(const LockHold&) = delete;
+  bool held() const { return held_; }
 
  private:
-  PyGILState_STATE state_;
+  PyGILState_STATE state_{};
+  bool held_;
 };
+
+constexpr const char* kExiting = "interpreter exiting";
 
 // Method names, made once (the module lives in one interpreter).
 PyObject* name_object(const char* name) {
@@ -86,6 +94,7 @@ std::string PyWriter::take_exception() {
 WriteResult PyWriter::write_all(ByteView chunk) {
   if (chunk.empty()) return WriteResult::success();
   LockHold lock;
+  if (!lock.held()) return WriteResult::io_error(kExiting);
   if (!interrupt.is_none()) return WriteResult::io_error("interrupted");
   py::object data = py::reinterpret_steal<py::object>(PyBytes_FromStringAndSize(
       reinterpret_cast<const char*>(chunk.data()), static_cast<Py_ssize_t>(chunk.size())));
@@ -98,6 +107,7 @@ WriteResult PyWriter::write_all(ByteView chunk) {
 
 WriteResult PyWriter::flush() {
   LockHold lock;
+  if (!lock.held()) return WriteResult::io_error(kExiting);
   if (!interrupt.is_none()) return WriteResult::io_error("interrupted");
   py::object attr = py::reinterpret_steal<py::object>(PyObject_GetAttr(outfp.ptr(), flush_name()));
   if (!attr) {
