@@ -12,7 +12,6 @@ the file:
 and `--dump DIR` writes the full trees and converter outputs for a diff.
 """
 import hashlib
-import io
 import json
 import os
 import re
@@ -25,6 +24,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "python"
 
 import _vostrel  # noqa: E402
 import pdfgen  # noqa: E402
+from support import render  # noqa: E402
 from _vostrel import HOCRConverter, HTMLConverter, LAParams, PDFDocument, TextConverter, XMLConverter  # noqa: E402
 
 FIXTURES = os.path.join(os.path.dirname(HERE), "fixtures")
@@ -156,15 +156,6 @@ def page_lines(pages):
     return lines
 
 
-def converted(cls, kwargs, pages):
-    out = io.BytesIO()
-    conv = cls(None, out, **kwargs)
-    for page in pages:
-        conv._receive_layout(page)
-    conv.close()
-    return out.getvalue()
-
-
 def outputs(data):
     """{road: text} and {road/converter: bytes} of one document."""
     texts = {}
@@ -172,7 +163,7 @@ def outputs(data):
         pages = make(data)
         texts[road] = "\n".join(page_lines(pages)).encode("utf-8", "surrogatepass")
         for conv_name, cls, kwargs in CONVERTERS:
-            texts[road + "/" + conv_name] = converted(cls, kwargs, pages)
+            texts[road + "/" + conv_name] = render(cls, pages, **kwargs)
     return texts
 
 
