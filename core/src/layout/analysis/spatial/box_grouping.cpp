@@ -164,6 +164,13 @@ struct PairRec {
 // stay below 2^32 because there are at most 2^31 elements.
 uint64_t pack_ids(uint64_t id1, uint64_t id2) { return (id1 << 32) | id2; }
 
+// The ids of a main-queue entry with the run flag below them, so that one
+// unsigned comparison orders (id1, id2, frontier before run); the packed ids
+// stay below 2^63.
+uint64_t queue_ids(uint64_t id1, uint64_t id2, bool run) {
+  return (pack_ids(id1, id2) << 1) | static_cast<uint64_t>(run);
+}
+
 constexpr size_t kMaxRun = kSpatialLeafSize * kSpatialLeafSize;
 
 // Storage of the runs: blocks of 8, 16, 32 or 64 pairs, reused once a run
@@ -211,7 +218,7 @@ class RunPool {
 // instead of each going through the heap.
 struct QueueItem {
   int64_t dist = 0;
-  uint64_t ids = 0;  // id1 << 32 | id2
+  uint64_t ids = 0;  // id1 << 33 | id2 << 1 | (a run), see queue_ids()
   uint32_t a = 0;    // frontier: node_a; run: its offset in the pool
   uint32_t b = 0;    // frontier: node_b
   uint32_t group_idx = 0;
@@ -223,12 +230,12 @@ struct QueueItem {
   bool is_run() const { return flags & kRun; }
 };
 
-// Smallest key first; at equal keys a frontier entry before a run (a pair).
+// Smallest key first; at equal keys a frontier entry before a run (a pair):
+// the run bit is the lowest bit of `ids`, so two comparisons decide.
 struct QueueItemLater {
   bool operator()(const QueueItem& x, const QueueItem& y) const {
     if (x.dist != y.dist) return x.dist > y.dist;
-    if (x.ids != y.ids) return x.ids > y.ids;
-    return x.is_run() && !y.is_run();
+    return x.ids > y.ids;
   }
 };
 
@@ -250,8 +257,8 @@ class RunQueue {
     const QueueItem& t = heap_.front();
     BestEntry f;
     f.dist = t.dist;
-    f.id1 = t.ids >> 32;
-    f.id2 = t.ids & 0xFFFFFFFFu;
+    f.id1 = t.ids >> 33;
+    f.id2 = (t.ids >> 1) & 0xFFFFFFFFu;
     f.a = t.a;
     f.b = t.b;
     f.group_idx = t.group_idx;
@@ -301,7 +308,7 @@ class RunQueue {
     } else {
       t.pos = static_cast<uint8_t>(pos);
       t.dist = r[pos].dist;
-      t.ids = pack_ids(r[pos].e1, r[pos].e2);
+      t.ids = queue_ids(r[pos].e1, r[pos].e2, true);
       sift_down(heap_, 0, QueueItemLater{});
     }
     return p;
@@ -311,7 +318,7 @@ class RunQueue {
   static QueueItem item_of(const BestEntry& f) {
     QueueItem q;
     q.dist = f.dist;
-    q.ids = pack_ids(f.id1, f.id2);
+    q.ids = queue_ids(f.id1, f.id2, false);
     q.a = f.a;
     q.b = f.b;
     q.group_idx = f.group_idx;
@@ -336,7 +343,7 @@ class RunQueue {
     });
     QueueItem q;
     q.dist = r[0].dist;
-    q.ids = pack_ids(r[0].e1, r[0].e2);
+    q.ids = queue_ids(r[0].e1, r[0].e2, true);
     q.a = off;
     q.flags = QueueItem::kRun;
     q.len = static_cast<uint8_t>(n);
