@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "api/page_scratch_cache.h"
 #include "api/page_selector.h"
 #include "api/stream.h"
 #include "api/utf8_check.h"
@@ -90,9 +91,17 @@ Status for_each_selected_page(const PDFDocument& doc, const ExtractOptions& opti
 // no layout object is built per character, the calling thread only joins
 // texts and nothing of the page outlives its job. The bytes are exactly what
 // the converter writes for this page laid out in full.
+// The arena and analysis store come from PageScratchCache and go back to it
+// emptied; the fonts belong to this call's document and end with it.
 struct WorkerScratch {
-  PageArena arena;
-  LayoutArena layout;
+  WorkerScratch() = default;
+  WorkerScratch(const WorkerScratch&) = delete;
+  WorkerScratch& operator=(const WorkerScratch&) = delete;
+  ~WorkerScratch() { PageScratchCache::give_back(std::move(store)); }
+
+  std::unique_ptr<PageScratchCache::Scratch> store = PageScratchCache::take();
+  PageArena& arena = store->arena;
+  LayoutArena& layout = store->layout;
   PDFPageInterpreterBase::SharedFonts fonts;
   bool valid_utf8 = true;  // every text this worker wrote so far
 };

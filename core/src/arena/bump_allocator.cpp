@@ -53,4 +53,10 @@ std::size_t BumpAllocator::bytes_in_use() const {
   return total;
 }
 
+std::size_t BumpAllocator::bytes_held() const {
+  std::size_t total = 0;
+  for (const Block& b : blocks_) total += b.size;
+  return total;
+}
+
 }  // namespace vostrel

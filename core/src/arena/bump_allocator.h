@@ -28,6 +28,8 @@ class BumpAllocator final : public std::pmr::memory_resource {
 
   std::size_t block_count() const { return blocks_.size(); }
   std::size_t bytes_in_use() const;
+  // Bytes of all blocks, used or not: what the allocator holds.
+  std::size_t bytes_held() const;
 
  private:
   struct Block {

@@ -41,6 +41,10 @@ void PageArena::recycle_page_items(ArenaItemList&& items) {
   if (items.capacity() > spare_items_.capacity()) spare_items_ = std::move(items);
 }
 
+std::size_t PageArena::bytes_held() const {
+  return bump_.bytes_held() + spare_items_.capacity() * sizeof(ArenaItem);
+}
+
 void PageArena::reset() {
   bump_.reset();
   interner_ = StringInterner();

@@ -45,6 +45,8 @@ class PageArena final : public ArenaLookup {
   std::size_t color_count() const { return colors_.size(); }
   std::size_t color_capacity() const { return colors_.capacity(); }
   const BumpAllocator& bump() const { return bump_; }
+  // Bytes the arena keeps across a reset: its bump blocks and spare list.
+  std::size_t bytes_held() const;
 
   // Top-level items of the last page collected here (capped): pages of one
   // document tend to be alike, so the next page's list starts that large

@@ -80,6 +80,11 @@ class LayoutArena {
     chars_.reset();
     text_chars_.clear();
   }
+  // Bytes the lists keep after clear() (their capacity).
+  size_t bytes_held() const {
+    return annos.capacity() * sizeof(LTAnno) + lines.capacity() * sizeof(ArenaTextLine) +
+           boxes.capacity() * sizeof(ArenaTextBox) + text_chars_.capacity() * sizeof(TextChar);
+  }
   size_t char_count() const { return chars_ ? chars_->size() : text_chars_.size(); }
   const LTComponent& char_box(size_t i) const {
     return chars_ ? (*chars_)[i].component : text_chars_[i].component;

@@ -1,0 +1,63 @@
+#include "api/page_scratch_cache.h"
+
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace vostrel {
+
+namespace {
+
+std::mutex& cache_mutex() {
+  static std::mutex mu;
+  return mu;
+}
+
+// Leaked on purpose: a worker may give back after static destruction began.
+std::vector<std::unique_ptr<PageScratchCache::Scratch>>& kept_entries() {
+  static auto* kept = [] {
+    auto* v = new std::vector<std::unique_ptr<PageScratchCache::Scratch>>();
+    v->reserve(PageScratchCache::kMaxKept);  // so keeping one never allocates
+    return v;
+  }();
+  return *kept;
+}
+
+}  // namespace
+
+std::unique_ptr<PageScratchCache::Scratch> PageScratchCache::take() {
+  {
+    std::lock_guard lock(cache_mutex());
+    auto& kept = kept_entries();
+    if (!kept.empty()) {
+      std::unique_ptr<Scratch> s = std::move(kept.back());
+      kept.pop_back();
+      return s;
+    }
+  }
+  return std::make_unique<Scratch>();
+}
+
+void PageScratchCache::give_back(std::unique_ptr<Scratch> scratch) noexcept {
+  if (!scratch) return;
+  try {
+    // Emptied outside the lock: the interned texts and colours go here, and
+    // the size hints of this call's document are not carried to the next.
+    scratch->arena.reset();
+    scratch->arena.note_item_count(0);
+    scratch->layout.clear();
+  } catch (...) {
+    return;  // no memory to merge the blocks: drop the entry
+  }
+  if (scratch->arena.bytes_held() + scratch->layout.bytes_held() > kMaxKeptBytes) return;
+  std::lock_guard lock(cache_mutex());
+  auto& kept = kept_entries();
+  if (kept.size() < kMaxKept) kept.push_back(std::move(scratch));  // room reserved
+}
+
+std::size_t PageScratchCache::kept() {
+  std::lock_guard lock(cache_mutex());
+  return kept_entries().size();
+}
+
+}  // namespace vostrel

@@ -1,0 +1,105 @@
+#include "api/page_scratch_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/high_level.h"
+#include "api_test_docs.h"
+#include "arena/arena_item.h"
+#include "support/pdf_builder.h"
+
+namespace vostrel {
+namespace {
+
+using Scratch = PageScratchCache::Scratch;
+
+// Takes every kept entry out, so a test starts from an empty cache; gives
+// them back when it ends.
+class PageScratchCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    while (PageScratchCache::kept() > 0) drained_.push_back(PageScratchCache::take());
+  }
+  void TearDown() override {
+    for (auto& s : drained_) PageScratchCache::give_back(std::move(s));
+  }
+  std::vector<std::unique_ptr<Scratch>> drained_;
+};
+
+TEST_F(PageScratchCacheTest, KeepsAFewEmptiedEntriesAndHandsThemOutAgain) {
+  std::vector<std::unique_ptr<Scratch>> taken;
+  for (size_t i = 0; i < PageScratchCache::kMaxKept + 2; ++i) {
+    taken.push_back(PageScratchCache::take());
+    ArenaContext ctx = taken.back()->arena.context();
+    ctx.intern("page text");
+    const double gray[] = {0.5};
+    ctx.intern_color(gray);
+    taken.back()->arena.note_item_count(1000);
+    taken.back()->layout.push_text_char(LTComponent::from_box({0, 0, 1, 1}), "x");
+  }
+  Scratch* first = taken.front().get();
+  const uint64_t generation = first->arena.generation();
+  for (auto& s : taken) PageScratchCache::give_back(std::move(s));
+  EXPECT_EQ(PageScratchCache::kept(), PageScratchCache::kMaxKept);
+
+  std::vector<std::unique_ptr<Scratch>> again;
+  for (size_t i = 0; i < PageScratchCache::kMaxKept; ++i) again.push_back(PageScratchCache::take());
+  EXPECT_EQ(PageScratchCache::kept(), 0u);
+  for (const auto& s : again) {
+    // Nothing of the page that used it is left, hints included.
+    EXPECT_EQ(s->arena.string_count(), 0u);
+    EXPECT_EQ(s->arena.color_count(), 0u);
+    EXPECT_EQ(s->arena.item_hint(), 0u);
+    EXPECT_EQ(s->layout.char_count(), 0u);
+  }
+  EXPECT_TRUE(again[0].get() == first || again[1].get() == first);
+  EXPECT_GT(first->arena.generation(), generation);
+  for (auto& s : again) PageScratchCache::give_back(std::move(s));
+}
+
+TEST_F(PageScratchCacheTest, DropsAnEntryThatGrewLarge) {
+  auto big = PageScratchCache::take();
+  (void)big->arena.context().bump()->allocate(PageScratchCache::kMaxKeptBytes + 1);
+  PageScratchCache::give_back(std::move(big));
+  EXPECT_EQ(PageScratchCache::kept(), 0u);
+
+  auto small = PageScratchCache::take();
+  (void)small->arena.context().bump()->allocate(1024);
+  PageScratchCache::give_back(std::move(small));
+  EXPECT_EQ(PageScratchCache::kept(), 1u);
+}
+
+// Two documents name different fonts /F1: the second shows "A" through an
+// encoding that draws it as "B". Calls alternate between them on kept
+// arenas, and each keeps its own text.
+TEST_F(PageScratchCacheTest, CallsInALoopKeepNothingOfTheOtherDocument) {
+  auto make = [](const char* encoding) {
+    test::PdfBuilder b;
+    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.set(2, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
+    b.set(3, std::string("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding ") +
+                 encoding + " >>");
+    b.set(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R "
+             "/Resources << /Font << /F1 3 0 R >> >> >>");
+    b.set(5, test::PdfBuilder::stream("", "BT /F1 12 Tf 72 700 Td (AAA) Tj ET 0 0 m 9 9 l S"));
+    return test::open_pdf(b.build());
+  };
+  auto plain = make("/WinAnsiEncoding");
+  auto other = make("<< /BaseEncoding /WinAnsiEncoding /Differences [65 /B] >>");
+  ASSERT_TRUE(plain && other);
+  for (int round = 0; round < 3; ++round) {
+    auto a = high_level::extract_text_with_document(*plain, ExtractOptions::make_default());
+    auto b = high_level::extract_text_with_document(*other, ExtractOptions::make_default());
+    ASSERT_TRUE(a.ok() && b.ok());
+    EXPECT_EQ(*a, "AAA\n\n\x0c") << "round " << round;
+    EXPECT_EQ(*b, "BBB\n\n\x0c") << "round " << round;
+    EXPECT_EQ(PageScratchCache::kept(), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace vostrel
