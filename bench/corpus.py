@@ -47,6 +47,22 @@ def note(msg):
     print("corpus: " + msg, file=sys.stderr)
 
 
+def write_pdf(path, objs):
+    """Writes objects 1..n (object 1 the catalog) with a cross-reference table."""
+    data = bytearray(b"%PDF-1.4\n")
+    offsets = []
+    for i, body in enumerate(objs):
+        offsets.append(len(data))
+        data += b"%d 0 obj\n" % (i + 1) + body + b"\nendobj\n"
+    xref = len(data)
+    data += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1)
+    for off in offsets:
+        data += b"%010d 00000 n \n" % off
+    data += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, xref)
+    with open(path, "wb") as f:
+        f.write(bytes(data))
+
+
 def words(rng, n):
     return " ".join(rng.choice(WORDS) for _ in range(n))
 
@@ -221,18 +237,7 @@ def gen_path_form(path, seed=17):
             b"/Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
             b"<< /Length %d >>\nstream\n" % len(content) + content + b"endstream",
             b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
-    data = bytearray(b"%PDF-1.4\n")
-    offsets = []
-    for i, body in enumerate(objs):
-        offsets.append(len(data))
-        data += b"%d 0 obj\n" % (i + 1) + body + b"\nendobj\n"
-    xref = len(data)
-    data += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1)
-    for off in offsets:
-        data += b"%010d 00000 n \n" % off
-    data += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, xref)
-    with open(path, "wb") as f:
-        f.write(bytes(data))
+    write_pdf(path, objs)
 
 
 def gen_cairo_copy(path, src):

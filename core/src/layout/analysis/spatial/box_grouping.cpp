@@ -172,6 +172,7 @@ uint64_t queue_ids(uint64_t id1, uint64_t id2, bool run) {
 }
 
 constexpr size_t kMaxRun = kSpatialLeafSize * kSpatialLeafSize;
+static_assert(kMaxRun <= 255, "a run's position is kept in one byte");
 
 // Storage of the runs: blocks of 8, 16, 32 or 64 pairs, reused once a run
 // is used up, so the pairs of a page cost memory only while they wait. Blocks
