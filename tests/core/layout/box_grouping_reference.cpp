@@ -138,7 +138,8 @@ class BestQueue {
 
 }  // namespace
 
-std::vector<LTTextGroup> reference_group_textboxes(std::vector<TextGroupElement> elements, size_t max_queued) {
+std::vector<LTTextGroup> reference_group_textboxes(std::vector<TextGroupElement> elements, size_t max_queued,
+                                                   bool drop_merged_groups) {
   std::vector<LTTextGroup> result;
   const size_t n = elements.size();
   if (n == 0) return result;
@@ -199,6 +200,9 @@ std::vector<LTTextGroup> reference_group_textboxes(std::vector<TextGroupElement>
     if (!next) break;
     BestEntry top = next->pop();
     if (top.is_frontier()) {
+      if (drop_merged_groups && (top.flags & BestEntry::kGroupOther) && done[top.group_idx]) {
+        continue;
+      }
       FrontierBestParams params{initial_nodes, dynamic_tree, bboxes, areas, py_ids, done, found};
       expand_frontier_best(top.frontier(), params);
       for (const BestEntry& e : found) queue.push(e);

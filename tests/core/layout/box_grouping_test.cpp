@@ -259,7 +259,9 @@ TEST(BoxGroupingTest, QueueLimitLeavesUnmergedElementsAsGroups) {
 }
 
 // The grouping against the one-entry-per-pair queue it replaced: same trees,
-// member order included, with and without a queue limit.
+// member order included, with and without a queue limit. Without a limit the
+// reference expands every entry; at a limit it drops merged groups' entries
+// as the grouping does, since the limit counts queued entries.
 std::string full_shape(const std::vector<LTTextGroup>& groups) {
   std::string s;
   for (const LTTextGroup& g : groups) {
@@ -355,7 +357,7 @@ TEST(BoxGroupingTest, RunQueueMergesLikeThePairQueue) {
     for (size_t limit : {size_t{0}, size_t{1}, size_t{2}, size_t{7}, size_t{50}, size_t{333},
                          size_t{2000}, size_t{20000}}) {
       EXPECT_EQ(full_shape(group_textboxes_exact_impl(elements_of(c.boxes), limit)),
-                full_shape(testing::reference_group_textboxes(elements_of(c.boxes), limit)))
+                full_shape(testing::reference_group_textboxes(elements_of(c.boxes), limit, true)))
           << c.name << " limit " << limit;
     }
   }
@@ -365,7 +367,7 @@ TEST(BoxGroupingTest, RunQueueMergesLikeThePairQueue) {
     if (c.name != "grid 64" && c.name != "overlapping grid" && c.name != "non-finite") continue;
     for (size_t limit = 0; limit <= 4000; limit += limit < 300 ? 1 : 17) {
       ASSERT_EQ(full_shape(group_textboxes_exact_impl(elements_of(c.boxes), limit)),
-                full_shape(testing::reference_group_textboxes(elements_of(c.boxes), limit)))
+                full_shape(testing::reference_group_textboxes(elements_of(c.boxes), limit, true)))
           << c.name << " limit " << limit;
     }
   }

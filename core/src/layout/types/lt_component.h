@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "utils/float_min_max.h"
+
 namespace vostrel {
 
 // (x0, y0, x1, y1): lower-left and upper-right corner, y growing upward.
@@ -21,8 +23,8 @@ inline constexpr LTMatrix kIdentityMatrix = {1, 0, 0, 1, 0, 0};
 
 // Union of two boxes; a NaN coordinate yields to the other operand.
 inline Box4 box_union(const Box4& a, const Box4& b) {
-  return {std::fmin(a[0], b[0]), std::fmin(a[1], b[1]), std::fmax(a[2], b[2]),
-          std::fmax(a[3], b[3])};
+  return {float_min(a[0], b[0]), float_min(a[1], b[1]), float_max(a[2], b[2]),
+          float_max(a[3], b[3])};
 }
 
 struct LTComponent {

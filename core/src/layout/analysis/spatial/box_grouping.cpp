@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "utils/cancel_poll.h"
+#include "utils/float_min_max.h"
 #include "utils/plane.h"
 
 namespace vostrel {
@@ -18,8 +19,8 @@ int64_t pair_dist(const std::vector<Box4>& bboxes, const std::vector<double>& ar
                   size_t q) {
   const Box4& a = bboxes[p];
   const Box4& b = bboxes[q];
-  const double w = std::fmax(a[2], b[2]) - std::fmin(a[0], b[0]);
-  const double h = std::fmax(a[3], b[3]) - std::fmin(a[1], b[1]);
+  const double w = float_max(a[2], b[2]) - float_min(a[0], b[0]);
+  const double h = float_max(a[3], b[3]) - float_min(a[1], b[1]);
   return f64_total_key(std::fma(w, h, -areas[p]) - areas[q]);
 }
 
@@ -232,11 +233,44 @@ struct QueueItem {
 };
 
 // Smallest key first; at equal keys a frontier entry before a run (a pair):
-// the run bit is the lowest bit of `ids`, so two comparisons decide.
+// the run bit is the lowest bit of `ids`. The distance with its sign bit
+// flipped orders as an unsigned number, so one 128-bit comparison decides
+// without a branch.
 struct QueueItemLater {
+  static unsigned __int128 key(const QueueItem& x) {
+    const uint64_t d = static_cast<uint64_t>(x.dist) ^ (uint64_t{1} << 63);
+    return (static_cast<unsigned __int128>(d) << 64) | x.ids;
+  }
   bool operator()(const QueueItem& x, const QueueItem& y) const {
     if (x.dist != y.dist) return x.dist > y.dist;
     return x.ids > y.ids;
+  }
+};
+
+QueueItem item_of(const BestEntry& f) {
+  QueueItem q;
+  q.dist = f.dist;
+  q.ids = queue_ids(f.id1, f.id2, false);
+  q.a = f.a;
+  q.b = f.b;
+  q.group_idx = f.group_idx;
+  q.flags = f.flags;
+  return q;
+}
+
+// What one expansion in the grouping loop makes: up to three node pairs, or
+// the element pairs of two leaves.
+struct Expansion {
+  QueueItem frontiers[3];
+  size_t n_frontiers = 0;
+  PairRec pairs[kMaxRun];
+  size_t n_pairs = 0;
+
+  void frontier(const BestEntry& f) { frontiers[n_frontiers++] = item_of(f); }
+  // Element indices double as identifiers, so the run keeps the indices only.
+  void pair(int64_t dist, uint64_t, uint64_t, size_t e1, size_t e2) {
+    if (n_pairs == kMaxRun) throw std::logic_error("leaf expansion made too many pairs");
+    pairs[n_pairs++] = PairRec{dist, static_cast<uint32_t>(e1), static_cast<uint32_t>(e2)};
   }
 };
 
@@ -267,32 +301,37 @@ class RunQueue {
     return f;
   }
 
-  // Replaces the top frontier entry by what its expansion made: the frontier
-  // entries, or the pairs of two leaves as one run. The first of them takes
-  // the top's place: the children of the front entry usually stay near the
-  // front, so it sinks only a little way, where popping first would sink the
-  // heap's last entry from the top.
-  void expanded(const std::vector<BestEntry>& found) {
-    if (found.empty()) {
+  // Replaces the top frontier entry by the node pairs its expansion made.
+  // The smallest takes the top's place: the children of the front entry
+  // usually stay near the front, so it sinks only a little way, where
+  // popping first would sink the heap's last entry from the top.
+  void expanded_frontiers(const QueueItem* items, size_t n) {
+    if (n == 0) {
       pop_top();
       return;
     }
-    if (!found.front().is_frontier()) {
-      heap_.front() = run_of(found);
-      sift_down(heap_, 0, QueueItemLater{});
-      pushed_ += found.size();
+    size_t first = 0;
+    for (size_t i = 1; i < n; ++i) {
+      if (QueueItemLater{}(items[first], items[i])) first = i;
+    }
+    heap_.front() = items[first];
+    sift_down(heap_, 0, QueueItemLater{});
+    for (size_t i = 0; i < n; ++i) {
+      if (i != first) push(items[i]);
+    }
+    pushed_ += n;
+  }
+
+  // Replaces the top frontier entry by the element pairs of two leaves, as
+  // one run.
+  void expanded_pairs(const PairRec* pairs, size_t n) {
+    if (n == 0) {
+      pop_top();
       return;
     }
-    size_t first = 0;
-    for (size_t i = 1; i < found.size(); ++i) {
-      if (BestEntryLater{}(found[first], found[i])) first = i;
-    }
-    heap_.front() = item_of(found[first]);
+    heap_.front() = run_of(pairs, n);
     sift_down(heap_, 0, QueueItemLater{});
-    for (size_t i = 0; i < found.size(); ++i) {
-      if (i != first) push(item_of(found[i]));
-    }
-    pushed_ += found.size();
+    pushed_ += n;
   }
 
   // Only when top() is a run: takes its next pair and moves the run on to
@@ -316,27 +355,11 @@ class RunQueue {
   }
 
  private:
-  static QueueItem item_of(const BestEntry& f) {
-    QueueItem q;
-    q.dist = f.dist;
-    q.ids = queue_ids(f.id1, f.id2, false);
-    q.a = f.a;
-    q.b = f.b;
-    q.group_idx = f.group_idx;
-    q.flags = f.flags;
-    return q;
-  }
-
   // The pairs of two leaves, sorted by key, as one entry.
-  QueueItem run_of(const std::vector<BestEntry>& pairs) {
-    const size_t n = pairs.size();
-    if (n > kMaxRun) throw std::logic_error("leaf expansion made too many pairs");
+  QueueItem run_of(const PairRec* pairs, size_t n) {
     const uint32_t off = pool_.alloc(n);
     PairRec* r = pool_.at(off);
-    for (size_t i = 0; i < n; ++i) {
-      r[i] = PairRec{pairs[i].dist, static_cast<uint32_t>(pairs[i].a),
-                     static_cast<uint32_t>(pairs[i].b)};
-    }
+    std::copy(pairs, pairs + n, r);
     std::sort(r, r + n, [](const PairRec& x, const PairRec& y) {
       if (x.dist != y.dist) return x.dist < y.dist;
       if (x.e1 != y.e1) return x.e1 < y.e1;
@@ -355,10 +378,33 @@ class RunQueue {
     heap_.push_back(q);
     sift_up(heap_, heap_.size() - 1, QueueItemLater{});
   }
+
+ public:
+  // The hole left at the top goes down along the smaller children to the
+  // bottom, and the last entry fills it from there: it nearly always
+  // belongs near the bottom, so this spares the comparisons with it on the
+  // way down.
   void pop_top() {
-    heap_.front() = heap_.back();
+    const QueueItemLater later;
+    const size_t n = heap_.size() - 1;  // entries once the top is gone
+    size_t hole = 0;
+    for (;;) {
+      const size_t first = hole * kArity + 1;
+      if (first >= n) break;
+      size_t best = first;
+      const size_t stop = std::min(first + kArity, n);
+      for (size_t c = first + 1; c < stop; ++c) {
+        if (later(heap_[best], heap_[c])) best = c;
+      }
+      heap_[hole] = heap_[best];
+      hole = best;
+    }
+    const QueueItem last = heap_[n];
     heap_.pop_back();
-    if (!heap_.empty()) sift_down(heap_, 0, QueueItemLater{});
+    if (hole < n) {
+      heap_[hole] = last;
+      sift_up(heap_, hole, later);
+    }
   }
 
   const std::vector<uint8_t>& done_;
@@ -367,15 +413,30 @@ class RunQueue {
   size_t pushed_ = 0;
 };
 
+// The frontier entry of two static-tree nodes; false when the entry stands
+// for no pair (one node holding a single element, paired with itself).
+bool initial_entry_ids(const NodeStats& a, const NodeStats& b, bool same_node, uint64_t& id1,
+                       uint64_t& id2) {
+  if (same_node) {
+    if (a.second_min_py_id == kNoPyId) return false;
+    id1 = a.min_py_id;
+    id2 = a.second_min_py_id;
+    return true;
+  }
+  id1 = std::min(a.min_py_id, b.min_py_id);
+  id2 = std::max(a.min_py_id, b.min_py_id);
+  return true;
+}
+
 }  // namespace
 
 int64_t calc_dist_lower_bound(const NodeStats& a, const NodeStats& b) {
-  const double gap_x = std::fmax(a.bbox[0], b.bbox[0]) - std::fmin(a.bbox[2], b.bbox[2]);
-  const double gap_y = std::fmax(a.bbox[1], b.bbox[1]) - std::fmin(a.bbox[3], b.bbox[3]);
-  const double w = std::fmax(gap_x, 0.0) + std::fmax(a.min_w, b.min_w);
-  const double h = std::fmax(gap_y, 0.0) + std::fmax(a.min_h, b.min_h);
+  const double gap_x = float_max(a.bbox[0], b.bbox[0]) - float_min(a.bbox[2], b.bbox[2]);
+  const double gap_y = float_max(a.bbox[1], b.bbox[1]) - float_min(a.bbox[3], b.bbox[3]);
+  const double w = float_max(gap_x, 0.0) + float_max(a.min_w, b.min_w);
+  const double h = float_max(gap_y, 0.0) + float_max(a.min_h, b.min_h);
   const double v = ((w * h) - a.max_area) - b.max_area;
-  const double lb = std::fmax(v, -std::fmin(a.max_area, b.max_area));
+  const double lb = float_max(v, -float_min(a.max_area, b.max_area));
   return f64_total_key(lb);
 }
 
@@ -388,14 +449,7 @@ std::optional<FrontierEntry> FrontierEntry::new_initial(int64_t lb, const NodeSt
   e.node_b = node_b;
   e.mode = PairModeInitialIJ{};
   e.tree = TreeKind::Initial;
-  if (node_a == node_b) {
-    if (a.second_min_py_id == kNoPyId) return std::nullopt;  // a single element
-    e.lb_id1 = a.min_py_id;
-    e.lb_id2 = a.second_min_py_id;
-    return e;
-  }
-  e.lb_id1 = std::min(a.min_py_id, b.min_py_id);
-  e.lb_id2 = std::max(a.min_py_id, b.min_py_id);
+  if (!initial_entry_ids(a, b, node_a == node_b, e.lb_id1, e.lb_id2)) return std::nullopt;
   return e;
 }
 
@@ -456,32 +510,35 @@ GroupHeapEntry BestEntry::pair() const {
 }
 
 
-void expand_frontier_best(const FrontierEntry& entry, FrontierBestParams& params) {
+namespace {
+
+// One expansion of a node-pair entry. What it makes goes to `out`:
+// out.frontier(BestEntry) for each node pair, out.pair(dist, id1, id2, e1, e2)
+// for each element pair. Written once for the public entry point and for the
+// grouping loop, which queues the results without the intermediate list.
+template <class Out>
+void expand_entry(const BestEntry& entry, const FrontierBestParams& params, Out& out) {
+  const bool dynamic = entry.flags & BestEntry::kDynamic;
   const std::vector<SpatialNode>& nodes =
-      entry.tree == TreeKind::Dynamic ? params.dynamic_tree.nodes : params.initial_nodes;
-  const SpatialNode& A = nodes[entry.node_a];
-  const SpatialNode& B = nodes[entry.node_b];
+      dynamic ? params.dynamic_tree.nodes : params.initial_nodes;
+  const size_t node_a = entry.a;
+  const size_t node_b = entry.b;
+  const SpatialNode& A = nodes[node_a];
+  const SpatialNode& B = nodes[node_b];
   const auto& done = params.done;
   const auto& py_ids = params.py_ids;
-  auto push_pair = [&params](int64_t dist, uint64_t id1, uint64_t id2, size_t e1, size_t e2) {
-    params.found.push_back(BestEntry{GroupHeapEntry{false, dist, id1, id2, e1, e2}});
-  };
-  auto lb = [&nodes](size_t x, size_t y) {
-    return calc_dist_lower_bound(nodes[x].stats, nodes[y].stats);
-  };
-  auto push_frontier = [&params](std::optional<FrontierEntry> f) {
-    if (f) params.found.push_back(BestEntry{*f});
-  };
-  const auto* group = std::get_if<PairModeGroupOther>(&entry.mode);
+  const bool group = entry.flags & BestEntry::kGroupOther;
+  const uint64_t group_id = entry.id1;
+  const size_t g = entry.group_idx;
 
   if (A.is_leaf() && B.is_leaf()) {
-    if (!group && entry.node_a == entry.node_b) {
+    if (!group && node_a == node_b) {
       const auto& L = A.element_indices;
       for (size_t i = 0; i < L.size(); ++i) {
         for (size_t j = i + 1; j < L.size(); ++j) {
           const size_t p = L[i], q = L[j];
           if (done[p] || done[q]) continue;
-          push_pair(pair_dist(params.bboxes, params.areas, p, q), py_ids[p], py_ids[q], p, q);
+          out.pair(pair_dist(params.bboxes, params.areas, p, q), py_ids[p], py_ids[q], p, q);
         }
       }
     } else if (!group) {
@@ -490,53 +547,79 @@ void expand_frontier_best(const FrontierEntry& entry, FrontierBestParams& params
           if (done[p] || done[q]) continue;
           const int64_t d = pair_dist(params.bboxes, params.areas, p, q);
           if (py_ids[p] <= py_ids[q]) {
-            push_pair(d, py_ids[p], py_ids[q], p, q);
+            out.pair(d, py_ids[p], py_ids[q], p, q);
           } else {
-            push_pair(d, py_ids[q], py_ids[p], q, p);
+            out.pair(d, py_ids[q], py_ids[p], q, p);
           }
         }
       }
     } else {
-      const size_t g = group->group_idx;
-      if (!params.dynamic_tree.contains_elem(entry.node_a, g) || done[g]) return;
+      if (!params.dynamic_tree.contains_elem(node_a, g) || done[g]) return;
       for (size_t q : B.element_indices) {
         if (q == g || done[q]) continue;
-        push_pair(pair_dist(params.bboxes, params.areas, g, q), group->group_id, py_ids[q], g, q);
+        out.pair(pair_dist(params.bboxes, params.areas, g, q), group_id, py_ids[q], g, q);
       }
     }
     return;
   }
 
+  BestEntry child;
+  child.flags = entry.flags;
+  child.group_idx = entry.group_idx;
+  // A child entry of nodes x and y, x's stats first in the bound.
+  auto emit = [&](size_t x, size_t y) {
+    const NodeStats& sx = nodes[x].stats;
+    const NodeStats& sy = nodes[y].stats;
+    if (group) {
+      child.id1 = group_id;
+      child.id2 = sy.min_py_id;
+    } else if (!initial_entry_ids(sx, sy, x == y, child.id1, child.id2)) {
+      return;
+    }
+    child.dist = calc_dist_lower_bound(sx, sy);
+    child.a = static_cast<uint32_t>(x);
+    child.b = static_cast<uint32_t>(y);
+    out.frontier(child);
+  };
+
   const bool split_is_a = !A.is_leaf() && A.element_count() >= B.element_count();
   const SpatialNode& S = split_is_a ? A : B;
-  const size_t other = split_is_a ? entry.node_b : entry.node_a;
+  const size_t other = split_is_a ? node_b : node_a;
   const size_t lc = *S.left_child;
   const size_t rc = *S.right_child;
 
   if (!group) {
-    if (entry.node_a == entry.node_b) {
-      push_frontier(FrontierEntry::new_initial(lb(lc, lc), nodes[lc].stats, nodes[lc].stats, lc, lc));
-      push_frontier(FrontierEntry::new_initial(lb(rc, rc), nodes[rc].stats, nodes[rc].stats, rc, rc));
-      push_frontier(FrontierEntry::new_initial(lb(lc, rc), nodes[lc].stats, nodes[rc].stats, lc, rc));
+    if (node_a == node_b) {
+      emit(lc, lc);
+      emit(rc, rc);
+      emit(lc, rc);
     } else {
-      for (size_t c : {lc, rc}) {
-        push_frontier(FrontierEntry::new_initial(lb(c, other), nodes[c].stats, nodes[other].stats,
-                                                 c, other));
-      }
+      emit(lc, other);
+      emit(rc, other);
     }
-    return;
-  }
-  if (split_is_a) {
-    const size_t child = params.dynamic_tree.contains_elem(lc, group->group_idx) ? lc : rc;
-    push_frontier(FrontierEntry::new_group_other(lb(child, entry.node_b), group->group_id,
-                                                 group->group_idx, B.stats, child, entry.node_b));
+  } else if (split_is_a) {
+    // Only the child holding the group is followed.
+    emit(params.dynamic_tree.contains_elem(lc, g) ? lc : rc, node_b);
   } else {
-    for (size_t c : {lc, rc}) {
-      push_frontier(FrontierEntry::new_group_other(lb(entry.node_a, c), group->group_id,
-                                                   group->group_idx, nodes[c].stats,
-                                                   entry.node_a, c));
-    }
+    emit(node_a, lc);
+    emit(node_a, rc);
   }
+}
+
+// Collects an expansion's results as entries, for the public entry point.
+struct FoundList {
+  std::vector<BestEntry>& found;
+  void frontier(const BestEntry& f) { found.push_back(f); }
+  void pair(int64_t dist, uint64_t id1, uint64_t id2, size_t e1, size_t e2) {
+    found.push_back(BestEntry{GroupHeapEntry{false, dist, id1, id2, e1, e2}});
+  }
+};
+
+}  // namespace
+
+void expand_frontier_best(const FrontierEntry& entry, FrontierBestParams& params) {
+  FoundList out{params.found};
+  expand_entry(BestEntry{entry}, params, out);
 }
 
 std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement> elements,
@@ -594,7 +677,11 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
       queue.push_frontier(BestEntry{*f});
     }
   }
-  std::vector<BestEntry> found;
+  std::vector<BestEntry> unused;
+  const FrontierBestParams params{initial_nodes, dynamic_tree, bboxes, areas, py_ids, done, unused};
+  // One per run: its pair buffer is too large to set up per expansion.
+  auto expansion_store = std::make_unique<Expansion>();
+  Expansion& expansion = *expansion_store;
   // Once one element is left nothing can merge any more: what would still
   // come out of the queues is stale.
   size_t live = n;
@@ -605,11 +692,22 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
     GroupHeapEntry best;
     if (!queue.empty()) {
       if (!queue.top().is_run()) {
-        FrontierBestParams params{initial_nodes, dynamic_tree, bboxes, areas, py_ids, done, found};
-        expand_frontier_best(queue.top_frontier().frontier(), params);
+        const BestEntry top = queue.top_frontier();
+        // A merged group pairs with nothing any more, whatever lies below its
+        // entry: drop the entry instead of walking it down to the leaves.
+        if ((top.flags & BestEntry::kGroupOther) && done[top.group_idx]) {
+          queue.pop_top();
+          continue;
+        }
+        expansion.n_frontiers = 0;
+        expansion.n_pairs = 0;
+        expand_entry(top, params, expansion);
         // One expansion makes either frontier entries or the pairs of two leaves.
-        queue.expanded(found);
-        found.clear();
+        if (expansion.n_pairs > 0) {
+          queue.expanded_pairs(expansion.pairs, expansion.n_pairs);
+        } else {
+          queue.expanded_frontiers(expansion.frontiers, expansion.n_frontiers);
+        }
         continue;
       }
       const PairRec p = queue.pop_pair();

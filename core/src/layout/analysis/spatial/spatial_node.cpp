@@ -35,9 +35,9 @@ NodeStats NodeStats::from_bbox_and_id(const Box4& bbox, uint64_t id) {
 NodeStats NodeStats::merge(const NodeStats& a, const NodeStats& b) {
   NodeStats s;
   s.bbox = bbox_union(a.bbox, b.bbox);
-  s.min_w = std::fmin(a.min_w, b.min_w);
-  s.min_h = std::fmin(a.min_h, b.min_h);
-  s.max_area = std::fmax(a.max_area, b.max_area);
+  s.min_w = float_min(a.min_w, b.min_w);
+  s.min_h = float_min(a.min_h, b.min_h);
+  s.max_area = float_max(a.max_area, b.max_area);
   uint64_t ids[4] = {a.min_py_id, a.second_min_py_id, b.min_py_id, b.second_min_py_id};
   std::sort(ids, ids + 4);
   s.min_py_id = ids[0];
