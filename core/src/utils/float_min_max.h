@@ -29,16 +29,15 @@ inline bool is_signalling(double x) {
 
 }  // namespace float_min_max_detail
 
+// The ordered case compiles to one minsd/maxsd, no data-dependent branch.
 inline double float_min(double a, double b) {
-  if (a < b) return a;
-  if (a >= b) return b;
-  return float_min_max_detail::unordered(a, b);
+  if (std::isunordered(a, b)) [[unlikely]] return float_min_max_detail::unordered(a, b);
+  return a < b ? a : b;
 }
 
 inline double float_max(double a, double b) {
-  if (a > b) return a;
-  if (a <= b) return b;
-  return float_min_max_detail::unordered(a, b);
+  if (std::isunordered(a, b)) [[unlikely]] return float_min_max_detail::unordered(a, b);
+  return a > b ? a : b;
 }
 
 }  // namespace vostrel

@@ -62,10 +62,13 @@ void sift_down(std::vector<Entry>& heap, size_t i, Later later) {
 void sift_up(std::vector<BestEntry>& heap, size_t i) { sift_up(heap, i, BestEntryLater{}); }
 void sift_down(std::vector<BestEntry>& heap, size_t i) { sift_down(heap, i, BestEntryLater{}); }
 
-void make_heap(std::vector<BestEntry>& heap) {
+template <class Entry, class Later>
+void make_heap(std::vector<Entry>& heap, Later later) {
   if (heap.size() < 2) return;
-  for (size_t i = (heap.size() - 2) / kArity + 1; i-- > 0;) sift_down(heap, i);
+  for (size_t i = (heap.size() - 2) / kArity + 1; i-- > 0;) sift_down(heap, i, later);
 }
+
+void make_heap(std::vector<BestEntry>& heap) { make_heap(heap, BestEntryLater{}); }
 
 // The queue of refused pairs. Pages whose boxes block one another (a form
 // drawn many times at one place) give every pair the same distance, so n^2 pair entries pass through the
@@ -276,7 +279,8 @@ struct Expansion {
 
 class RunQueue {
  public:
-  explicit RunQueue(const std::vector<uint8_t>& done) : done_(done) {}
+  RunQueue(const std::vector<uint8_t>& done, size_t max_elements)
+      : done_(done), group_refs_(max_elements, 0) {}
 
   bool empty() const { return heap_.empty(); }
   const QueueItem& top() const { return heap_.front(); }
@@ -285,6 +289,14 @@ class RunQueue {
   void push_frontier(const BestEntry& f) {
     push(item_of(f));
     ++pushed_;
+  }
+
+  // Element e was merged: the entries of its group are dead from now on.
+  // Once they are many and a quarter of the queue, one sweep drops them all
+  // instead of each coming to the top to be dropped there.
+  void note_merged(size_t e) {
+    dead_ += group_refs_[e];
+    if (dead_ >= kMinSweep && dead_ * 4 >= heap_.size()) sweep();
   }
 
   // The top frontier entry, left in place until expanded() replaces it.
@@ -314,11 +326,13 @@ class RunQueue {
     for (size_t i = 1; i < n; ++i) {
       if (QueueItemLater{}(items[first], items[i])) first = i;
     }
+    forget(heap_.front());
     heap_.front() = items[first];
     sift_down(heap_, 0, QueueItemLater{});
     for (size_t i = 0; i < n; ++i) {
       if (i != first) push(items[i]);
     }
+    remember(items[first]);
     pushed_ += n;
   }
 
@@ -329,6 +343,7 @@ class RunQueue {
       pop_top();
       return;
     }
+    forget(heap_.front());
     heap_.front() = run_of(pairs, n);
     sift_down(heap_, 0, QueueItemLater{});
     pushed_ += n;
@@ -375,8 +390,34 @@ class RunQueue {
   }
 
   void push(const QueueItem& q) {
+    remember(q);
     heap_.push_back(q);
     sift_up(heap_, heap_.size() - 1, QueueItemLater{});
+  }
+
+  static bool is_group_entry(const QueueItem& q) {
+    return !q.is_run() && (q.flags & BestEntry::kGroupOther);
+  }
+  void remember(const QueueItem& q) {
+    if (!is_group_entry(q)) return;
+    ++group_refs_[q.group_idx];
+    if (done_[q.group_idx]) ++dead_;
+  }
+  void forget(const QueueItem& q) {
+    if (!is_group_entry(q)) return;
+    --group_refs_[q.group_idx];
+    if (done_[q.group_idx]) --dead_;
+  }
+
+  void sweep() {
+    auto dead = [this](const QueueItem& q) {
+      if (!is_group_entry(q) || !done_[q.group_idx]) return false;
+      --group_refs_[q.group_idx];
+      return true;
+    };
+    heap_.erase(std::remove_if(heap_.begin(), heap_.end(), dead), heap_.end());
+    make_heap(heap_, QueueItemLater{});
+    dead_ = 0;
   }
 
  public:
@@ -385,6 +426,7 @@ class RunQueue {
   // belongs near the bottom, so this spares the comparisons with it on the
   // way down.
   void pop_top() {
+    forget(heap_.front());
     const QueueItemLater later;
     const size_t n = heap_.size() - 1;  // entries once the top is gone
     size_t hole = 0;
@@ -407,8 +449,12 @@ class RunQueue {
     }
   }
 
+  static constexpr size_t kMinSweep = 1024;
+
   const std::vector<uint8_t>& done_;
   std::vector<QueueItem> heap_;
+  std::vector<uint32_t> group_refs_;  // queued entries of each group
+  size_t dead_ = 0;                   // queued entries of merged groups
   RunPool pool_;
   size_t pushed_ = 0;
 };
@@ -668,7 +714,7 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
   done.assign(n, 0);
   // Refused pairs sort after every other entry, so they wait in a queue of
   // their own until the first one runs dry.
-  RunQueue queue(done);
+  RunQueue queue(done, n + reserve_extra);
   BestQueue refused(done, n + reserve_extra);
   {
     const NodeStats& rs = initial_nodes[root_idx].stats;
@@ -737,6 +783,8 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
     --live;
     refused.note_done(e1);
     refused.note_done(e2);
+    queue.note_merged(e1);
+    queue.note_merged(e2);
     if (!slots[e1]) throw std::logic_error("missing elem1");
     TextGroupElement left = std::move(*slots[e1]);
     slots[e1].reset();
