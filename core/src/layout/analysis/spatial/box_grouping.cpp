@@ -236,14 +236,8 @@ struct QueueItem {
 };
 
 // Smallest key first; at equal keys a frontier entry before a run (a pair):
-// the run bit is the lowest bit of `ids`. The distance with its sign bit
-// flipped orders as an unsigned number, so one 128-bit comparison decides
-// without a branch.
+// the run bit is the lowest bit of `ids`, so two comparisons decide.
 struct QueueItemLater {
-  static unsigned __int128 key(const QueueItem& x) {
-    const uint64_t d = static_cast<uint64_t>(x.dist) ^ (uint64_t{1} << 63);
-    return (static_cast<unsigned __int128>(d) << 64) | x.ids;
-  }
   bool operator()(const QueueItem& x, const QueueItem& y) const {
     if (x.dist != y.dist) return x.dist > y.dist;
     return x.ids > y.ids;
