@@ -775,6 +775,10 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
     done[e1] = 1;
     done[e2] = 1;
     --live;
+    // Merged elements leave the plane: the blocking test skips them anyway,
+    // and groups merged long ago would still be visited there.
+    plane.remove_by_id(e1);
+    plane.remove_by_id(e2);
     refused.note_done(e1);
     refused.note_done(e2);
     queue.note_merged(e1);
