@@ -92,7 +92,8 @@ Status for_each_selected_page(const PDFDocument& doc, const ExtractOptions& opti
 // texts and nothing of the page outlives its job. The bytes are exactly what
 // the converter writes for this page laid out in full.
 // The arena and analysis store come from PageScratchCache and go back to it
-// emptied; the fonts belong to this call's document and end with it.
+// emptied. The fonts belong to this call's document, are shared by all its
+// workers (each is built once per call) and end with the call.
 struct WorkerScratch {
   WorkerScratch() = default;
   WorkerScratch(const WorkerScratch&) = delete;
@@ -102,7 +103,6 @@ struct WorkerScratch {
   std::unique_ptr<PageScratchCache::Scratch> store = PageScratchCache::take();
   PageArena& arena = store->arena;
   LayoutArena& layout = store->layout;
-  PDFPageInterpreterBase::SharedFonts fonts;
   bool valid_utf8 = true;  // every text this worker wrote so far
 };
 
@@ -115,7 +115,8 @@ constexpr size_t kFirstPageItems = 4096;
 
 Result<std::string> page_text(const PDFPage& page, size_t position, const LAParams& laparams,
                               bool caching, bool debug_xobj, WorkerScratch& scratch,
-                              ItemsSeen& items_seen, const PDFDocument& doc) {
+                              PDFPageInterpreterBase::SharedFonts& fonts, ItemsSeen& items_seen,
+                              const PDFDocument& doc) {
   PageArena& arena = scratch.arena;
   arena.reset();
   if (const size_t seen = items_seen.load(std::memory_order_relaxed); arena.item_hint() < seen)
@@ -126,8 +127,8 @@ Result<std::string> page_text(const PDFPage& page, size_t position, const LAPara
   {
     PDFPageInterpreter<PDFPageAggregator> interpreter(rsrcmgr, aggregator);
     interpreter.set_debug_xobj(debug_xobj);
-    // Fonts are built once per worker only where the caller allows caching.
-    if (caching) interpreter.share_fonts(&scratch.fonts);
+    // Fonts are built once per call only where the caller allows caching.
+    if (caching) interpreter.share_fonts(&fonts);
     interpreter.process_page(page, &doc);
   }
   // The interpreter always opens and closes the page (see process_page).
@@ -171,6 +172,7 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
   // One arena and analysis store per worker, made on its first page and
   // reused for each next one.
   std::vector<std::unique_ptr<WorkerScratch>> scratch(pool->size());
+  PDFPageInterpreterBase::SharedFonts fonts;
   ItemsSeen items_seen{0};
   std::vector<Result<std::string>> texts =
       pool->map<std::string>(selected.size(), [&](size_t i, size_t slot) {
@@ -182,7 +184,7 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
         }
         const auto& [position, page] = selected[i];
         return page_text(page, position, laparams, options.caching, debug_xobj, *scratch[slot],
-                         items_seen, doc);
+                         fonts, items_seen, doc);
       });
   pool.reset();
   VOSTREL_CHECK(doc.check_source());
@@ -190,6 +192,7 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
   const bool valid = std::all_of(scratch.begin(), scratch.end(),
                                  [](const auto& s) { return !s || s->valid_utf8; });
   scratch.clear();
+  fonts.fonts.clear();
 
   // `selected` is in walk order, so the results already are in page order.
   size_t total = 0;
