@@ -124,6 +124,8 @@ Result<std::string> page_text(const PDFPage& page, size_t position, const LAPara
   PDFResourceManager rsrcmgr = PDFResourceManager::with_caching(caching);
   PDFPageAggregator aggregator(laparams, page_number_for(position), arena);
   aggregator.keep_arena_pages();
+  // The text is written from characters and figures alone.
+  aggregator.analyzer.collect_text_only();
   {
     PDFPageInterpreter<PDFPageAggregator> interpreter(rsrcmgr, aggregator);
     interpreter.set_debug_xobj(debug_xobj);

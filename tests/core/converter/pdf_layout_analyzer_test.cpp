@@ -445,6 +445,93 @@ TEST_F(AnalyzerTest, ImageAttributesAndColourSpaceNames) {
   }
 }
 
+// The characters and figures of a list in drawing order ("a F[b] c");
+// `others` counts every other item, at any depth.
+std::string text_shape(const ArenaItemList& items, const PageArena& arena, std::size_t& others) {
+  std::string out;
+  for (const ArenaItem& item : items) {
+    if (const auto* c = item.get_if<ArenaChar>()) {
+      out += std::string(arena.resolve(c->text)) + " ";
+    } else if (const auto* f = item.get_if<ArenaFigure>()) {
+      out += std::string(arena.resolve(f->name)) + "[" + text_shape(f->items, arena, others) + "] ";
+    } else {
+      ++others;
+    }
+  }
+  return out;
+}
+
+// Collecting for the text road builds no paths or images but spends the same
+// budget, so the same characters and figures survive, in the same places,
+// whether the budget runs out or not.
+TEST(AnalyzerTextOnlyTest, SameCharactersAndFiguresWithoutPathsOrImages) {
+  constexpr std::size_t kMax = PDFLayoutAnalyzer::kMaxItemsPerPage;
+  const CharStyle cs{kBlack, kBlack, "DeviceGray", "DeviceGray"};
+  auto ch = [](const char* t) {
+    return PlacedChar{ArenaBox{0, 0, 5, 10}, t, "F1", 10, true, 5, ArenaMatrix{1, 0, 0, 1, 0, 0}};
+  };
+  PDFDict image_attrs;
+  image_attrs.emplace("W", PDFObject::make_int(2));
+  const std::vector<PathOp> line{m(0, 0), l(1, 1)};
+  // Three subpaths, one of them a lone move that makes no item.
+  const std::vector<PathOp> multi{m(0, 0), l(1, 0), m(5, 5), m(2, 2), l(3, 3), h(), m(7, 7), l(8, 8)};
+  auto draw = [&](PDFLayoutAnalyzer& an, std::size_t filler) {
+    an.begin_page(Rect{0, 0, 100, 100}, Matrix::identity());
+    an.add_char(ch("a"), cs);
+    an.paint_path(style(), true, false, false, multi);
+    an.begin_figure("Im0", Rect{0, 0, 1, 1}, Matrix::identity());
+    an.render_image("Im0", image_stream(image_attrs));
+    an.end_figure("Im0");
+    for (std::size_t i = 0; i < filler; ++i) an.paint_path(style(), true, false, false, line);
+    an.begin_figure("Form", Rect{0, 0, 1, 1}, Matrix::identity());
+    an.add_char(ch("b"), cs);
+    an.paint_path(style(), false, true, false, std::vector{m(0, 0), l(1, 0), l(1, 1), l(0, 1), h()});
+    an.add_char(ch("c"), cs);
+    an.end_figure("Form");
+    an.add_char(ch("d"), cs);
+    const std::size_t count = an.item_count();
+    auto page = an.end_page_arena();
+    EXPECT_TRUE(page.has_value());
+    return std::make_pair(count, std::move(page->items));
+  };
+  struct Case {
+    const char* what;
+    std::size_t filler;
+    std::string shape;
+  };
+  const std::vector<Case> cases{
+      {"room for all", 0, "a Im0[] Form[b c ] d "},
+      {"the figure's last character is over", kMax - 9, "a Im0[] Form[b ] "},
+      {"the figure takes the last slot", kMax - 7, "a Im0[] Form[] "},
+      {"the figure opens too late", kMax - 6, "a Im0[] "},
+  };
+  for (const Case& c : cases) {
+    PageArena full_arena, text_arena;
+    PDFLayoutAnalyzer full(std::nullopt, 1, full_arena.context());
+    PDFLayoutAnalyzer text(std::nullopt, 1, text_arena.context());
+    text.collect_text_only();
+    auto [full_count, full_items] = draw(full, c.filler);
+    auto [text_count, text_items] = draw(text, c.filler);
+    EXPECT_EQ(text_count, full_count) << c.what;
+    std::size_t full_others = 0, text_others = 0;
+    EXPECT_EQ(text_shape(full_items, full_arena, full_others), c.shape) << c.what;
+    EXPECT_EQ(text_shape(text_items, text_arena, text_others), c.shape) << c.what;
+    EXPECT_GT(full_others, 0u) << c.what;
+    EXPECT_EQ(text_others, 0u) << c.what;
+  }
+
+  // With an image writer the image is still built and exported.
+  auto sink = std::make_shared<RecordingSink>();
+  PageArena arena;
+  PDFLayoutAnalyzer an(std::nullopt, 1, arena.context(), sink);
+  an.collect_text_only();
+  auto [count, items] = draw(an, 0);
+  EXPECT_EQ(sink->calls.size(), 1u);
+  std::size_t others = 0;
+  EXPECT_EQ(text_shape(items, arena, others), "a Im0[] Form[b c ] d ");
+  EXPECT_EQ(others, 1u);
+}
+
 TEST(PathOpsTest, SegmentsConvertInOrder) {
   std::vector<PathSegment> segs{PathSegment::move_to(10, 10), PathSegment::line_to(20, 10),
                                 PathSegment::curve_to(1, 2, 3, 4, 5, 6),

@@ -116,13 +116,22 @@ void PDFLayoutAnalyzer::paint_path(const PathStyle& style, bool stroke, bool fil
   std::size_t moves = 0;
   for (const PathOp& op : ops) moves += op.op == 'm';
   if (moves == 1) {
-    paint_subpath(style, stroke, fill, evenodd, ops);
+    if (text_only_) {
+      count_unbuilt_item();
+    } else {
+      paint_subpath(style, stroke, fill, evenodd, ops);
+    }
     return;
   }
   shape_.clear();
   for (const PathOp& op : ops) shape_.push_back(op.op);
+  // Each subpath becomes one item.
   for (auto [begin, end] : split_subpaths(shape_)) {
-    paint_subpath(style, stroke, fill, evenodd, ops.subspan(begin, end - begin));
+    if (text_only_) {
+      count_unbuilt_item();
+    } else {
+      paint_subpath(style, stroke, fill, evenodd, ops.subspan(begin, end - begin));
+    }
   }
 }
 
@@ -271,6 +280,10 @@ double PDFLayoutAnalyzer::add_char_keyed(const PlacedChar& ch, StringKey text,
 void PDFLayoutAnalyzer::render_image(std::string_view name, const PDFStream& stream, const ImageColorSpace* cs) {
   // Images are recorded only inside the figure the interpreter opens for them.
   if (stack_.empty()) return;
+  if (text_only_ && !image_writer_) {
+    count_unbuilt_item();
+    return;
+  }
   ArenaImage image;
   image.bbox = cur_item_ ? cur_item_->bbox : ArenaBox{0, 0, 0, 0};
   image.srcsize = {int_attr(stream, {"Width", "W"}), int_attr(stream, {"Height", "H"})};

@@ -93,6 +93,12 @@ class PDFLayoutAnalyzer {
   PDFLayoutAnalyzer(std::optional<LAParams> laparams, int32_t pageno, ArenaContext arena,
                     std::shared_ptr<ImageExportSink> image_writer = nullptr);
 
+  // Keeps only what the text road reads: characters and the figures that
+  // hold them. Paths, and images when no image writer is attached, still take
+  // their slots in the page's budget without being built, so the characters
+  // kept are exactly those a full collection keeps.
+  void collect_text_only() { text_only_ = true; }
+
   void set_ctm(const Matrix& ctm) { ctm_ = ctm; }
   void begin_page(const Rect& mediabox, const Matrix& ctm);
   // The finished page, or none when no page is open. Throws
@@ -156,6 +162,10 @@ class PDFLayoutAnalyzer {
   void add_item(T&& item) {
     if (cur_item_ && take_item_slot()) cur_item_->items.emplace_back(std::forward<T>(item));
   }
+  // What add_item spends of the budget, for an item left unbuilt.
+  void count_unbuilt_item() {
+    if (cur_item_) take_item_slot();
+  }
 
   // The last text and colour interned for a character field. Characters in a
   // run share font, colours and colour spaces, so most lookups stop here.
@@ -185,6 +195,7 @@ class PDFLayoutAnalyzer {
   ArenaContext arena_;
   std::vector<MarkedContentState> marked_content_stack_;
   std::size_t item_count_ = 0;  // items collected on the open page
+  bool text_only_ = false;      // see collect_text_only()
 
   // Reused between calls so that painting a path allocates only what it keeps.
   std::string shape_;
