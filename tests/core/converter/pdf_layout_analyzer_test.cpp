@@ -445,15 +445,19 @@ TEST_F(AnalyzerTest, ImageAttributesAndColourSpaceNames) {
   }
 }
 
-// The characters and figures of a list in drawing order ("a F[b] c");
+// The figures of a list with the characters inside them, in drawing order
+// ("F[b G[c] ] "); the characters outside figures go to `top` ("a d "), and
 // `others` counts every other item, at any depth.
-std::string text_shape(const ArenaItemList& items, const PageArena& arena, std::size_t& others) {
+std::string figure_shape(const ArenaItemList& items, const PageArena& arena, std::string& top,
+                         std::size_t& others) {
   std::string out;
   for (const ArenaItem& item : items) {
     if (const auto* c = item.get_if<ArenaChar>()) {
-      out += std::string(arena.resolve(c->text)) + " ";
+      top += std::string(arena.resolve(c->text)) + " ";
     } else if (const auto* f = item.get_if<ArenaFigure>()) {
-      out += std::string(arena.resolve(f->name)) + "[" + text_shape(f->items, arena, others) + "] ";
+      std::string inner;
+      const std::string nested = figure_shape(f->items, arena, inner, others);
+      out += std::string(arena.resolve(f->name)) + "[" + inner + nested + "] ";
     } else {
       ++others;
     }
@@ -463,7 +467,8 @@ std::string text_shape(const ArenaItemList& items, const PageArena& arena, std::
 
 // Collecting for the text road builds no paths or images but spends the same
 // budget, so the same characters and figures survive, in the same places,
-// whether the budget runs out or not.
+// whether the budget runs out or not. The characters outside figures go to
+// the analysis store, in drawing order.
 TEST(AnalyzerTextOnlyTest, SameCharactersAndFiguresWithoutPathsOrImages) {
   constexpr std::size_t kMax = PDFLayoutAnalyzer::kMaxItemsPerPage;
   const CharStyle cs{kBlack, kBlack, "DeviceGray", "DeviceGray"};
@@ -494,41 +499,57 @@ TEST(AnalyzerTextOnlyTest, SameCharactersAndFiguresWithoutPathsOrImages) {
     EXPECT_TRUE(page.has_value());
     return std::make_pair(count, std::move(page->items));
   };
+  auto chars_of = [](const LayoutArena& layout) {
+    std::string out;
+    for (std::size_t i = 0; i < layout.char_count(); ++i) out += std::string(layout.char_text(i)) + " ";
+    return out;
+  };
   struct Case {
     const char* what;
     std::size_t filler;
-    std::string shape;
+    std::string top;
+    std::string figures;
   };
   const std::vector<Case> cases{
-      {"room for all", 0, "a Im0[] Form[b c ] d "},
-      {"the figure's last character is over", kMax - 9, "a Im0[] Form[b ] "},
-      {"the figure takes the last slot", kMax - 7, "a Im0[] Form[] "},
-      {"the figure opens too late", kMax - 6, "a Im0[] "},
+      {"room for all", 0, "a d ", "Im0[] Form[b c ] "},
+      {"the figure's last character is over", kMax - 9, "a ", "Im0[] Form[b ] "},
+      {"the figure takes the last slot", kMax - 7, "a ", "Im0[] Form[] "},
+      {"the figure opens too late", kMax - 6, "a ", "Im0[] "},
   };
   for (const Case& c : cases) {
     PageArena full_arena, text_arena;
+    LayoutArena chars;
     PDFLayoutAnalyzer full(std::nullopt, 1, full_arena.context());
     PDFLayoutAnalyzer text(std::nullopt, 1, text_arena.context());
-    text.collect_text_only();
+    text.collect_text_only(chars);
     auto [full_count, full_items] = draw(full, c.filler);
     auto [text_count, text_items] = draw(text, c.filler);
     EXPECT_EQ(text_count, full_count) << c.what;
+    std::string full_top, text_top;
     std::size_t full_others = 0, text_others = 0;
-    EXPECT_EQ(text_shape(full_items, full_arena, full_others), c.shape) << c.what;
-    EXPECT_EQ(text_shape(text_items, text_arena, text_others), c.shape) << c.what;
+    EXPECT_EQ(figure_shape(full_items, full_arena, full_top, full_others), c.figures) << c.what;
+    EXPECT_EQ(full_top, c.top) << c.what;
+    EXPECT_EQ(figure_shape(text_items, text_arena, text_top, text_others), c.figures) << c.what;
+    EXPECT_EQ(text_top, "") << c.what;
+    EXPECT_EQ(chars_of(chars), c.top) << c.what;
     EXPECT_GT(full_others, 0u) << c.what;
     EXPECT_EQ(text_others, 0u) << c.what;
   }
 
-  // With an image writer the image is still built and exported.
+  // A new page empties the store; with an image writer the image is still
+  // built and exported.
   auto sink = std::make_shared<RecordingSink>();
   PageArena arena;
+  LayoutArena chars;
   PDFLayoutAnalyzer an(std::nullopt, 1, arena.context(), sink);
-  an.collect_text_only();
+  an.collect_text_only(chars);
+  draw(an, 0);
   auto [count, items] = draw(an, 0);
-  EXPECT_EQ(sink->calls.size(), 1u);
+  EXPECT_EQ(chars_of(chars), "a d ");
+  EXPECT_EQ(sink->calls.size(), 2u);
+  std::string top;
   std::size_t others = 0;
-  EXPECT_EQ(text_shape(items, arena, others), "a Im0[] Form[b c ] d ");
+  EXPECT_EQ(figure_shape(items, arena, top, others), "Im0[] Form[b c ] ");
   EXPECT_EQ(others, 1u);
 }
 

@@ -57,6 +57,7 @@ void PDFLayoutAnalyzer::begin_page(const Rect& mediabox, const Matrix& ctm) {
   double h = std::fabs(r.y0 - r.y1);
   marked_content_stack_.clear();
   item_count_ = 0;
+  if (text_chars_) text_chars_->clear();
   cur_item_.emplace(ArenaBox{0, 0, w, h}, arena_.arena().take_page_items());
   // A little over the hint: pages a few items longer than the last one
   // should not double the list.
@@ -116,7 +117,7 @@ void PDFLayoutAnalyzer::paint_path(const PathStyle& style, bool stroke, bool fil
   std::size_t moves = 0;
   for (const PathOp& op : ops) moves += op.op == 'm';
   if (moves == 1) {
-    if (text_only_) {
+    if (text_chars_) {
       count_unbuilt_item();
     } else {
       paint_subpath(style, stroke, fill, evenodd, ops);
@@ -127,7 +128,7 @@ void PDFLayoutAnalyzer::paint_path(const PathStyle& style, bool stroke, bool fil
   for (const PathOp& op : ops) shape_.push_back(op.op);
   // Each subpath becomes one item.
   for (auto [begin, end] : split_subpaths(shape_)) {
-    if (text_only_) {
+    if (text_chars_) {
       count_unbuilt_item();
     } else {
       paint_subpath(style, stroke, fill, evenodd, ops.subspan(begin, end - begin));
@@ -260,6 +261,10 @@ CharKeys PDFLayoutAnalyzer::char_keys(std::string_view fontname, const CharStyle
 double PDFLayoutAnalyzer::add_char_keyed(const PlacedChar& ch, StringKey text,
                                          const CharKeys& keys) {
   if (!cur_item_ || !take_item_slot()) return ch.adv;
+  if (text_chars_ && stack_.empty()) {
+    text_chars_->push_text_char(LTComponent::from_box(ch.bbox), arena_.resolve(text));
+    return ch.adv;
+  }
   ArenaChar& c = std::get<ArenaChar>(cur_item_->items.emplace_back(ArenaChar{}).value);
   c.bbox = ch.bbox;
   c.text = text;
@@ -280,7 +285,7 @@ double PDFLayoutAnalyzer::add_char_keyed(const PlacedChar& ch, StringKey text,
 void PDFLayoutAnalyzer::render_image(std::string_view name, const PDFStream& stream, const ImageColorSpace* cs) {
   // Images are recorded only inside the figure the interpreter opens for them.
   if (stack_.empty()) return;
-  if (text_only_ && !image_writer_) {
+  if (text_chars_ && !image_writer_) {
     count_unbuilt_item();
     return;
   }

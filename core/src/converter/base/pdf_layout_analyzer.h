@@ -21,6 +21,7 @@
 #include "converter/base/image_export_sink.h"
 #include "converter/base/path_op.h"
 #include "interp/device/pdf_stack_value.h"
+#include "layout/analysis/layout_arena.h"
 #include "layout/params/la_params.h"
 #include "model/image_color_space.h"
 #include "model/pdf_object.h"
@@ -96,8 +97,11 @@ class PDFLayoutAnalyzer {
   // Keeps only what the text road reads: characters and the figures that
   // hold them. Paths, and images when no image writer is attached, still take
   // their slots in the page's budget without being built, so the characters
-  // kept are exactly those a full collection keeps.
-  void collect_text_only() { text_only_ = true; }
+  // kept are exactly those a full collection keeps. Characters outside
+  // figures go straight into `chars` as boxes and texts (emptied when a page
+  // begins; the texts live in this analyzer's arena until its next reset),
+  // in drawing order; the page's list keeps the figures.
+  void collect_text_only(LayoutArena& chars) { text_chars_ = &chars; }
 
   void set_ctm(const Matrix& ctm) { ctm_ = ctm; }
   void begin_page(const Rect& mediabox, const Matrix& ctm);
@@ -195,7 +199,7 @@ class PDFLayoutAnalyzer {
   ArenaContext arena_;
   std::vector<MarkedContentState> marked_content_stack_;
   std::size_t item_count_ = 0;  // items collected on the open page
-  bool text_only_ = false;      // see collect_text_only()
+  LayoutArena* text_chars_ = nullptr;  // set by collect_text_only()
 
   // Reused between calls so that painting a path allocates only what it keeps.
   std::string shape_;

@@ -127,7 +127,11 @@ void write_arena_page_text(const ArenaPage& page, const ArenaLookup& arena,
       layout.push_text_char(LTComponent::from_box(c->bbox), arena.resolve(c->text));
     }
   }
+  write_text_only_page_text(page, arena, laparams, layout, out);
+}
 
+void write_text_only_page_text(const ArenaPage& page, const ArenaLookup& arena,
+                               const LAParams& laparams, LayoutArena& layout, std::string& out) {
   std::vector<LineId> empty_lines;
   if (layout.char_count() > 0) {
     const std::vector<LineId> line_ids = grouping::group_objects_arena(laparams, layout);
