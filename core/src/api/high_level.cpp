@@ -112,6 +112,8 @@ struct WorkerScratch {
 using CharsSeen = std::atomic<size_t>;
 // Room for a worker's first page: about a page of dense text.
 constexpr size_t kFirstPageChars = 4096;
+// The most room a page is given ahead from what earlier pages had.
+constexpr size_t kMaxCharsHint = size_t{1} << 15;
 
 Result<std::string> page_text(const PDFPage& page, size_t position, const LAParams& laparams,
                               bool caching, bool debug_xobj, WorkerScratch& scratch,
@@ -119,7 +121,7 @@ Result<std::string> page_text(const PDFPage& page, size_t position, const LAPara
                               const PDFDocument& doc) {
   PageArena& arena = scratch.arena;
   arena.reset();
-  scratch.layout.reserve_text_chars(chars_seen.load(std::memory_order_relaxed));
+  scratch.layout.reserve_text_chars(std::min(chars_seen.load(std::memory_order_relaxed), kMaxCharsHint));
   PDFResourceManager rsrcmgr = PDFResourceManager::with_caching(caching);
   PDFPageAggregator aggregator(laparams, page_number_for(position), arena);
   aggregator.keep_arena_pages();

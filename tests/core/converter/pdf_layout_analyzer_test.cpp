@@ -11,6 +11,7 @@
 
 #include "arena/page_arena.h"
 #include "converter/base/pdf_layout_analyzer.h"
+#include "converter/text/arena_text_writer.h"
 
 namespace vostrel {
 namespace {
@@ -551,6 +552,69 @@ TEST(AnalyzerTextOnlyTest, SameCharactersAndFiguresWithoutPathsOrImages) {
   std::size_t others = 0;
   EXPECT_EQ(figure_shape(items, arena, top, others), "Im0[] Form[b c ] ");
   EXPECT_EQ(others, 1u);
+}
+
+// Odd orders of device calls (pages begun inside figures, figures without
+// a page) give the text road the same page text as a full collection.
+TEST(AnalyzerTextOnlyTest, UnbalancedCallsGiveTheSameText) {
+  // P begin page, E end page, F begin figure, f end figure, L a path,
+  // a letter a character.
+  const std::vector<std::string> scripts{
+      "P a L F b f c E",        "P a F b P c f d E",   "F a P b f c E",
+      "P F a P b E",            "P F a f F b P c f f d E", "L F a f P b E",
+      "P a F b F c f f E P d E", "P F P a f b E",           "P a f E E",
+      "F F P a f b f c E",       "P a F b P c E f d E",     "P F a P F b P c f f f d E",
+  };
+  const CharStyle cs{kBlack, kBlack, "DeviceGray", "DeviceGray"};
+  const std::vector<PathOp> line{m(0, 0), l(1, 1)};
+  LAParams laparams;
+  for (const std::string& script : scripts) {
+    std::vector<std::optional<std::string>> texts[2];
+    for (int text_only = 0; text_only < 2; ++text_only) {
+      PageArena arena;
+      LayoutArena chars;
+      PDFLayoutAnalyzer an(std::nullopt, 1, arena.context());
+      if (text_only) an.collect_text_only(chars);
+      double x = 0;
+      for (char op : script) {
+        if (op == 'P') {
+          an.begin_page(Rect{0, 0, 100, 100}, Matrix::identity());
+        } else if (op == 'E') {
+          std::optional<ArenaPage> page;
+          try {
+            page = an.end_page_arena();
+          } catch (const std::runtime_error&) {
+            texts[text_only].push_back("<open figure>");
+            continue;
+          }
+          if (!page) {
+            texts[text_only].push_back(std::nullopt);
+            continue;
+          }
+          std::string out;
+          if (text_only) {
+            write_text_only_page_text(*page, arena, laparams, chars, out);
+          } else {
+            write_arena_page_text(*page, arena, laparams, out);
+          }
+          texts[text_only].push_back(out);
+        } else if (op == 'F') {
+          an.begin_figure("Fm", Rect{0, 0, 1, 1}, Matrix::identity());
+        } else if (op == 'f') {
+          an.end_figure("Fm");
+        } else if (op == 'L') {
+          an.paint_path(style(), true, false, false, line);
+        } else if (op != ' ') {
+          const std::string t(1, op);
+          x += 10;
+          an.add_char(PlacedChar{ArenaBox{x, 0, x + 5, 10}, t, "F1", 10, true, 5,
+                                 ArenaMatrix{1, 0, 0, 1, x, 0}},
+                      cs);
+        }
+      }
+    }
+    EXPECT_EQ(texts[1], texts[0]) << script;
+  }
 }
 
 TEST(PathOpsTest, SegmentsConvertInOrder) {

@@ -1,5 +1,7 @@
 #include "converter/base/pdf_layout_analyzer.h"
 
+#include <algorithm>
+
 #include <bit>
 #include <cmath>
 #include <stdexcept>
@@ -57,8 +59,17 @@ void PDFLayoutAnalyzer::begin_page(const Rect& mediabox, const Matrix& ctm) {
   double h = std::fabs(r.y0 - r.y1);
   marked_content_stack_.clear();
   item_count_ = 0;
-  if (text_chars_) text_chars_->clear();
+  if (text_chars_) {
+    // The characters of an earlier page still open under a figure stay
+    // with it; those of a page being replaced go with it.
+    for (std::size_t i = 0; i < stack_.size(); ++i) {
+      if (stack_page_level_[i]) spill_text_chars(stack_[i]);
+    }
+    text_chars_->clear();
+  }
+  std::fill(stack_page_level_.begin(), stack_page_level_.end(), false);
   cur_item_.emplace(ArenaBox{0, 0, w, h}, arena_.arena().take_page_items());
+  page_level_ = true;
   // A little over the hint: pages a few items longer than the last one
   // should not double the list.
   const std::size_t hint = arena_.arena().item_hint();
@@ -70,10 +81,25 @@ std::optional<ArenaPage> PDFLayoutAnalyzer::end_page_arena() {
   if (!cur_item_) return std::nullopt;
   ArenaContainer page = std::move(*cur_item_);
   cur_item_.reset();
+  // A container other than the page's own (after unbalanced figures) holds
+  // its characters itself, as a full collection would.
+  if (text_chars_ && !page_level_) text_chars_->clear();
+  page_level_ = false;
   arena_.arena().note_item_count(page.items.size());
   ArenaPage out{pageno_, page.bbox, 0.0, std::move(page.items)};
   pageno_ = static_cast<int32_t>(static_cast<uint32_t>(pageno_) + 1u);
   return out;
+}
+
+void PDFLayoutAnalyzer::spill_text_chars(ArenaContainer& into) {
+  for (std::size_t i = 0; i < text_chars_->char_count(); ++i) {
+    const LTComponent& box = text_chars_->char_box(i);
+    ArenaChar c;
+    c.bbox = {box.x0, box.y0, box.x1, box.y1};
+    c.text = arena_.intern(text_chars_->char_text(i));
+    into.items.emplace_back(std::move(c));
+  }
+  text_chars_->clear();
 }
 
 void PDFLayoutAnalyzer::begin_figure(std::string_view name, const Rect& bbox,
@@ -83,6 +109,7 @@ void PDFLayoutAnalyzer::begin_figure(std::string_view name, const Rect& bbox,
   const bool kept = cur_item_.has_value() && take_item_slot();
   if (cur_item_) {
     stack_.push_back(std::move(*cur_item_));
+    stack_page_level_.push_back(page_level_);
     cur_item_.reset();
   }
   Matrix m = mult_matrix(matrix, ctm_);
@@ -92,11 +119,15 @@ void PDFLayoutAnalyzer::begin_figure(std::string_view name, const Rect& bbox,
       FigureState{key, ArenaBox{bbox.x0, bbox.y0, bbox.x1, bbox.y1}, to_arena_matrix(m), kept});
   Rect mapped = apply_matrix_rect(m, Rect{bbox.x0, bbox.y0, bbox.x0 + bbox.x1, bbox.y0 + bbox.y1});
   cur_item_.emplace(new_container(ArenaBox{mapped.x0, mapped.y0, mapped.x1, mapped.y1}));
+  page_level_ = false;
 }
 
 void PDFLayoutAnalyzer::end_figure(std::string_view /*name*/) {
   // An end without a matching begin would otherwise swallow the page.
   if (!cur_item_ || figure_stack_.empty()) return;
+  // A page's own container closed as a figure takes its characters along.
+  if (text_chars_ && page_level_) spill_text_chars(*cur_item_);
+  page_level_ = false;
   ArenaContainer figure = std::move(*cur_item_);
   cur_item_.reset();
   FigureState state = figure_stack_.back();
@@ -104,6 +135,8 @@ void PDFLayoutAnalyzer::end_figure(std::string_view /*name*/) {
   if (stack_.empty()) return;  // begun while no page was open: discarded
   ArenaContainer parent = std::move(stack_.back());
   stack_.pop_back();
+  page_level_ = stack_page_level_.back();
+  stack_page_level_.pop_back();
   if (state.kept) {
     parent.add(ArenaFigure{state.name, state.bbox, state.matrix, std::move(figure.items)});
   }
@@ -261,7 +294,7 @@ CharKeys PDFLayoutAnalyzer::char_keys(std::string_view fontname, const CharStyle
 double PDFLayoutAnalyzer::add_char_keyed(const PlacedChar& ch, StringKey text,
                                          const CharKeys& keys) {
   if (!cur_item_ || !take_item_slot()) return ch.adv;
-  if (text_chars_ && stack_.empty()) {
+  if (text_chars_ && page_level_) {
     text_chars_->push_text_char(LTComponent::from_box(ch.bbox), arena_.resolve(text));
     return ch.adv;
   }

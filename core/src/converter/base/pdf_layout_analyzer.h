@@ -166,6 +166,10 @@ class PDFLayoutAnalyzer {
   void add_item(T&& item) {
     if (cur_item_ && take_item_slot()) cur_item_->items.emplace_back(std::forward<T>(item));
   }
+  // Moves the characters collected straight into the store (collect_text_only)
+  // to `into` as items with their boxes and texts, all the text road reads,
+  // when the container they belong to stops being the open page's own.
+  void spill_text_chars(ArenaContainer& into);
   // What add_item spends of the budget, for an item left unbuilt.
   void count_unbuilt_item() {
     if (cur_item_) take_item_slot();
@@ -200,6 +204,8 @@ class PDFLayoutAnalyzer {
   std::vector<MarkedContentState> marked_content_stack_;
   std::size_t item_count_ = 0;  // items collected on the open page
   LayoutArena* text_chars_ = nullptr;  // set by collect_text_only()
+  bool page_level_ = false;  // cur_item_ is the open page's own container
+  std::vector<bool> stack_page_level_;  // page_level_ of each container in stack_
 
   // Reused between calls so that painting a path allocates only what it keeps.
   std::string shape_;
