@@ -92,7 +92,8 @@ Status for_each_selected_page(const PDFDocument& doc, const ExtractOptions& opti
 // texts and nothing of the page outlives its job. The bytes are exactly what
 // the converter writes for this page laid out in full.
 // The arena and analysis store come from PageScratchCache and go back to it
-// emptied; the fonts belong to this call's document and end with it.
+// emptied. The fonts belong to this call's document, are shared by all its
+// workers (each is built once per call) and end with the call.
 struct WorkerScratch {
   WorkerScratch() = default;
   WorkerScratch(const WorkerScratch&) = delete;
@@ -102,43 +103,47 @@ struct WorkerScratch {
   std::unique_ptr<PageScratchCache::Scratch> store = PageScratchCache::take();
   PageArena& arena = store->arena;
   LayoutArena& layout = store->layout;
-  PDFPageInterpreterBase::SharedFonts fonts;
   bool valid_utf8 = true;  // every text this worker wrote so far
 };
 
-// The most top-level items any page of the call had so far: a worker's
-// first page starts its list that large instead of growing it from nothing
-// (each doubling copies the list into fresh memory).
-using ItemsSeen = std::atomic<size_t>;
-// Top-level items room for a worker's first page: about a page of dense text.
-constexpr size_t kFirstPageItems = 4096;
+// The most characters outside figures any page of the call had so far: a
+// worker's next page starts its list of them that large instead of growing
+// it from nothing (each doubling copies the list into fresh memory).
+using CharsSeen = std::atomic<size_t>;
+// Room for a worker's first page: about a page of dense text.
+constexpr size_t kFirstPageChars = 4096;
+// The most room a page is given ahead from what earlier pages had.
+constexpr size_t kMaxCharsHint = size_t{1} << 15;
 
 Result<std::string> page_text(const PDFPage& page, size_t position, const LAParams& laparams,
                               bool caching, bool debug_xobj, WorkerScratch& scratch,
-                              ItemsSeen& items_seen, const PDFDocument& doc) {
+                              PDFPageInterpreterBase::SharedFonts& fonts, CharsSeen& chars_seen,
+                              const PDFDocument& doc) {
   PageArena& arena = scratch.arena;
   arena.reset();
-  if (const size_t seen = items_seen.load(std::memory_order_relaxed); arena.item_hint() < seen)
-    arena.note_item_count(seen);
+  scratch.layout.reserve_text_chars(std::min(chars_seen.load(std::memory_order_relaxed), kMaxCharsHint));
   PDFResourceManager rsrcmgr = PDFResourceManager::with_caching(caching);
   PDFPageAggregator aggregator(laparams, page_number_for(position), arena);
   aggregator.keep_arena_pages();
+  // The text is written from characters and figures alone; the characters
+  // outside figures go straight into the analysis store.
+  aggregator.analyzer.collect_text_only(scratch.layout);
   {
     PDFPageInterpreter<PDFPageAggregator> interpreter(rsrcmgr, aggregator);
     interpreter.set_debug_xobj(debug_xobj);
-    // Fonts are built once per worker only where the caller allows caching.
-    if (caching) interpreter.share_fonts(&scratch.fonts);
+    // Fonts are built once per call only where the caller allows caching.
+    if (caching) interpreter.share_fonts(&fonts);
     interpreter.process_page(page, &doc);
   }
   // The interpreter always opens and closes the page (see process_page).
   std::optional<ArenaPage> collected = aggregator.take_arena_result();
   if (!collected) throw std::runtime_error("No result available");
-  const size_t items = collected->items.size();
-  for (size_t seen = items_seen.load(std::memory_order_relaxed);
-       seen < items && !items_seen.compare_exchange_weak(seen, items, std::memory_order_relaxed);) {
+  const size_t chars = scratch.layout.char_count();
+  for (size_t seen = chars_seen.load(std::memory_order_relaxed);
+       seen < chars && !chars_seen.compare_exchange_weak(seen, chars, std::memory_order_relaxed);) {
   }
   std::string text;
-  write_arena_page_text(*collected, aggregator.analyzer.arena(), laparams, scratch.layout, text);
+  write_text_only_page_text(*collected, aggregator.analyzer.arena(), laparams, scratch.layout, text);
   arena.recycle_page_items(std::move(collected->items));
   // Checked here, in parallel; the joined text is checked again only when a
   // page fails, for the message with its place in the whole text.
@@ -171,18 +176,19 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
   // One arena and analysis store per worker, made on its first page and
   // reused for each next one.
   std::vector<std::unique_ptr<WorkerScratch>> scratch(pool->size());
-  ItemsSeen items_seen{0};
+  PDFPageInterpreterBase::SharedFonts fonts;
+  CharsSeen chars_seen{0};
   std::vector<Result<std::string>> texts =
       pool->map<std::string>(selected.size(), [&](size_t i, size_t slot) {
         if (!scratch[slot]) {
           scratch[slot] = std::make_unique<WorkerScratch>();
           // A worker's first page starts with room for a full page of text
           // rather than growing its list (copying it at each doubling).
-          scratch[slot]->arena.note_item_count(kFirstPageItems);
+          scratch[slot]->layout.reserve_text_chars(kFirstPageChars);
         }
         const auto& [position, page] = selected[i];
         return page_text(page, position, laparams, options.caching, debug_xobj, *scratch[slot],
-                         items_seen, doc);
+                         fonts, chars_seen, doc);
       });
   pool.reset();
   VOSTREL_CHECK(doc.check_source());
@@ -190,6 +196,7 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
   const bool valid = std::all_of(scratch.begin(), scratch.end(),
                                  [](const auto& s) { return !s || s->valid_utf8; });
   scratch.clear();
+  fonts.fonts.clear();
 
   // `selected` is in walk order, so the results already are in page order.
   size_t total = 0;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,17 +97,18 @@ class PDFPageInterpreterBase {
   // Diagnostics switch; when never set, each page reads the environment once.
   void set_debug_xobj(bool on) { debug_xobj_ = on; }
 
-  // Fonts built from referenced font dictionaries of one document, kept by a
-  // worker from page to page so that each is built once per worker rather
-  // than once per page. A page still counts each font it takes from here as
-  // a build, exactly as if it had built it.
+  // Fonts built from referenced font dictionaries of one document, kept from
+  // page to page and shared by the workers of a call, so that each is built
+  // once per call rather than once per page or per worker (a font is
+  // immutable once built). A page still counts each font it takes from here
+  // as a build, exactly as if it had built it.
   struct SharedFonts {
     static constexpr size_t kMaxFonts = 1024;  // beyond this it starts over
+    std::mutex mu;  // interpreters on several threads may share one set
     const PDFDocument* doc = nullptr;
     std::unordered_map<uint64_t, std::shared_ptr<const PDFCIDFont>> fonts;
   };
-  // Used by every later page of this interpreter; `fonts` must outlive it
-  // and serve one thread at a time.
+  // Used by every later page of this interpreter; `fonts` must outlive it.
   void share_fonts(SharedFonts* fonts) { shared_fonts_ = fonts; }
 
   // ---- State (read access for callers and tests) ----

@@ -11,6 +11,7 @@
 
 #include "arena/page_arena.h"
 #include "converter/base/pdf_layout_analyzer.h"
+#include "converter/text/arena_text_writer.h"
 
 namespace vostrel {
 namespace {
@@ -442,6 +443,177 @@ TEST_F(AnalyzerTest, ImageAttributesAndColourSpaceNames) {
     ASSERT_EQ(sink->calls.size(), 1u);
     EXPECT_EQ(sink->calls[0].cs, cs.cs) << cs.what;
     EXPECT_EQ(sink->calls[0].size, cs.size) << cs.what;
+  }
+}
+
+// The figures of a list with the characters inside them, in drawing order
+// ("F[b G[c] ] "); the characters outside figures go to `top` ("a d "), and
+// `others` counts every other item, at any depth.
+std::string figure_shape(const ArenaItemList& items, const PageArena& arena, std::string& top,
+                         std::size_t& others) {
+  std::string out;
+  for (const ArenaItem& item : items) {
+    if (const auto* c = item.get_if<ArenaChar>()) {
+      top += std::string(arena.resolve(c->text)) + " ";
+    } else if (const auto* f = item.get_if<ArenaFigure>()) {
+      std::string inner;
+      const std::string nested = figure_shape(f->items, arena, inner, others);
+      out += std::string(arena.resolve(f->name)) + "[" + inner + nested + "] ";
+    } else {
+      ++others;
+    }
+  }
+  return out;
+}
+
+// Collecting for the text road builds no paths or images but spends the same
+// budget, so the same characters and figures survive, in the same places,
+// whether the budget runs out or not. The characters outside figures go to
+// the analysis store, in drawing order.
+TEST(AnalyzerTextOnlyTest, SameCharactersAndFiguresWithoutPathsOrImages) {
+  constexpr std::size_t kMax = PDFLayoutAnalyzer::kMaxItemsPerPage;
+  const CharStyle cs{kBlack, kBlack, "DeviceGray", "DeviceGray"};
+  auto ch = [](const char* t) {
+    return PlacedChar{ArenaBox{0, 0, 5, 10}, t, "F1", 10, true, 5, ArenaMatrix{1, 0, 0, 1, 0, 0}};
+  };
+  PDFDict image_attrs;
+  image_attrs.emplace("W", PDFObject::make_int(2));
+  const std::vector<PathOp> line{m(0, 0), l(1, 1)};
+  // Three subpaths, one of them a lone move that makes no item.
+  const std::vector<PathOp> multi{m(0, 0), l(1, 0), m(5, 5), m(2, 2), l(3, 3), h(), m(7, 7), l(8, 8)};
+  auto draw = [&](PDFLayoutAnalyzer& an, std::size_t filler) {
+    an.begin_page(Rect{0, 0, 100, 100}, Matrix::identity());
+    an.add_char(ch("a"), cs);
+    an.paint_path(style(), true, false, false, multi);
+    an.begin_figure("Im0", Rect{0, 0, 1, 1}, Matrix::identity());
+    an.render_image("Im0", image_stream(image_attrs));
+    an.end_figure("Im0");
+    for (std::size_t i = 0; i < filler; ++i) an.paint_path(style(), true, false, false, line);
+    an.begin_figure("Form", Rect{0, 0, 1, 1}, Matrix::identity());
+    an.add_char(ch("b"), cs);
+    an.paint_path(style(), false, true, false, std::vector{m(0, 0), l(1, 0), l(1, 1), l(0, 1), h()});
+    an.add_char(ch("c"), cs);
+    an.end_figure("Form");
+    an.add_char(ch("d"), cs);
+    const std::size_t count = an.item_count();
+    auto page = an.end_page_arena();
+    EXPECT_TRUE(page.has_value());
+    return std::make_pair(count, std::move(page->items));
+  };
+  auto chars_of = [](const LayoutArena& layout) {
+    std::string out;
+    for (std::size_t i = 0; i < layout.char_count(); ++i) out += std::string(layout.char_text(i)) + " ";
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::size_t filler;
+    std::string top;
+    std::string figures;
+  };
+  const std::vector<Case> cases{
+      {"room for all", 0, "a d ", "Im0[] Form[b c ] "},
+      {"the figure's last character is over", kMax - 9, "a ", "Im0[] Form[b ] "},
+      {"the figure takes the last slot", kMax - 7, "a ", "Im0[] Form[] "},
+      {"the figure opens too late", kMax - 6, "a ", "Im0[] "},
+  };
+  for (const Case& c : cases) {
+    PageArena full_arena, text_arena;
+    LayoutArena chars;
+    PDFLayoutAnalyzer full(std::nullopt, 1, full_arena.context());
+    PDFLayoutAnalyzer text(std::nullopt, 1, text_arena.context());
+    text.collect_text_only(chars);
+    auto [full_count, full_items] = draw(full, c.filler);
+    auto [text_count, text_items] = draw(text, c.filler);
+    EXPECT_EQ(text_count, full_count) << c.what;
+    std::string full_top, text_top;
+    std::size_t full_others = 0, text_others = 0;
+    EXPECT_EQ(figure_shape(full_items, full_arena, full_top, full_others), c.figures) << c.what;
+    EXPECT_EQ(full_top, c.top) << c.what;
+    EXPECT_EQ(figure_shape(text_items, text_arena, text_top, text_others), c.figures) << c.what;
+    EXPECT_EQ(text_top, "") << c.what;
+    EXPECT_EQ(chars_of(chars), c.top) << c.what;
+    EXPECT_GT(full_others, 0u) << c.what;
+    EXPECT_EQ(text_others, 0u) << c.what;
+  }
+
+  // A new page empties the store; with an image writer the image is still
+  // built and exported.
+  auto sink = std::make_shared<RecordingSink>();
+  PageArena arena;
+  LayoutArena chars;
+  PDFLayoutAnalyzer an(std::nullopt, 1, arena.context(), sink);
+  an.collect_text_only(chars);
+  draw(an, 0);
+  auto [count, items] = draw(an, 0);
+  EXPECT_EQ(chars_of(chars), "a d ");
+  EXPECT_EQ(sink->calls.size(), 2u);
+  std::string top;
+  std::size_t others = 0;
+  EXPECT_EQ(figure_shape(items, arena, top, others), "Im0[] Form[b c ] ");
+  EXPECT_EQ(others, 1u);
+}
+
+// Odd orders of device calls (pages begun inside figures, figures without
+// a page) give the text road the same page text as a full collection.
+TEST(AnalyzerTextOnlyTest, UnbalancedCallsGiveTheSameText) {
+  // P begin page, E end page, F begin figure, f end figure, L a path,
+  // a letter a character.
+  const std::vector<std::string> scripts{
+      "P a L F b f c E",        "P a F b P c f d E",   "F a P b f c E",
+      "P F a P b E",            "P F a f F b P c f f d E", "L F a f P b E",
+      "P a F b F c f f E P d E", "P F P a f b E",           "P a f E E",
+      "F F P a f b f c E",       "P a F b P c E f d E",     "P F a P F b P c f f f d E",
+  };
+  const CharStyle cs{kBlack, kBlack, "DeviceGray", "DeviceGray"};
+  const std::vector<PathOp> line{m(0, 0), l(1, 1)};
+  LAParams laparams;
+  for (const std::string& script : scripts) {
+    std::vector<std::optional<std::string>> texts[2];
+    for (int text_only = 0; text_only < 2; ++text_only) {
+      PageArena arena;
+      LayoutArena chars;
+      PDFLayoutAnalyzer an(std::nullopt, 1, arena.context());
+      if (text_only) an.collect_text_only(chars);
+      double x = 0;
+      for (char op : script) {
+        if (op == 'P') {
+          an.begin_page(Rect{0, 0, 100, 100}, Matrix::identity());
+        } else if (op == 'E') {
+          std::optional<ArenaPage> page;
+          try {
+            page = an.end_page_arena();
+          } catch (const std::runtime_error&) {
+            texts[text_only].push_back("<open figure>");
+            continue;
+          }
+          if (!page) {
+            texts[text_only].push_back(std::nullopt);
+            continue;
+          }
+          std::string out;
+          if (text_only) {
+            write_text_only_page_text(*page, arena, laparams, chars, out);
+          } else {
+            write_arena_page_text(*page, arena, laparams, out);
+          }
+          texts[text_only].push_back(out);
+        } else if (op == 'F') {
+          an.begin_figure("Fm", Rect{0, 0, 1, 1}, Matrix::identity());
+        } else if (op == 'f') {
+          an.end_figure("Fm");
+        } else if (op == 'L') {
+          an.paint_path(style(), true, false, false, line);
+        } else if (op != ' ') {
+          const std::string t(1, op);
+          x += 10;
+          an.add_char(PlacedChar{ArenaBox{x, 0, x + 5, 10}, t, "F1", 10, true, 5,
+                                 ArenaMatrix{1, 0, 0, 1, x, 0}},
+                      cs);
+        }
+      }
+    }
+    EXPECT_EQ(texts[1], texts[0]) << script;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "doc_run.h"
@@ -94,7 +95,8 @@ TEST(ResourceNames, OneFontObjectUnderSeveralNames) {
 
 // Fonts a worker keeps from page to page: each page still names an unnamed
 // font after its own resource name, and a named font is built once.
-TEST(ResourceNames, FontsKeptAcrossPagesKeepEachPagesNames) {
+// Two pages naming one unnamed font (/Fa, /Fb) and one named font (/H1, /H2).
+std::string two_pages_sharing_fonts() {
   const std::string unnamed = "<< /Type /Font /Subtype /Type1 /FirstChar 97 /LastChar 97 /Widths [500] >>";
   test::PdfBuilder b;
   b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -105,7 +107,11 @@ TEST(ResourceNames, FontsKeptAcrossPagesKeepEachPagesNames) {
   b.set(6, font("Helvetica"));
   b.set(7, test::PdfBuilder::stream("", "BT /Fa 1 Tf (a) Tj /H1 1 Tf (a) Tj ET"));
   b.set(8, test::PdfBuilder::stream("", "BT /Fb 1 Tf (a) Tj /H2 1 Tf (a) Tj /Fb 1 Tf (a) Tj ET"));
-  auto doc = test::open_pdf(b.build());
+  return b.build();
+}
+
+TEST(ResourceNames, FontsKeptAcrossPagesKeepEachPagesNames) {
+  auto doc = test::open_pdf(two_pages_sharing_fonts());
   ASSERT_NE(doc, nullptr);
 
   PDFPageInterpreterBase::SharedFonts kept;
@@ -126,6 +132,43 @@ TEST(ResourceNames, FontsKeptAcrossPagesKeepEachPagesNames) {
   EXPECT_EQ(shown[1].font, shown[3].font);  // built on the first page only
   EXPECT_EQ(shown[2].font, shown[4].font);  // one font per name within a page
   EXPECT_EQ(shown[2].font->char_width(97), 0.5);
+  EXPECT_EQ(kept.fonts.size(), 2u);
+}
+
+// The workers of one call share one set of fonts: interpreters on several
+// threads take from it and add to it at once, and every page still names
+// its fonts after its own resources.
+TEST(ResourceNames, FontsSharedByInterpretersOnSeveralThreads) {
+  auto doc = test::open_pdf(two_pages_sharing_fonts());
+  ASSERT_NE(doc, nullptr);
+  constexpr size_t kThreads = 4;
+  constexpr size_t kRounds = 25;
+  PDFPageInterpreterBase::SharedFonts kept;
+  std::vector<Lines> names(kThreads);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      PDFResourceManager rsrc;
+      test::RecordingDevice dev;
+      PDFPageInterpreter<test::RecordingDevice> interp(rsrc, dev);
+      interp.share_fonts(&kept);
+      for (size_t round = 0; round < kRounds; ++round) {
+        auto page = PDFPage::get_page_by_index(*doc, (t + round) % 2);
+        if (!page.ok()) return;
+        interp.process_page(page.value(), doc.get());
+      }
+      for (const auto& ts : dev.shown_states) names[t].emplace_back(ts.font->fontname().value_or("-"));
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (size_t t = 0; t < kThreads; ++t) {
+    Lines expected;
+    for (size_t round = 0; round < kRounds; ++round) {
+      const Lines page = (t + round) % 2 == 0 ? Lines{"Fa", "Helvetica"} : Lines{"Fb", "Helvetica", "Fb"};
+      expected.insert(expected.end(), page.begin(), page.end());
+    }
+    EXPECT_EQ(names[t], expected) << "thread " << t;
+  }
   EXPECT_EQ(kept.fonts.size(), 2u);
 }
 

@@ -1,5 +1,7 @@
 #include "converter/base/pdf_layout_analyzer.h"
 
+#include <algorithm>
+
 #include <bit>
 #include <cmath>
 #include <stdexcept>
@@ -57,7 +59,17 @@ void PDFLayoutAnalyzer::begin_page(const Rect& mediabox, const Matrix& ctm) {
   double h = std::fabs(r.y0 - r.y1);
   marked_content_stack_.clear();
   item_count_ = 0;
+  if (text_chars_) {
+    // The characters of an earlier page still open under a figure stay
+    // with it; those of a page being replaced go with it.
+    for (std::size_t i = 0; i < stack_.size(); ++i) {
+      if (stack_page_level_[i]) spill_text_chars(stack_[i]);
+    }
+    text_chars_->clear();
+  }
+  std::fill(stack_page_level_.begin(), stack_page_level_.end(), false);
   cur_item_.emplace(ArenaBox{0, 0, w, h}, arena_.arena().take_page_items());
+  page_level_ = true;
   // A little over the hint: pages a few items longer than the last one
   // should not double the list.
   const std::size_t hint = arena_.arena().item_hint();
@@ -69,10 +81,25 @@ std::optional<ArenaPage> PDFLayoutAnalyzer::end_page_arena() {
   if (!cur_item_) return std::nullopt;
   ArenaContainer page = std::move(*cur_item_);
   cur_item_.reset();
+  // A container other than the page's own (after unbalanced figures) holds
+  // its characters itself, as a full collection would.
+  if (text_chars_ && !page_level_) text_chars_->clear();
+  page_level_ = false;
   arena_.arena().note_item_count(page.items.size());
   ArenaPage out{pageno_, page.bbox, 0.0, std::move(page.items)};
   pageno_ = static_cast<int32_t>(static_cast<uint32_t>(pageno_) + 1u);
   return out;
+}
+
+void PDFLayoutAnalyzer::spill_text_chars(ArenaContainer& into) {
+  for (std::size_t i = 0; i < text_chars_->char_count(); ++i) {
+    const LTComponent& box = text_chars_->char_box(i);
+    ArenaChar c;
+    c.bbox = {box.x0, box.y0, box.x1, box.y1};
+    c.text = arena_.intern(text_chars_->char_text(i));
+    into.items.emplace_back(std::move(c));
+  }
+  text_chars_->clear();
 }
 
 void PDFLayoutAnalyzer::begin_figure(std::string_view name, const Rect& bbox,
@@ -82,6 +109,7 @@ void PDFLayoutAnalyzer::begin_figure(std::string_view name, const Rect& bbox,
   const bool kept = cur_item_.has_value() && take_item_slot();
   if (cur_item_) {
     stack_.push_back(std::move(*cur_item_));
+    stack_page_level_.push_back(page_level_);
     cur_item_.reset();
   }
   Matrix m = mult_matrix(matrix, ctm_);
@@ -91,11 +119,15 @@ void PDFLayoutAnalyzer::begin_figure(std::string_view name, const Rect& bbox,
       FigureState{key, ArenaBox{bbox.x0, bbox.y0, bbox.x1, bbox.y1}, to_arena_matrix(m), kept});
   Rect mapped = apply_matrix_rect(m, Rect{bbox.x0, bbox.y0, bbox.x0 + bbox.x1, bbox.y0 + bbox.y1});
   cur_item_.emplace(new_container(ArenaBox{mapped.x0, mapped.y0, mapped.x1, mapped.y1}));
+  page_level_ = false;
 }
 
 void PDFLayoutAnalyzer::end_figure(std::string_view /*name*/) {
   // An end without a matching begin would otherwise swallow the page.
   if (!cur_item_ || figure_stack_.empty()) return;
+  // A page's own container closed as a figure takes its characters along.
+  if (text_chars_ && page_level_) spill_text_chars(*cur_item_);
+  page_level_ = false;
   ArenaContainer figure = std::move(*cur_item_);
   cur_item_.reset();
   FigureState state = figure_stack_.back();
@@ -103,6 +135,8 @@ void PDFLayoutAnalyzer::end_figure(std::string_view /*name*/) {
   if (stack_.empty()) return;  // begun while no page was open: discarded
   ArenaContainer parent = std::move(stack_.back());
   stack_.pop_back();
+  page_level_ = stack_page_level_.back();
+  stack_page_level_.pop_back();
   if (state.kept) {
     parent.add(ArenaFigure{state.name, state.bbox, state.matrix, std::move(figure.items)});
   }
@@ -116,13 +150,22 @@ void PDFLayoutAnalyzer::paint_path(const PathStyle& style, bool stroke, bool fil
   std::size_t moves = 0;
   for (const PathOp& op : ops) moves += op.op == 'm';
   if (moves == 1) {
-    paint_subpath(style, stroke, fill, evenodd, ops);
+    if (text_chars_) {
+      count_unbuilt_item();
+    } else {
+      paint_subpath(style, stroke, fill, evenodd, ops);
+    }
     return;
   }
   shape_.clear();
   for (const PathOp& op : ops) shape_.push_back(op.op);
+  // Each subpath becomes one item.
   for (auto [begin, end] : split_subpaths(shape_)) {
-    paint_subpath(style, stroke, fill, evenodd, ops.subspan(begin, end - begin));
+    if (text_chars_) {
+      count_unbuilt_item();
+    } else {
+      paint_subpath(style, stroke, fill, evenodd, ops.subspan(begin, end - begin));
+    }
   }
 }
 
@@ -251,6 +294,10 @@ CharKeys PDFLayoutAnalyzer::char_keys(std::string_view fontname, const CharStyle
 double PDFLayoutAnalyzer::add_char_keyed(const PlacedChar& ch, StringKey text,
                                          const CharKeys& keys) {
   if (!cur_item_ || !take_item_slot()) return ch.adv;
+  if (text_chars_ && page_level_) {
+    text_chars_->push_text_char(LTComponent::from_box(ch.bbox), arena_.resolve(text));
+    return ch.adv;
+  }
   ArenaChar& c = std::get<ArenaChar>(cur_item_->items.emplace_back(ArenaChar{}).value);
   c.bbox = ch.bbox;
   c.text = text;
@@ -271,6 +318,10 @@ double PDFLayoutAnalyzer::add_char_keyed(const PlacedChar& ch, StringKey text,
 void PDFLayoutAnalyzer::render_image(std::string_view name, const PDFStream& stream, const ImageColorSpace* cs) {
   // Images are recorded only inside the figure the interpreter opens for them.
   if (stack_.empty()) return;
+  if (text_chars_ && !image_writer_) {
+    count_unbuilt_item();
+    return;
+  }
   ArenaImage image;
   image.bbox = cur_item_ ? cur_item_->bbox : ArenaBox{0, 0, 0, 0};
   image.srcsize = {int_attr(stream, {"Width", "W"}), int_attr(stream, {"Height", "H"})};

@@ -21,6 +21,7 @@
 #include "converter/base/image_export_sink.h"
 #include "converter/base/path_op.h"
 #include "interp/device/pdf_stack_value.h"
+#include "layout/analysis/layout_arena.h"
 #include "layout/params/la_params.h"
 #include "model/image_color_space.h"
 #include "model/pdf_object.h"
@@ -93,6 +94,15 @@ class PDFLayoutAnalyzer {
   PDFLayoutAnalyzer(std::optional<LAParams> laparams, int32_t pageno, ArenaContext arena,
                     std::shared_ptr<ImageExportSink> image_writer = nullptr);
 
+  // Keeps only what the text road reads: characters and the figures that
+  // hold them. Paths, and images when no image writer is attached, still take
+  // their slots in the page's budget without being built, so the characters
+  // kept are exactly those a full collection keeps. Characters outside
+  // figures go straight into `chars` as boxes and texts (emptied when a page
+  // begins; the texts live in this analyzer's arena until its next reset),
+  // in drawing order; the page's list keeps the figures.
+  void collect_text_only(LayoutArena& chars) { text_chars_ = &chars; }
+
   void set_ctm(const Matrix& ctm) { ctm_ = ctm; }
   void begin_page(const Rect& mediabox, const Matrix& ctm);
   // The finished page, or none when no page is open. Throws
@@ -156,6 +166,14 @@ class PDFLayoutAnalyzer {
   void add_item(T&& item) {
     if (cur_item_ && take_item_slot()) cur_item_->items.emplace_back(std::forward<T>(item));
   }
+  // Moves the characters collected straight into the store (collect_text_only)
+  // to `into` as items with their boxes and texts, all the text road reads,
+  // when the container they belong to stops being the open page's own.
+  void spill_text_chars(ArenaContainer& into);
+  // What add_item spends of the budget, for an item left unbuilt.
+  void count_unbuilt_item() {
+    if (cur_item_) take_item_slot();
+  }
 
   // The last text and colour interned for a character field. Characters in a
   // run share font, colours and colour spaces, so most lookups stop here.
@@ -185,6 +203,9 @@ class PDFLayoutAnalyzer {
   ArenaContext arena_;
   std::vector<MarkedContentState> marked_content_stack_;
   std::size_t item_count_ = 0;  // items collected on the open page
+  LayoutArena* text_chars_ = nullptr;  // set by collect_text_only()
+  bool page_level_ = false;  // cur_item_ is the open page's own container
+  std::vector<bool> stack_page_level_;  // page_level_ of each container in stack_
 
   // Reused between calls so that painting a path allocates only what it keeps.
   std::string shape_;

@@ -110,24 +110,10 @@ void append_figure_text(const ArenaFigure& figure, const ArenaLookup& arena, std
   }
 }
 
-}  // namespace
-
-void write_arena_page_text(const ArenaPage& page, const ArenaLookup& arena,
-                           const LAParams& laparams, std::string& out) {
-  LayoutArena layout;
-  write_arena_page_text(page, arena, laparams, layout, out);
-}
-
-void write_arena_page_text(const ArenaPage& page, const ArenaLookup& arena,
-                           const LAParams& laparams, LayoutArena& layout, std::string& out) {
-  layout.clear();
-  layout.reserve_text_chars(page.items.size());
-  for (const ArenaItem& item : page.items) {
-    if (const auto* c = item.get_if<ArenaChar>()) {
-      layout.push_text_char(LTComponent::from_box(c->bbox), arena.resolve(c->text));
-    }
-  }
-
+// Lines, boxes and their order from the characters in `layout`, then the
+// characters inside figures and the lines without visible text.
+void write_collected_text(const ArenaPage& page, const ArenaLookup& arena,
+                          const LAParams& laparams, LayoutArena& layout, std::string& out) {
   std::vector<LineId> empty_lines;
   if (layout.char_count() > 0) {
     const std::vector<LineId> line_ids = grouping::group_objects_arena(laparams, layout);
@@ -152,6 +138,38 @@ void write_arena_page_text(const ArenaPage& page, const ArenaLookup& arena,
   }
   for (LineId l : empty_lines) out += layout.line_text(l);
   out += '\x0c';
+}
+
+}  // namespace
+
+void write_arena_page_text(const ArenaPage& page, const ArenaLookup& arena,
+                           const LAParams& laparams, std::string& out) {
+  LayoutArena layout;
+  write_arena_page_text(page, arena, laparams, layout, out);
+}
+
+void write_arena_page_text(const ArenaPage& page, const ArenaLookup& arena,
+                           const LAParams& laparams, LayoutArena& layout, std::string& out) {
+  layout.clear();
+  layout.reserve_text_chars(page.items.size());
+  for (const ArenaItem& item : page.items) {
+    if (const auto* c = item.get_if<ArenaChar>()) {
+      layout.push_text_char(LTComponent::from_box(c->bbox), arena.resolve(c->text));
+    }
+  }
+  write_collected_text(page, arena, laparams, layout, out);
+}
+
+void write_text_only_page_text(const ArenaPage& page, const ArenaLookup& arena,
+                               const LAParams& laparams, LayoutArena& layout, std::string& out) {
+  // Characters in the list too: a page cut short by unbalanced figures
+  // keeps them there.
+  for (const ArenaItem& item : page.items) {
+    if (const auto* c = item.get_if<ArenaChar>()) {
+      layout.push_text_char(LTComponent::from_box(c->bbox), arena.resolve(c->text));
+    }
+  }
+  write_collected_text(page, arena, laparams, layout, out);
 }
 
 }  // namespace vostrel

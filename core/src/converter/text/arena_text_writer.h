@@ -22,5 +22,10 @@ void write_arena_page_text(const ArenaPage& page, const ArenaLookup& arena,
 // caller that keeps it from page to page reuses its lists' memory.
 void write_arena_page_text(const ArenaPage& page, const ArenaLookup& arena,
                            const LAParams& laparams, LayoutArena& scratch, std::string& out);
+// The same for a page collected with PDFLayoutAnalyzer::collect_text_only:
+// its characters outside figures are already in `chars`, which serves as the
+// analysis' store.
+void write_text_only_page_text(const ArenaPage& page, const ArenaLookup& arena,
+                               const LAParams& laparams, LayoutArena& chars, std::string& out);
 
 }  // namespace vostrel

@@ -1,5 +1,6 @@
 // Resource loading: fonts and XObject streams of a resource dictionary.
 #include <cctype>
+#include <mutex>
 
 #include "document/pdf_document.h"
 #include "font/pdf_cid_font.h"
@@ -162,14 +163,19 @@ PDFPageInterpreterBase::FontPtr PDFPageInterpreterBase::font_named(CachedFont& c
 PDFPageInterpreterBase::FontPtr PDFPageInterpreterBase::shared_font(uint64_t key,
                                                                     const std::string& name,
                                                                     const PDFDocument* doc) {
-  if (!shared_fonts_ || !doc || shared_fonts_->doc != doc) return nullptr;
-  auto it = shared_fonts_->fonts.find(key);
-  if (it == shared_fonts_->fonts.end()) return nullptr;
+  if (!shared_fonts_ || !doc) return nullptr;
+  FontPtr font;
+  {
+    std::lock_guard lock(shared_fonts_->mu);
+    if (shared_fonts_->doc != doc) return nullptr;
+    auto it = shared_fonts_->fonts.find(key);
+    if (it == shared_fonts_->fonts.end()) return nullptr;
+    font = it->second;
+  }
   // Counted as the build it stands for; past the budget the page goes
   // without it, as it would have.
   if (font_builds_ >= kMaxFontBuildsPerPage) return nullptr;
   ++font_builds_;
-  const FontPtr& font = it->second;
   if (!font->fontname_is_fallback() || font->fontname() == std::string_view(name)) return font;
   return std::make_shared<const PDFCIDFont>(font->with_fallback_fontname(name));
 }
@@ -177,6 +183,7 @@ PDFPageInterpreterBase::FontPtr PDFPageInterpreterBase::shared_font(uint64_t key
 void PDFPageInterpreterBase::keep_shared_font(uint64_t key, const FontPtr& font,
                                               const PDFDocument* doc) {
   if (!shared_fonts_ || !doc) return;
+  std::lock_guard lock(shared_fonts_->mu);
   if (shared_fonts_->doc != doc) {
     shared_fonts_->fonts.clear();
     shared_fonts_->doc = doc;
