@@ -190,7 +190,7 @@ class RunPool {
       fl.pop_back();
       return off;
     }
-    const size_t block = size_t{8} << size_class(n);
+    const size_t block = block_size(size_class(n));
     if (chunks_.empty() || used_ + block > kChunk) {
       if ((chunks_.size() + 1) * kChunk > UINT32_MAX) {
         throw std::length_error("too many text box pairs queued");
@@ -206,13 +206,18 @@ class RunPool {
   PairRec* at(uint32_t off) { return chunks_[off / kChunk].get() + off % kChunk; }
 
  private:
-  // Pairs per chunk (64 KiB); every block size divides it, so no block
-  // straddles two chunks.
+  // Pairs per chunk (64 KiB). A block that does not fit in the rest of the
+  // newest chunk starts a new one, so no block straddles two chunks.
   static constexpr size_t kChunk = 4096;
-  static size_t size_class(size_t n) { return n <= 8 ? 0 : n <= 16 ? 1 : n <= 32 ? 2 : 3; }
+  // Blocks come in steps of eight pairs: most runs never run out, so the
+  // room a block wastes stays taken for the rest of the page.
+  static constexpr size_t kStep = 8;
+  static constexpr size_t kClasses = (kMaxRun + kStep - 1) / kStep;
+  static size_t size_class(size_t n) { return n == 0 ? 0 : (n - 1) / kStep; }
+  static size_t block_size(size_t cls) { return (cls + 1) * kStep; }
   std::vector<std::unique_ptr<PairRec[]>> chunks_;
   size_t used_ = 0;  // pairs taken in the newest chunk
-  std::vector<uint32_t> free_[4];
+  std::vector<uint32_t> free_[kClasses];
 };
 
 // An entry of the main queue: a frontier entry, or a run of the exact pairs
@@ -227,7 +232,7 @@ struct QueueItem {
   uint32_t a = 0;    // frontier: node_a; run: its offset in the pool
   uint32_t b = 0;    // frontier: node_b
   uint32_t group_idx = 0;
-  uint8_t flags = 0;  // frontier: the BestEntry flags; a run: kRun
+  uint8_t flags = 0;  // frontier: the BestEntry flags; run: kRun (+ kGroupOther)
   uint8_t pos = 0;    // run: the next pair
   uint8_t len = 0;    // run: its pair count
 
@@ -331,14 +336,22 @@ class RunQueue {
   }
 
   // Replaces the top frontier entry by the element pairs of two leaves, as
-  // one run.
+  // one run. The pairs of a group's entry all name that group: the run is
+  // marked with it, so that it is swept with the group's other entries and
+  // its pairs' storage is used again.
   void expanded_pairs(const PairRec* pairs, size_t n) {
     if (n == 0) {
       pop_top();
       return;
     }
-    forget(heap_.front());
-    heap_.front() = run_of(pairs, n);
+    QueueItem& t = heap_.front();
+    const uint8_t group_flag = t.flags & BestEntry::kGroupOther;
+    const uint32_t group_idx = t.group_idx;
+    forget(t);
+    t = run_of(pairs, n);
+    t.flags |= group_flag;
+    t.group_idx = group_idx;
+    remember(t);
     sift_down(heap_, 0, QueueItemLater{});
     pushed_ += n;
   }
@@ -389,9 +402,8 @@ class RunQueue {
     sift_up(heap_, heap_.size() - 1, QueueItemLater{});
   }
 
-  static bool is_group_entry(const QueueItem& q) {
-    return !q.is_run() && (q.flags & BestEntry::kGroupOther);
-  }
+  // A group's frontier entry, or a run of a group's pairs.
+  static bool is_group_entry(const QueueItem& q) { return q.flags & BestEntry::kGroupOther; }
   void remember(const QueueItem& q) {
     if (!is_group_entry(q)) return;
     ++group_refs_[q.group_idx];
@@ -403,16 +415,21 @@ class RunQueue {
     if (done_[q.group_idx]) --dead_;
   }
 
+  // Drops the entries of merged groups.
   void sweep() {
     auto dead = [this](const QueueItem& q) {
-      if (!is_group_entry(q) || !done_[q.group_idx]) return false;
-      --group_refs_[q.group_idx];
-      return true;
+      if (is_group_entry(q) && done_[q.group_idx]) {
+        --group_refs_[q.group_idx];
+        if (q.is_run()) pool_.release(q.a, q.len);
+        return true;
+      }
+      return false;
     };
     heap_.erase(std::remove_if(heap_.begin(), heap_.end(), dead), heap_.end());
     make_heap(heap_, QueueItemLater{});
     dead_ = 0;
   }
+
 
  public:
   // The hole left at the top goes down along the smaller children to the
