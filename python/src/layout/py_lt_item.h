@@ -72,6 +72,8 @@ struct PyLTChar {
   std::shared_ptr<const void> owner;
   const LTChar* core = nullptr;
   UseCounter use;
+  // The object's instance dictionary is still to be filled (see lazy_dict.h).
+  bool dict_pending = false;
 
   // Never null: a value made without a character reads an empty one.
   const LTChar& value() const { return core != nullptr ? *core : empty(); }
@@ -87,6 +89,7 @@ struct PyLTChar {
 struct PyLTAnno {
   std::string text;
   UseCounter use;
+  bool dict_pending = false;
 };
 
 // What the three path classes share besides their geometry.
@@ -131,6 +134,7 @@ struct PyLTContainer {
   Box4 bbox{};
   ItemList items;
   UseCounter use;
+  bool dict_pending = false;
 };
 
 // Characters and annotations of a line, in the core's order.

@@ -6,6 +6,7 @@
 #include "layout/bidi/bidi.h"
 #include "layout/class_members.h"
 #include "layout/layout_classes.h"
+#include "layout/lazy_dict.h"
 #include "lib/arg_convert.h"
 #include "lib/module_registry.h"
 
@@ -95,6 +96,7 @@ void register_char(py::module_& m) {
   def_reader(cls, "__repr__", [](const PyLTChar& c) -> py::object {
     return py::str("LTChar(" + quoted(c.text()) + ", fontname=" + quoted(c.fontname()) + ")");
   });
+  enable_lazy_dict<PyLTChar>(cls, {"text"});
 }
 
 template <class T, std::string (*text)(const PyLTContainer&)>
@@ -103,6 +105,7 @@ void register_text_container(py::module_& m, const char* name, const char* doc) 
   def_box_members<T>(cls, nullptr);
   def_reader(cls, "get_text", [](const T& v) -> py::object { return text_to_py(text(v)); });
   def_container_members(cls);
+  enable_lazy_dict<T>(cls, {});
 }
 
 void register_image(py::module_& m) {
@@ -162,6 +165,7 @@ void register_anno_class(py::module_& m) {
                        "The text content (space, newline, etc.)");
   def_reader(cls, "get_text", [](const PyLTAnno& a) -> py::object { return text_to_py(a.text); });
   def_reader(cls, "__repr__", [](const PyLTAnno& a) -> py::object { return py::str("LTAnno(" + quoted(a.text) + ")"); });
+  enable_lazy_dict<PyLTAnno>(cls, {});
   add_name(m, "LTAnno", cls);
 }
 
