@@ -50,7 +50,7 @@ Shape make_path_shape(ArenaPathAttrs& attrs, const ArenaLookup& arena, MakePlain
   return shape;
 }
 
-// One shared name per key, for all the characters of a page.
+// One shared name and colour per key, for all the characters of a page.
 class NameCache {
  public:
   explicit NameCache(const ArenaLookup& arena) : arena_(arena) {}
@@ -62,9 +62,16 @@ class NameCache {
     return it->second;
   }
 
+  const LTColor& color(ColorId id) {
+    auto [it, fresh] = colors_.try_emplace(id);
+    if (fresh) it->second = LTColor(arena_.color(id));
+    return it->second;
+  }
+
  private:
   const ArenaLookup& arena_;
   std::unordered_map<StringKey, LTName> names_;
+  std::unordered_map<ColorId, LTColor> colors_;
 };
 
 // Fills a character where it will live: a character is large, and every move
@@ -72,7 +79,7 @@ class NameCache {
 void fill_char(LTChar& ch, const ArenaChar& c, const ArenaLookup& arena, NameCache& names) {
   ch.component = LTComponent::from_box(c.bbox);
   ch.text.assign(arena.resolve(c.text));
-  ch.fontname.assign(arena.resolve(c.fontname));
+  ch.fontname = LTFontName(names.get(c.fontname));
   ch.size = c.size;
   ch.upright = c.upright;
   ch.adv = c.adv;
@@ -81,8 +88,8 @@ void fill_char(LTChar& ch, const ArenaChar& c, const ArenaLookup& arena, NameCac
   ch.tag = names.get(c.tag);
   ch.ncs = names.get(c.ncs_name);
   ch.scs = names.get(c.scs_name);
-  ch.non_stroking_color = LTColor(arena.color(c.ncolor));
-  ch.stroking_color = LTColor(arena.color(c.scolor));
+  ch.non_stroking_color = names.color(c.ncolor);
+  ch.stroking_color = names.color(c.scolor);
 }
 
 LTItem materialize_char(ArenaChar& c, const ArenaLookup& arena, NameCache& names) {
