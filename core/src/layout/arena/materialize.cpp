@@ -182,18 +182,17 @@ LTItem materialize_item(ArenaItem&& item, const ArenaLookup& arena) {
   return materialize_one(std::move(item), arena, names);
 }
 
-LTPage materialize(ArenaPage&& arena_page, const ArenaLookup& arena) {
-  // Take the page over so its arena lists are gone when this returns.
-  ArenaPage page = std::move(arena_page);
+LTPage materialize(ArenaPage&& page, const ArenaLookup& arena) {
   LTPage out = LTPage::create(page.pageid, page.bbox, page.rotate);
   NameCache names(arena);
   materialize_items(page.items, arena, names, out.container.items);
+  // The list stays with the caller, empty, to be used again.
+  page.items.clear();
   return out;
 }
 
-LTPage materialize_analyzed(ArenaPage&& arena_page, const ArenaLookup& arena,
+LTPage materialize_analyzed(ArenaPage&& page, const ArenaLookup& arena,
                            const LAParams& laparams) {
-  ArenaPage page = std::move(arena_page);
   LTPage out = LTPage::create(page.pageid, page.bbox, page.rotate);
   NameCache names(arena);
   // Top-level characters go straight into the analysis' block; everything
@@ -210,6 +209,7 @@ LTPage materialize_analyzed(ArenaPage&& arena_page, const ArenaLookup& arena,
       others.push_back(materialize_one(std::move(item), arena, names));
     }
   }
+  page.items.clear();
   analyze_with_arena(out.container, layout, std::move(others), laparams);
   return out;
 }
