@@ -21,12 +21,8 @@ constexpr const char* kBBoxDoc = "Get bounding box as (x0, y0, x1, y1)";
 // The characters' and annotations' texts of a line, reordered for display.
 std::string line_text(const PyLTContainer& line) {
   std::string text;
-  for (const PyLTItem& item : line.items) {
-    if (const auto* c = std::get_if<PyLTChar>(&item.value)) {
-      text += c->text();
-    } else if (const auto* a = std::get_if<PyLTAnno>(&item.value)) {
-      text += a->text;
-    }
+  for (size_t i = 0; i < line.items.size(); ++i) {
+    if (const std::string* t = line.items.text_at(i)) text += *t;
   }
   return bidi::reorder_text_for_output(text);
 }
@@ -34,7 +30,8 @@ std::string line_text(const PyLTContainer& line) {
 // Each line reordered by itself; the box adds no separator.
 std::string box_text(const PyLTContainer& box) {
   std::string text;
-  for (const PyLTItem& item : box.items) {
+  for (size_t i = 0; i < box.items.size(); ++i) {
+    const PyLTItem item = box.items.at(i);
     if (const auto* h = std::get_if<PyLTTextLineHorizontal>(&item.value)) {
       text += line_text(*h);
     } else if (const auto* v = std::get_if<PyLTTextLineVertical>(&item.value)) {
