@@ -1,5 +1,6 @@
 #include "layout/arena/materialize.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -50,28 +51,48 @@ Shape make_path_shape(ArenaPathAttrs& attrs, const ArenaLookup& arena, MakePlain
   return shape;
 }
 
-// One shared name and colour per key, for all the characters of a page.
+// One shared name and colour per key, for all the characters of a page. A
+// page has few keys, and runs of characters repeat them: a small table by
+// key goes before the maps.
 class NameCache {
  public:
   explicit NameCache(const ArenaLookup& arena) : arena_(arena) {}
 
-  LTName get(std::optional<StringKey> key) {
-    if (!key) return {};
+  const LTName& get(std::optional<StringKey> key) {
+    if (!key) return kNone;
+    Recent<StringKey, LTName>& slot = recent_names_[*key % kRecent];
+    if (slot.value && slot.key == *key) return *slot.value;
     auto [it, fresh] = names_.try_emplace(*key);
     if (fresh) it->second = LTName(arena_.resolve(*key));
+    slot = {*key, &it->second};
     return it->second;
   }
 
   const LTColor& color(ColorId id) {
+    Recent<ColorId, LTColor>& slot = recent_colors_[id % kRecent];
+    if (slot.value && slot.key == id) return *slot.value;
     auto [it, fresh] = colors_.try_emplace(id);
     if (fresh) it->second = LTColor(arena_.color(id));
+    slot = {id, &it->second};
     return it->second;
   }
 
  private:
+  static constexpr size_t kRecent = 16;
+  static inline const LTName kNone{};
+
+  // Map entries stay where they are while the map grows.
+  template <class Key, class Value>
+  struct Recent {
+    Key key{};
+    const Value* value = nullptr;
+  };
+
   const ArenaLookup& arena_;
   std::unordered_map<StringKey, LTName> names_;
   std::unordered_map<ColorId, LTColor> colors_;
+  std::array<Recent<StringKey, LTName>, kRecent> recent_names_{};
+  std::array<Recent<ColorId, LTColor>, kRecent> recent_colors_{};
 };
 
 // Fills a character where it will live: a character is large, and every move
