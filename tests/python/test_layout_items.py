@@ -312,6 +312,73 @@ class TestPathValues:
         assert a != b and a == a and hash(a) != hash(b)
 
 
+class TestInstanceDictionaries:
+    """Item objects of a page fill their dictionary when first needed; every
+    way of reaching it sees the same entries in the same order."""
+    CONTENT = b"BT /F1 12 Tf 72 700 Td (Hi there) Tj ET"
+    CHAR_KEYS = ["x0", "y0", "x1", "y1", "width", "height", "bbox", "adv", "size", "fontname", "matrix",
+                 "upright", "mcid", "tag", "text", "non_stroking_color", "stroking_color"]
+    BOX_KEYS = ["x0", "y0", "x1", "y1", "width", "height", "bbox"]
+
+    def fresh(self, kind):
+        box = next(iter(page_of(self.CONTENT)))
+        line = next(iter(box))
+        items = list(line)
+        return {"box": box, "line": line, "char": items[0],
+                "anno": [i for i in items if isinstance(i, LTAnno)][0]}[kind]
+
+    @pytest.mark.parametrize("kind, keys", [("char", CHAR_KEYS), ("box", BOX_KEYS), ("line", BOX_KEYS),
+                                            ("anno", ["text"])])
+    @pytest.mark.parametrize("first", ["vars", "setattr", "getattr_dict", "dir", "setdict"])
+    def test_entries_whatever_reaches_the_dictionary_first(self, kind, keys, first):
+        o = self.fresh(kind)
+        if first == "vars":
+            got = list(vars(o))
+        elif first == "setattr":
+            o.mine = 1
+            got = list(vars(o))
+            assert got.pop() == "mine"
+        elif first == "getattr_dict":
+            got = list(o.__dict__)
+        elif first == "dir":
+            assert set(keys) <= set(dir(o))
+            got = list(vars(o))
+        else:
+            o.__dict__ = {"a": 1}
+            assert vars(o) == {"a": 1}
+            return
+        assert got == keys
+        assert vars(o)["x0" if kind != "anno" else "text"] == (o.x0 if kind != "anno" else o.text)
+
+    def test_char_text_is_a_dictionary_entry(self):
+        c = self.fresh("char")
+        assert c.text == "H" and list(vars(c)) == self.CHAR_KEYS
+        c.text = "changed"
+        assert (c.text, c.get_text()) == ("changed", "H")
+        del c.text
+        with pytest.raises(AttributeError, match="^'_vostrel.LTChar' object has no attribute 'text'$"):
+            c.text
+        assert "text" not in vars(c)
+        assert not hasattr(LTChar, "text") and object.__getattribute__(self.fresh("char"), "text") == "H"
+
+    def test_deleting_an_entry_of_a_fresh_object(self):
+        c = self.fresh("char")
+        with pytest.raises(AttributeError, match="has no deleter"):
+            del c.adv
+        vars(c)["adv"] = "dict"
+        assert c.adv == pytest.approx(8.664) and list(vars(c)) == self.CHAR_KEYS
+        a = self.fresh("anno")
+        with pytest.raises(AttributeError):
+            del a.missing
+        assert vars(a) == {"text": a.text} and a.text.isspace()
+
+    def test_objects_made_from_python_start_empty(self):
+        a = LTAnno("x")
+        assert vars(a) == {}
+        a.y = 2
+        assert vars(a) == {"y": 2} and a.text == "x"
+
+
 class TestCharacters:
     CONTENT = b"/Span <</MCID 4>> BDC BT 0 0 1 rg /F1 12 Tf 72 700 Td (Hi) Tj ET EMC"
 

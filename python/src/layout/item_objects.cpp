@@ -1,9 +1,11 @@
 #include "layout/item_objects.h"
 
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 
+#include "layout/lazy_dict.h"
 #include "layout/py_values.h"
 #include "lib/instance_value.h"
 
@@ -171,22 +173,61 @@ py::object owned_object(std::unique_ptr<T> value) {
   return py::reinterpret_steal<py::object>(h);
 }
 
+// Kinds whose objects get their dictionary when first needed (lazy_dict.h).
+template <class T>
+constexpr bool kLazyDict = std::is_same_v<T, PyLTChar> || std::is_same_v<T, PyLTAnno> ||
+                           std::is_base_of_v<PyLTContainer, T>;
+
+// The dictionary entries of an object of T's class holding `held`.
+template <class T>
+void fill_dict(const py::handle& obj, const T& held) {
+  if constexpr (std::is_same_v<T, PyLTAnno>) {
+    put(object_dict(obj), Keys::get().text, text_to_py(held.text));
+  } else if constexpr (!std::is_same_v<T, PyLTPage>) {
+    py::dict d = sized_dict(obj, kEntries<T>);
+    put_bbox(d, held.bbox);
+    fill_entries(d, held);
+  }
+}
+
 template <class T>
 py::object new_object(T value) {
   auto owned = std::make_unique<T>(std::move(value));
-  const T* held = owned.get();
+  T* held = owned.get();
   py::object obj = owned_object(std::move(owned));
-  if constexpr (std::is_same_v<T, PyLTAnno>) {
-    put(object_dict(obj), Keys::get().text, text_to_py(held->text));
-  } else if constexpr (!std::is_same_v<T, PyLTPage>) {
-    py::dict d = sized_dict(obj, kEntries<T>);
-    put_bbox(d, held->bbox);
-    fill_entries(d, *held);
+  if constexpr (kLazyDict<T>) {
+    held->dict_pending = true;
+  } else {
+    fill_dict(obj, *held);
   }
   return obj;
 }
 
 }  // namespace
+
+template <class T>
+bool fill_pending_dict(PyObject* obj) {
+  T* held = constructed_value<T>(obj);
+  if (held == nullptr || !held->dict_pending) return true;
+  held->dict_pending = false;
+  try {
+    fill_dict(obj, *held);
+  } catch (py::error_already_set& e) {
+    e.restore();
+    return false;
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+    return false;
+  }
+  return true;
+}
+
+template bool fill_pending_dict<PyLTChar>(PyObject*);
+template bool fill_pending_dict<PyLTAnno>(PyObject*);
+template bool fill_pending_dict<PyLTTextLineHorizontal>(PyObject*);
+template bool fill_pending_dict<PyLTTextLineVertical>(PyObject*);
+template bool fill_pending_dict<PyLTTextBoxHorizontal>(PyObject*);
+template bool fill_pending_dict<PyLTTextBoxVertical>(PyObject*);
 
 py::dict instance_dict(const py::handle& obj) {
   py::object d = py::getattr(obj, "__dict__");

@@ -1,5 +1,6 @@
 #include "layout/py_lt_item.h"
 
+#include <algorithm>
 #include <type_traits>
 
 namespace vostrel::py_bind {
@@ -37,18 +38,29 @@ PyPathAttrs attrs_from_core(const LTCurve& c) {
 
 using Owner = std::shared_ptr<const void>;
 
-// Characters and annotations of either orientation of core line.
+PyLTItem element_item(const TextLineElement& e, const Owner& owner) {
+  if (const auto* c = std::get_if<Owned<LTChar>>(&e)) return PyLTItem::of(PyLTChar::from_core(**c, owner));
+  return PyLTItem::of(PyLTAnno{std::get<LTAnno>(e).text, {}});
+}
+
+// Characters and annotations of either orientation of core line: read from
+// the line itself, unless a character handle is empty (only a moved-from
+// line has one), which is left out.
 template <class CoreLine>
 void fill_line(PyLTContainer& out, const CoreLine& line, const Owner& owner) {
   out.bbox = line.bbox();
+  const auto empty_char = [](const TextLineElement& e) {
+    const auto* c = std::get_if<Owned<LTChar>>(&e);
+    return c != nullptr && !*c;
+  };
+  if (std::none_of(line.elements.begin(), line.elements.end(), empty_char)) {
+    out.items = ItemList(owner, line.elements);
+    return;
+  }
   PyLTItems items;
   items.reserve(line.elements.size());
   for (const TextLineElement& e : line.elements) {
-    if (const auto* c = std::get_if<Owned<LTChar>>(&e)) {
-      if (*c) items.push_back(PyLTItem::of(PyLTChar::from_core(**c, owner)));
-    } else {
-      items.push_back(PyLTItem::of(PyLTAnno{std::get<LTAnno>(e).text, {}}));
-    }
+    if (!empty_char(e)) items.push_back(element_item(e, owner));
   }
   out.items = ItemList(std::move(items));
 }
@@ -97,6 +109,19 @@ PyLTItem figure_item(const LTFigure& fig, const Owner& owner) {
 }
 
 }  // namespace
+
+PyLTItem ItemList::at(size_t i) const {
+  if (elements_ != nullptr) return element_item((*elements_)[i], owner_);
+  return (*items_)[i];
+}
+
+const std::string* ItemList::text_at(size_t i) const {
+  if (elements_ != nullptr) return &element_text((*elements_)[i]);
+  const PyLTItem& item = (*items_)[i];
+  if (const auto* c = std::get_if<PyLTChar>(&item.value)) return &c->text();
+  if (const auto* a = std::get_if<PyLTAnno>(&item.value)) return &a->text;
+  return nullptr;
+}
 
 PyLTChar PyLTChar::from_core(const LTChar& c, std::shared_ptr<const void> owner) {
   return PyLTChar{c.bbox(), std::move(owner), &c, {}};

@@ -47,20 +47,32 @@ using PyLTItems = std::vector<PyLTItem>;
 
 // The items of a page or container: never changed once made, so copies share
 // them and a copy of a container, or an iterator's snapshot, costs nothing
-// (an item handed out to Python is copied by itself).
+// (an item handed out to Python is copied by itself). The items of a text
+// line are read from the core line itself, each made when asked for: a line
+// holds most of a page's items, and a walk wants each of them once.
 class ItemList {
  public:
   ItemList() = default;
   explicit ItemList(PyLTItems items);
+  // The characters and annotations of a core line that `owner` keeps alive.
+  // Every character handle must be set.
+  ItemList(std::shared_ptr<const void> owner, const std::vector<TextLineElement>& elements);
 
   size_t size() const;
   bool empty() const { return size() == 0; }
-  const PyLTItem* begin() const;
-  const PyLTItem* end() const;
-  const PyLTItem& operator[](size_t i) const;
+  // The value of item `i` (< size()).
+  PyLTItem at(size_t i) const;
+  // The text of item `i` when it is a character or an annotation, else null.
+  const std::string* text_at(size_t i) const;
+  // Whether both read the same stored items (copies of one list do).
+  bool shares(const ItemList& other) const {
+    return items_ == other.items_ && elements_ == other.elements_;
+  }
 
  private:
-  std::shared_ptr<const PyLTItems> items_;  // null when empty
+  std::shared_ptr<const PyLTItems> items_;  // null when empty or a core line
+  std::shared_ptr<const void> owner_;       // of `elements_`
+  const std::vector<TextLineElement>* elements_ = nullptr;
 };
 
 // A character of a held core page: the page's handle and the character in
@@ -72,6 +84,8 @@ struct PyLTChar {
   std::shared_ptr<const void> owner;
   const LTChar* core = nullptr;
   UseCounter use;
+  // The object's instance dictionary is still to be filled (see lazy_dict.h).
+  bool dict_pending = false;
 
   // Never null: a value made without a character reads an empty one.
   const LTChar& value() const { return core != nullptr ? *core : empty(); }
@@ -87,6 +101,7 @@ struct PyLTChar {
 struct PyLTAnno {
   std::string text;
   UseCounter use;
+  bool dict_pending = false;
 };
 
 // What the three path classes share besides their geometry.
@@ -131,6 +146,7 @@ struct PyLTContainer {
   Box4 bbox{};
   ItemList items;
   UseCounter use;
+  bool dict_pending = false;
 };
 
 // Characters and annotations of a line, in the core's order.
@@ -225,10 +241,12 @@ struct PyLTItem {
 
 inline ItemList::ItemList(PyLTItems items)
     : items_(items.empty() ? nullptr : std::make_shared<const PyLTItems>(std::move(items))) {}
-inline size_t ItemList::size() const { return items_ ? items_->size() : 0; }
-inline const PyLTItem* ItemList::begin() const { return items_ ? items_->data() : nullptr; }
-inline const PyLTItem* ItemList::end() const { return begin() + size(); }
-inline const PyLTItem& ItemList::operator[](size_t i) const { return begin()[i]; }
+inline ItemList::ItemList(std::shared_ptr<const void> owner, const std::vector<TextLineElement>& elements)
+    : owner_(elements.empty() ? nullptr : std::move(owner)), elements_(elements.empty() ? nullptr : &elements) {}
+inline size_t ItemList::size() const {
+  if (elements_ != nullptr) return elements_->size();
+  return items_ ? items_->size() : 0;
+}
 
 namespace layout {
 

@@ -6,6 +6,7 @@
 #include "layout/bidi/bidi.h"
 #include "layout/class_members.h"
 #include "layout/layout_classes.h"
+#include "layout/lazy_dict.h"
 #include "lib/arg_convert.h"
 #include "lib/module_registry.h"
 
@@ -20,12 +21,8 @@ constexpr const char* kBBoxDoc = "Get bounding box as (x0, y0, x1, y1)";
 // The characters' and annotations' texts of a line, reordered for display.
 std::string line_text(const PyLTContainer& line) {
   std::string text;
-  for (const PyLTItem& item : line.items) {
-    if (const auto* c = std::get_if<PyLTChar>(&item.value)) {
-      text += c->text();
-    } else if (const auto* a = std::get_if<PyLTAnno>(&item.value)) {
-      text += a->text;
-    }
+  for (size_t i = 0; i < line.items.size(); ++i) {
+    if (const std::string* t = line.items.text_at(i)) text += *t;
   }
   return bidi::reorder_text_for_output(text);
 }
@@ -33,7 +30,8 @@ std::string line_text(const PyLTContainer& line) {
 // Each line reordered by itself; the box adds no separator.
 std::string box_text(const PyLTContainer& box) {
   std::string text;
-  for (const PyLTItem& item : box.items) {
+  for (size_t i = 0; i < box.items.size(); ++i) {
+    const PyLTItem item = box.items.at(i);
     if (const auto* h = std::get_if<PyLTTextLineHorizontal>(&item.value)) {
       text += line_text(*h);
     } else if (const auto* v = std::get_if<PyLTTextLineVertical>(&item.value)) {
@@ -95,6 +93,7 @@ void register_char(py::module_& m) {
   def_reader(cls, "__repr__", [](const PyLTChar& c) -> py::object {
     return py::str("LTChar(" + quoted(c.text()) + ", fontname=" + quoted(c.fontname()) + ")");
   });
+  enable_lazy_dict<PyLTChar>(cls, {"text"});
 }
 
 template <class T, std::string (*text)(const PyLTContainer&)>
@@ -103,6 +102,7 @@ void register_text_container(py::module_& m, const char* name, const char* doc) 
   def_box_members<T>(cls, nullptr);
   def_reader(cls, "get_text", [](const T& v) -> py::object { return text_to_py(text(v)); });
   def_container_members(cls);
+  enable_lazy_dict<T>(cls, {});
 }
 
 void register_image(py::module_& m) {
@@ -162,6 +162,7 @@ void register_anno_class(py::module_& m) {
                        "The text content (space, newline, etc.)");
   def_reader(cls, "get_text", [](const PyLTAnno& a) -> py::object { return text_to_py(a.text); });
   def_reader(cls, "__repr__", [](const PyLTAnno& a) -> py::object { return py::str("LTAnno(" + quoted(a.text) + ")"); });
+  enable_lazy_dict<PyLTAnno>(cls, {});
   add_name(m, "LTAnno", cls);
 }
 

@@ -20,7 +20,7 @@ std::optional<py::object> next_object(py::handle self) {
   {
     ExclusiveUse use(it.use);
     if (it.index >= it.items.size()) return std::nullopt;
-    item.emplace(it.items[it.index]);
+    item.emplace(it.items.at(it.index));
     ++it.index;
   }
   return item_to_object(std::move(*item));

@@ -27,8 +27,15 @@ pybind11::detail::type_info* class_info() {
 template <class T>
 T* constructed_value(pybind11::handle h) {
   pybind11::detail::type_info* info = class_info<T>();
-  if (info == nullptr || !PyObject_TypeCheck(h.ptr(), info->type)) return nullptr;
+  if (info == nullptr) return nullptr;
   auto* inst = reinterpret_cast<pybind11::detail::instance*>(h.ptr());
+  // An object of exactly T's class with one value in place: what every
+  // member call of a walk over a page reads, without the general search.
+  if (Py_TYPE(h.ptr()) == info->type && inst->simple_layout) {
+    void* value = inst->simple_value_holder[0];
+    return value != nullptr && inst->simple_holder_constructed ? static_cast<T*>(value) : nullptr;
+  }
+  if (!PyObject_TypeCheck(h.ptr(), info->type)) return nullptr;
   pybind11::detail::value_and_holder v_h = inst->get_value_and_holder(info, false);
   if (!v_h || !v_h.holder_constructed()) return nullptr;
   return v_h.template value_ptr<T>();

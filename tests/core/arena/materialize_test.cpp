@@ -50,7 +50,7 @@ TEST_F(MaterializeTest, EmptyPageKeepsIdBoxAndRotation) {
   EXPECT_FALSE(p.container.groups.has_value());
 }
 
-TEST_F(MaterializeTest, CharactersGetOwnedTextsColoursAndColourSpaces) {
+TEST_F(MaterializeTest, CharactersGetTextsColoursAndColourSpaces) {
   ArenaPage p = page();
   ArenaChar a = make_char("A", "Helvetica");
   a.mcid = 3;
@@ -86,7 +86,7 @@ TEST_F(MaterializeTest, CharactersGetOwnedTextsColoursAndColourSpaces) {
 
   EXPECT_EQ(cb.text, "\xC3\xA9");
   EXPECT_EQ(cb.fontname, ca.fontname);
-  EXPECT_NE(cb.fontname.data(), ca.fontname.data());  // equal but separate texts
+  EXPECT_EQ(cb.fontname.data(), ca.fontname.data());  // one text that the font's characters share
   EXPECT_FALSE(cb.mcid.has_value());
   EXPECT_FALSE(cb.tag.has_value());
   EXPECT_FALSE(cb.ncs.has_value());

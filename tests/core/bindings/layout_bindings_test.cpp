@@ -194,11 +194,11 @@ TEST(LayoutPageObjects, CopiesShareTheCorePageAndTakeTheCache) {
   py_bind::ItemList built = page.materialize_items();
   EXPECT_EQ(built.size(), 12u);
   // Later passes, and copies of the page, see the list built first.
-  EXPECT_EQ(page.materialize_items().begin(), built.begin());
+  EXPECT_TRUE(page.materialize_items().shares(built));
   PyLTPage copy(page);
   EXPECT_EQ(copy.core_page(), page.core_page());
   ASSERT_TRUE(copy.items.lock()->has_value());
-  EXPECT_EQ((*copy.items.lock())->begin(), built.begin());
+  EXPECT_TRUE((*copy.items.lock())->shares(built));
   PyLTPage moved(std::move(page));
   EXPECT_NE(page.core_page(), nullptr);  // a moved-from page still holds its page
   EXPECT_EQ(moved.core_page(), copy.core_page());

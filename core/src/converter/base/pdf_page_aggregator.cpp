@@ -30,6 +30,8 @@ void PDFPageAggregator::end_page(uint32_t /*pageid*/) {
   LTPage lt = analyzer.laparams()
                   ? materialize_analyzed(std::move(*page), analyzer.arena(), *analyzer.laparams())
                   : materialize(std::move(*page), analyzer.arena());
+  // The next page's list reuses this one's memory instead of fresh pages.
+  analyzer.arena().arena().recycle_page_items(std::move(page->items));
   result = std::move(lt);
 }
 

@@ -1,5 +1,6 @@
 #include "layout/arena/materialize.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -50,21 +51,48 @@ Shape make_path_shape(ArenaPathAttrs& attrs, const ArenaLookup& arena, MakePlain
   return shape;
 }
 
-// One shared name per key, for all the characters of a page.
+// One shared name and colour per key, for all the characters of a page. A
+// page has few keys, and runs of characters repeat them: a small table by
+// key goes before the maps.
 class NameCache {
  public:
   explicit NameCache(const ArenaLookup& arena) : arena_(arena) {}
 
-  LTName get(std::optional<StringKey> key) {
-    if (!key) return {};
+  const LTName& get(std::optional<StringKey> key) {
+    if (!key) return kNone;
+    Recent<StringKey, LTName>& slot = recent_names_[*key % kRecent];
+    if (slot.value && slot.key == *key) return *slot.value;
     auto [it, fresh] = names_.try_emplace(*key);
     if (fresh) it->second = LTName(arena_.resolve(*key));
+    slot = {*key, &it->second};
+    return it->second;
+  }
+
+  const LTColor& color(ColorId id) {
+    Recent<ColorId, LTColor>& slot = recent_colors_[id % kRecent];
+    if (slot.value && slot.key == id) return *slot.value;
+    auto [it, fresh] = colors_.try_emplace(id);
+    if (fresh) it->second = LTColor(arena_.color(id));
+    slot = {id, &it->second};
     return it->second;
   }
 
  private:
+  static constexpr size_t kRecent = 16;
+  static inline const LTName kNone{};
+
+  // Map entries stay where they are while the map grows.
+  template <class Key, class Value>
+  struct Recent {
+    Key key{};
+    const Value* value = nullptr;
+  };
+
   const ArenaLookup& arena_;
   std::unordered_map<StringKey, LTName> names_;
+  std::unordered_map<ColorId, LTColor> colors_;
+  std::array<Recent<StringKey, LTName>, kRecent> recent_names_{};
+  std::array<Recent<ColorId, LTColor>, kRecent> recent_colors_{};
 };
 
 // Fills a character where it will live: a character is large, and every move
@@ -72,7 +100,7 @@ class NameCache {
 void fill_char(LTChar& ch, const ArenaChar& c, const ArenaLookup& arena, NameCache& names) {
   ch.component = LTComponent::from_box(c.bbox);
   ch.text.assign(arena.resolve(c.text));
-  ch.fontname.assign(arena.resolve(c.fontname));
+  ch.fontname = LTFontName(names.get(c.fontname));
   ch.size = c.size;
   ch.upright = c.upright;
   ch.adv = c.adv;
@@ -81,8 +109,8 @@ void fill_char(LTChar& ch, const ArenaChar& c, const ArenaLookup& arena, NameCac
   ch.tag = names.get(c.tag);
   ch.ncs = names.get(c.ncs_name);
   ch.scs = names.get(c.scs_name);
-  ch.non_stroking_color = LTColor(arena.color(c.ncolor));
-  ch.stroking_color = LTColor(arena.color(c.scolor));
+  ch.non_stroking_color = names.color(c.ncolor);
+  ch.stroking_color = names.color(c.scolor);
 }
 
 LTItem materialize_char(ArenaChar& c, const ArenaLookup& arena, NameCache& names) {
@@ -175,18 +203,17 @@ LTItem materialize_item(ArenaItem&& item, const ArenaLookup& arena) {
   return materialize_one(std::move(item), arena, names);
 }
 
-LTPage materialize(ArenaPage&& arena_page, const ArenaLookup& arena) {
-  // Take the page over so its arena lists are gone when this returns.
-  ArenaPage page = std::move(arena_page);
+LTPage materialize(ArenaPage&& page, const ArenaLookup& arena) {
   LTPage out = LTPage::create(page.pageid, page.bbox, page.rotate);
   NameCache names(arena);
   materialize_items(page.items, arena, names, out.container.items);
+  // The list stays with the caller, empty, to be used again.
+  page.items.clear();
   return out;
 }
 
-LTPage materialize_analyzed(ArenaPage&& arena_page, const ArenaLookup& arena,
+LTPage materialize_analyzed(ArenaPage&& page, const ArenaLookup& arena,
                            const LAParams& laparams) {
-  ArenaPage page = std::move(arena_page);
   LTPage out = LTPage::create(page.pageid, page.bbox, page.rotate);
   NameCache names(arena);
   // Top-level characters go straight into the analysis' block; everything
@@ -203,6 +230,7 @@ LTPage materialize_analyzed(ArenaPage&& arena_page, const ArenaLookup& arena,
       others.push_back(materialize_one(std::move(item), arena, names));
     }
   }
+  page.items.clear();
   analyze_with_arena(out.container, layout, std::move(others), laparams);
   return out;
 }

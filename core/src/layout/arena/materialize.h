@@ -10,8 +10,9 @@
 
 namespace vostrel {
 
-// The page is consumed. `arena` must be the arena whose current generation
-// issued every key and id of the page. Never fails.
+// The page is consumed: its item list is left empty, keeping its capacity
+// (see PageArena::recycle_page_items). `arena` must be the arena whose
+// current generation issued every key and id of the page. Never fails.
 LTPage materialize(ArenaPage&& page, const ArenaLookup& arena);
 
 // materialize followed by LTPage::analyze, with the same result, without

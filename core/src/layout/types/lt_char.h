@@ -10,6 +10,7 @@
 
 #include "layout/types/lt_color.h"
 #include "layout/types/lt_component.h"
+#include "layout/types/lt_font_name.h"
 #include "layout/types/lt_name.h"
 
 namespace vostrel {
@@ -19,12 +20,12 @@ class LTCharBuilder;
 struct LTChar : HasBBox<LTChar> {
   LTComponent component;
   std::string text;  // may hold more than one character
-  std::string fontname;
+  LTFontName fontname;
   double size = 0;
-  bool upright = true;
   double adv = 0;
   LTMatrix matrix = kIdentityMatrix;
   std::optional<int32_t> mcid;
+  bool upright = true;
   LTName tag;
   LTName ncs;
   LTName scs;
@@ -83,7 +84,7 @@ inline LTCharBuilder::LTCharBuilder(const Box4& bbox, std::string_view text,
                                     std::string_view fontname, double size) {
   c_.component = LTComponent::from_box(bbox);
   c_.text.assign(text);
-  c_.fontname.assign(fontname);
+  c_.fontname = LTFontName(fontname);
   c_.size = size;
 }
 

@@ -1,13 +1,14 @@
-// The colour of a character: an optional list of components. Nearly every
-// colour has at most four components, so those are held inline; a character
-// then carries its colours without any allocation of its own.
+// The colour of a character: an optional list of components. The components
+// sit in one immutable block that copies share (a page has a handful of
+// colours over thousands of characters), so a character carries a colour in
+// one pointer.
 #pragma once
 
 #include <algorithm>
-#include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -17,8 +18,6 @@ namespace vostrel {
 
 class LTColor {
  public:
-  static constexpr size_t kInline = 4;
-
   LTColor() = default;
   LTColor(std::nullopt_t) {}
   LTColor(std::span<const double> components) { assign(components); }
@@ -30,52 +29,40 @@ class LTColor {
     assign(std::span<const double>(components.begin(), components.size()));
   }
 
-  LTColor(const LTColor& o) {
-    if (o.present_) assign(o.span());
-  }
-  LTColor(LTColor&& o) noexcept
-      : inline_(o.inline_), heap_(std::move(o.heap_)), size_(o.size_), present_(o.present_) {
-    o.size_ = 0;
-    o.present_ = false;
-  }
-  LTColor& operator=(const LTColor& o) {
-    if (this != &o) {
-      if (o.present_) {
-        assign(o.span());
-      } else {
-        reset();
-      }
+  LTColor(const LTColor& o) noexcept : rep_(o.rep_) { retain(); }
+  LTColor(LTColor&& o) noexcept : rep_(o.rep_) { o.rep_ = nullptr; }
+  LTColor& operator=(const LTColor& o) noexcept {
+    if (rep_ != o.rep_) {
+      release();
+      rep_ = o.rep_;
+      retain();
     }
     return *this;
   }
   LTColor& operator=(LTColor&& o) noexcept {
     if (this != &o) {
-      heap_ = std::move(o.heap_);
-      inline_ = o.inline_;
-      size_ = o.size_;
-      present_ = o.present_;
-      o.size_ = 0;
-      o.present_ = false;
+      release();
+      rep_ = o.rep_;
+      o.rep_ = nullptr;
     }
     return *this;
   }
-  ~LTColor() = default;
+  ~LTColor() { release(); }
 
-  bool has_value() const { return present_; }
-  explicit operator bool() const { return present_; }
+  bool has_value() const { return rep_ != nullptr; }
+  explicit operator bool() const { return rep_ != nullptr; }
   void reset() {
-    heap_.reset();
-    size_ = 0;
-    present_ = false;
+    release();
+    rep_ = nullptr;
   }
 
   // The components (empty when absent).
-  std::span<const double> span() const { return {data(), size_}; }
-  const double* data() const { return heap_ ? heap_.get() : inline_.data(); }
-  size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
+  std::span<const double> span() const { return {data(), size()}; }
+  const double* data() const { return rep_ ? rep_->components() : nullptr; }
+  size_t size() const { return rep_ ? rep_->size : 0; }
+  bool empty() const { return size() == 0; }
   const double* begin() const { return data(); }
-  const double* end() const { return data() + size_; }
+  const double* end() const { return data() + size(); }
   double operator[](size_t i) const { return data()[i]; }
 
   // Optional-like access: `c->size()`, `*c`.
@@ -83,48 +70,57 @@ class LTColor {
   const LTColor& operator*() const { return *this; }
   // The components as a list; throws when absent, as an empty optional does.
   std::vector<double> value() const {
-    if (!present_) throw std::bad_optional_access();
+    if (!rep_) throw std::bad_optional_access();
     return to_vector();
   }
   std::vector<double> to_vector() const { return std::vector<double>(begin(), end()); }
   std::optional<std::vector<double>> to_optional() const {
-    if (!present_) return std::nullopt;
+    if (!rep_) return std::nullopt;
     return to_vector();
   }
 
   friend bool operator==(const LTColor& a, const LTColor& b) {
-    if (a.present_ != b.present_) return false;
-    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    if (a.has_value() != b.has_value()) return false;
+    return a.rep_ == b.rep_ || std::equal(a.begin(), a.end(), b.begin(), b.end());
   }
   // Equal to a list when present with the same components.
   friend bool operator==(const LTColor& a, const std::vector<double>& b) {
-    return a.present_ && std::equal(a.begin(), a.end(), b.begin(), b.end());
+    return a.has_value() && std::equal(a.begin(), a.end(), b.begin(), b.end());
   }
   friend bool operator==(const LTColor& a, const std::optional<std::vector<double>>& b) {
-    if (!b) return !a.present_;
+    if (!b) return !a.has_value();
     return a == *b;
   }
-  friend bool operator==(const LTColor& a, std::nullopt_t) { return !a.present_; }
+  friend bool operator==(const LTColor& a, std::nullopt_t) { return !a.has_value(); }
 
  private:
+  // The components follow the header in the same block.
+  struct alignas(double) Rep {
+    std::atomic<uint32_t> refs;
+    uint32_t size;
+    double* components() { return reinterpret_cast<double*>(this + 1); }
+  };
+
   void assign(std::span<const double> c) {
     // The count is held in 32 bits; no real colour comes near that.
-    if (c.size() > UINT32_MAX) c = c.first(UINT32_MAX);
-    present_ = true;
-    size_ = static_cast<uint32_t>(c.size());
-    if (c.size() <= kInline) {
-      heap_.reset();
-      std::copy(c.begin(), c.end(), inline_.begin());
-    } else {
-      heap_ = std::make_unique<double[]>(c.size());
-      std::copy(c.begin(), c.end(), heap_.get());
+    if (c.size() > UINT32_MAX / sizeof(double)) c = c.first(UINT32_MAX / sizeof(double));
+    void* raw = ::operator new(sizeof(Rep) + c.size() * sizeof(double));
+    Rep* rep = new (raw) Rep{{1}, static_cast<uint32_t>(c.size())};
+    std::copy(c.begin(), c.end(), rep->components());
+    release();
+    rep_ = rep;
+  }
+  void retain() const noexcept {
+    if (rep_) rep_->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  void release() noexcept {
+    if (rep_ && rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      rep_->~Rep();
+      ::operator delete(static_cast<void*>(rep_));
     }
   }
 
-  std::array<double, kInline> inline_ = {0, 0, 0, 0};
-  std::unique_ptr<double[]> heap_;  // more than kInline components
-  uint32_t size_ = 0;
-  bool present_ = false;
+  Rep* rep_ = nullptr;
 };
 
 }  // namespace vostrel

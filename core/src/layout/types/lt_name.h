@@ -1,9 +1,11 @@
 // An optional immutable name that copies share: a character's colour-space
 // names and marked-content tag. A page repeats a handful of names over
-// thousands of characters, so each character holds a handle, not a text.
+// thousands of characters, so each character holds a handle (one pointer),
+// not a text.
 #pragma once
 
-#include <memory>
+#include <atomic>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,42 +17,65 @@ class LTName {
   LTName() = default;
   LTName(std::nullopt_t) {}
   LTName(const std::optional<std::string>& v) {
-    if (v) p_ = std::make_shared<const std::string>(*v);
+    if (v) p_ = make(*v);
   }
   LTName(std::optional<std::string>&& v) {
-    if (v) p_ = std::make_shared<const std::string>(std::move(*v));
+    if (v) p_ = make(std::move(*v));
   }
-  LTName(const std::string& s) : p_(std::make_shared<const std::string>(s)) {}
-  LTName(const char* s) : p_(std::make_shared<const std::string>(s)) {}
-  explicit LTName(std::string_view s) : p_(std::make_shared<const std::string>(s)) {}
+  LTName(const std::string& s) : p_(make(s)) {}
+  LTName(const char* s) : p_(make(s)) {}
+  explicit LTName(std::string_view s) : p_(make(std::string(s))) {}
+
+  LTName(const LTName& o) noexcept : p_(o.p_) { retain(); }
+  LTName(LTName&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+  LTName& operator=(const LTName& o) noexcept {
+    if (p_ != o.p_) {
+      release();
+      p_ = o.p_;
+      retain();
+    }
+    return *this;
+  }
+  LTName& operator=(LTName&& o) noexcept {
+    if (this != &o) {
+      release();
+      p_ = o.p_;
+      o.p_ = nullptr;
+    }
+    return *this;
+  }
+  ~LTName() { release(); }
 
   bool has_value() const { return p_ != nullptr; }
   explicit operator bool() const { return p_ != nullptr; }
-  void reset() { p_.reset(); }
+  void reset() {
+    release();
+    p_ = nullptr;
+  }
 
-  const std::string& operator*() const { return *p_; }
-  const std::string* operator->() const { return p_.get(); }
+  const std::string& operator*() const { return p_->text; }
+  const std::string* operator->() const { return p_ ? &p_->text : nullptr; }
   const std::string& value() const {
     if (!p_) throw std::bad_optional_access();
-    return *p_;
+    return p_->text;
   }
   std::string value_or(std::string_view fallback) const {
-    return p_ ? *p_ : std::string(fallback);
+    return p_ ? p_->text : std::string(fallback);
   }
   std::optional<std::string> to_optional() const {
     if (!p_) return std::nullopt;
-    return *p_;
+    return p_->text;
   }
 
   friend bool operator==(const LTName& a, const LTName& b) {
     if (!a.p_ || !b.p_) return !a.p_ && !b.p_;
-    return a.p_ == b.p_ || *a.p_ == *b.p_;
+    return a.p_ == b.p_ || a.p_->text == b.p_->text;
   }
   // Equal to a text when present with that text.
-  friend bool operator==(const LTName& a, std::string_view b) { return a.p_ && *a.p_ == b; }
-  friend bool operator==(const LTName& a, const std::string& b) { return a.p_ && *a.p_ == b; }
+  friend bool operator==(const LTName& a, std::string_view b) { return a.p_ && a.p_->text == b; }
+  friend bool operator==(const LTName& a, const std::string& b) { return a.p_ && a.p_->text == b; }
   friend bool operator==(const LTName& a, const char* b) {
-    return a.p_ && b && *a.p_ == std::string_view(b);
+    return a.p_ && b && a.p_->text == std::string_view(b);
   }
   friend bool operator==(const LTName& a, const std::optional<std::string>& b) {
     if (!b) return !a.p_;
@@ -59,7 +84,21 @@ class LTName {
   friend bool operator==(const LTName& a, std::nullopt_t) { return !a.p_; }
 
  private:
-  std::shared_ptr<const std::string> p_;
+  // The text with the count of the handles that share it.
+  struct Rep {
+    std::atomic<uint32_t> refs;
+    std::string text;
+  };
+
+  static Rep* make(std::string text) { return new Rep{{1}, std::move(text)}; }
+  void retain() const noexcept {
+    if (p_) p_->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  void release() noexcept {
+    if (p_ && p_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete p_;
+  }
+
+  Rep* p_ = nullptr;
 };
 
 }  // namespace vostrel
