@@ -29,6 +29,15 @@ using ArenaDashing = std::pair<std::vector<double>, double>;
 struct ArenaItem;
 using ArenaItemList = std::pmr::vector<ArenaItem>;
 
+// A character as the text road keeps it in a figure: its box and text only.
+// A mark stands for the place of the container's next figure among its items.
+struct ArenaTextChar {
+  ArenaBox bbox{};
+  StringKey text = 0;
+  bool figure_mark = false;
+};
+using ArenaTextCharList = std::pmr::vector<ArenaTextChar>;
+
 struct ArenaChar {
   ArenaBox bbox{};
   StringKey text = 0;
@@ -86,6 +95,8 @@ struct ArenaFigure {
   ArenaBox bbox{};  // (x, y, width, height) exactly as begin_figure received it
   ArenaMatrix matrix{};
   ArenaItemList items;
+  // Characters kept by the text road, with marks for the figures in items.
+  ArenaTextCharList text_chars;
 };
 
 struct ArenaItem {

@@ -13,6 +13,7 @@ struct ArenaPage {
   ArenaBox bbox{};
   double rotate = 0.0;
   ArenaItemList items;  // drawing order
+  ArenaTextCharList text_chars;  // see ArenaFigure::text_chars
 };
 
 }  // namespace vostrel

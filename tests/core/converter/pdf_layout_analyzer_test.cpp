@@ -446,35 +446,50 @@ TEST_F(AnalyzerTest, ImageAttributesAndColourSpaceNames) {
   }
 }
 
-// The figures of a list with the characters inside them, in drawing order
-// ("F[b G[c] ] "); the characters outside figures go to `top` ("a d "), and
-// `others` counts every other item, at any depth.
-std::string figure_shape(const ArenaItemList& items, const PageArena& arena, std::string& top,
-                         std::size_t& others) {
+// The characters and figures of a list in drawing order ("a F[b G[c ] d ] e ").
+// Figures from the text road keep their characters in text_chars, with marks
+// for their figures; `others` counts every other item, at any depth.
+std::string drawn_shape(const ArenaItemList& items, const ArenaTextCharList& chars,
+                        const PageArena& arena, std::size_t& others) {
   std::string out;
-  for (const ArenaItem& item : items) {
+  std::size_t next = 0;
+  // Returns whether the item was a figure.
+  auto add = [&](const ArenaItem& item) {
     if (const auto* c = item.get_if<ArenaChar>()) {
-      top += std::string(arena.resolve(c->text)) + " ";
+      out += std::string(arena.resolve(c->text)) + " ";
     } else if (const auto* f = item.get_if<ArenaFigure>()) {
-      std::string inner;
-      const std::string nested = figure_shape(f->items, arena, inner, others);
-      out += std::string(arena.resolve(f->name)) + "[" + inner + nested + "] ";
+      out += std::string(arena.resolve(f->name)) + "[" +
+             drawn_shape(f->items, f->text_chars, arena, others) + "] ";
+      return true;
     } else {
       ++others;
     }
+    return false;
+  };
+  for (const ArenaTextChar& c : chars) {
+    if (!c.figure_mark) {
+      out += std::string(arena.resolve(c.text)) + " ";
+      continue;
+    }
+    while (next < items.size() && !add(items[next++])) {
+    }
   }
+  while (next < items.size()) add(items[next++]);
   return out;
 }
 
 // Collecting for the text road builds no paths or images but spends the same
 // budget, so the same characters and figures survive, in the same places,
-// whether the budget runs out or not. The characters outside figures go to
-// the analysis store, in drawing order.
+// whether the budget runs out or not, also inside nested figures. The
+// characters outside figures go to the analysis store, in drawing order, and
+// the page's text is the same.
 TEST(AnalyzerTextOnlyTest, SameCharactersAndFiguresWithoutPathsOrImages) {
   constexpr std::size_t kMax = PDFLayoutAnalyzer::kMaxItemsPerPage;
   const CharStyle cs{kBlack, kBlack, "DeviceGray", "DeviceGray"};
-  auto ch = [](const char* t) {
-    return PlacedChar{ArenaBox{0, 0, 5, 10}, t, "F1", 10, true, 5, ArenaMatrix{1, 0, 0, 1, 0, 0}};
+  double x = 0;
+  auto ch = [&x](const char* t) {
+    x += 10;
+    return PlacedChar{ArenaBox{x, 0, x + 5, 10}, t, "F1", 10, true, 5, ArenaMatrix{1, 0, 0, 1, x, 0}};
   };
   PDFDict image_attrs;
   image_attrs.emplace("W", PDFObject::make_int(2));
@@ -482,6 +497,7 @@ TEST(AnalyzerTextOnlyTest, SameCharactersAndFiguresWithoutPathsOrImages) {
   // Three subpaths, one of them a lone move that makes no item.
   const std::vector<PathOp> multi{m(0, 0), l(1, 0), m(5, 5), m(2, 2), l(3, 3), h(), m(7, 7), l(8, 8)};
   auto draw = [&](PDFLayoutAnalyzer& an, std::size_t filler) {
+    x = 0;
     an.begin_page(Rect{0, 0, 100, 100}, Matrix::identity());
     an.add_char(ch("a"), cs);
     an.paint_path(style(), true, false, false, multi);
@@ -492,13 +508,17 @@ TEST(AnalyzerTextOnlyTest, SameCharactersAndFiguresWithoutPathsOrImages) {
     an.begin_figure("Form", Rect{0, 0, 1, 1}, Matrix::identity());
     an.add_char(ch("b"), cs);
     an.paint_path(style(), false, true, false, std::vector{m(0, 0), l(1, 0), l(1, 1), l(0, 1), h()});
+    an.begin_figure("Inner", Rect{0, 0, 1, 1}, Matrix::identity());
+    an.add_char(ch("x"), cs);
+    an.add_char(ch("y"), cs);
+    an.end_figure("Inner");
     an.add_char(ch("c"), cs);
     an.end_figure("Form");
     an.add_char(ch("d"), cs);
     const std::size_t count = an.item_count();
     auto page = an.end_page_arena();
     EXPECT_TRUE(page.has_value());
-    return std::make_pair(count, std::move(page->items));
+    return std::make_pair(count, std::move(*page));
   };
   auto chars_of = [](const LayoutArena& layout) {
     std::string out;
@@ -508,33 +528,44 @@ TEST(AnalyzerTextOnlyTest, SameCharactersAndFiguresWithoutPathsOrImages) {
   struct Case {
     const char* what;
     std::size_t filler;
-    std::string top;
-    std::string figures;
+    std::string full;   // the full collection's page
+    std::string top;    // the text road's store
+    std::string figures;  // the text road's page
   };
   const std::vector<Case> cases{
-      {"room for all", 0, "a d ", "Im0[] Form[b c ] "},
-      {"the figure's last character is over", kMax - 9, "a ", "Im0[] Form[b ] "},
-      {"the figure takes the last slot", kMax - 7, "a ", "Im0[] Form[] "},
-      {"the figure opens too late", kMax - 6, "a ", "Im0[] "},
+      {"room for all", 0, "a Im0[] Form[b Inner[x y ] c ] d ", "a d ",
+       "Im0[] Form[b Inner[x y ] c ] "},
+      {"the inner figure's last character is over", kMax - 11, "a Im0[] Form[b Inner[x ] ] ",
+       "a ", "Im0[] Form[b Inner[x ] ] "},
+      {"the inner figure takes the last slot", kMax - 10, "a Im0[] Form[b Inner[] ] ", "a ",
+       "Im0[] Form[b Inner[] ] "},
+      {"the inner figure opens too late", kMax - 9, "a Im0[] Form[b ] ", "a ", "Im0[] Form[b ] "},
+      {"the figure takes the last slot", kMax - 7, "a Im0[] Form[] ", "a ", "Im0[] Form[] "},
+      {"the figure opens too late", kMax - 6, "a Im0[] ", "a ", "Im0[] "},
   };
+  const LAParams laparams;
   for (const Case& c : cases) {
     PageArena full_arena, text_arena;
     LayoutArena chars;
     PDFLayoutAnalyzer full(std::nullopt, 1, full_arena.context());
     PDFLayoutAnalyzer text(std::nullopt, 1, text_arena.context());
     text.collect_text_only(chars);
-    auto [full_count, full_items] = draw(full, c.filler);
-    auto [text_count, text_items] = draw(text, c.filler);
+    auto [full_count, full_page] = draw(full, c.filler);
+    auto [text_count, text_page] = draw(text, c.filler);
     EXPECT_EQ(text_count, full_count) << c.what;
-    std::string full_top, text_top;
     std::size_t full_others = 0, text_others = 0;
-    EXPECT_EQ(figure_shape(full_items, full_arena, full_top, full_others), c.figures) << c.what;
-    EXPECT_EQ(full_top, c.top) << c.what;
-    EXPECT_EQ(figure_shape(text_items, text_arena, text_top, text_others), c.figures) << c.what;
-    EXPECT_EQ(text_top, "") << c.what;
+    EXPECT_EQ(drawn_shape(full_page.items, full_page.text_chars, full_arena, full_others), c.full)
+        << c.what;
+    EXPECT_EQ(drawn_shape(text_page.items, text_page.text_chars, text_arena, text_others),
+              c.figures)
+        << c.what;
     EXPECT_EQ(chars_of(chars), c.top) << c.what;
     EXPECT_GT(full_others, 0u) << c.what;
     EXPECT_EQ(text_others, 0u) << c.what;
+    std::string full_text, text_text;
+    write_arena_page_text(full_page, full_arena, laparams, full_text);
+    write_text_only_page_text(text_page, text_arena, laparams, chars, text_text);
+    EXPECT_EQ(text_text, full_text) << c.what;
   }
 
   // A new page empties the store; with an image writer the image is still
@@ -545,12 +576,12 @@ TEST(AnalyzerTextOnlyTest, SameCharactersAndFiguresWithoutPathsOrImages) {
   PDFLayoutAnalyzer an(std::nullopt, 1, arena.context(), sink);
   an.collect_text_only(chars);
   draw(an, 0);
-  auto [count, items] = draw(an, 0);
+  auto [count, page] = draw(an, 0);
   EXPECT_EQ(chars_of(chars), "a d ");
   EXPECT_EQ(sink->calls.size(), 2u);
-  std::string top;
   std::size_t others = 0;
-  EXPECT_EQ(figure_shape(items, arena, top, others), "Im0[] Form[b c ] ");
+  EXPECT_EQ(drawn_shape(page.items, page.text_chars, arena, others),
+            "Im0[] Form[b Inner[x y ] c ] ");
   EXPECT_EQ(others, 1u);
 }
 
@@ -564,6 +595,8 @@ TEST(AnalyzerTextOnlyTest, UnbalancedCallsGiveTheSameText) {
       "P F a P b E",            "P F a f F b P c f f d E", "L F a f P b E",
       "P a F b F c f f E P d E", "P F P a f b E",           "P a f E E",
       "F F P a f b f c E",       "P a F b P c E f d E",     "P F a P F b P c f f f d E",
+      "P a F b F c f d F e F g f f h f i E", "F a F b f c E P d F e P f f g f h E",
+      "P F a F b P c f d f e E", "F a F b f c F d f E",
   };
   const CharStyle cs{kBlack, kBlack, "DeviceGray", "DeviceGray"};
   const std::vector<PathOp> line{m(0, 0), l(1, 1)};

@@ -86,7 +86,7 @@ std::optional<ArenaPage> PDFLayoutAnalyzer::end_page_arena() {
   if (text_chars_ && !page_level_) text_chars_->clear();
   page_level_ = false;
   arena_.arena().note_item_count(page.items.size());
-  ArenaPage out{pageno_, page.bbox, 0.0, std::move(page.items)};
+  ArenaPage out{pageno_, page.bbox, 0.0, std::move(page.items), std::move(page.text_chars)};
   pageno_ = static_cast<int32_t>(static_cast<uint32_t>(pageno_) + 1u);
   return out;
 }
@@ -94,10 +94,8 @@ std::optional<ArenaPage> PDFLayoutAnalyzer::end_page_arena() {
 void PDFLayoutAnalyzer::spill_text_chars(ArenaContainer& into) {
   for (std::size_t i = 0; i < text_chars_->char_count(); ++i) {
     const LTComponent& box = text_chars_->char_box(i);
-    ArenaChar c;
-    c.bbox = {box.x0, box.y0, box.x1, box.y1};
-    c.text = arena_.intern(text_chars_->char_text(i));
-    into.items.emplace_back(std::move(c));
+    into.text_chars.push_back(ArenaTextChar{ArenaBox{box.x0, box.y0, box.x1, box.y1},
+                                            arena_.intern(text_chars_->char_text(i)), false});
   }
   text_chars_->clear();
 }
@@ -138,7 +136,9 @@ void PDFLayoutAnalyzer::end_figure(std::string_view /*name*/) {
   page_level_ = stack_page_level_.back();
   stack_page_level_.pop_back();
   if (state.kept) {
-    parent.add(ArenaFigure{state.name, state.bbox, state.matrix, std::move(figure.items)});
+    if (text_chars_) parent.text_chars.push_back(ArenaTextChar{ArenaBox{}, 0, true});
+    parent.add(ArenaFigure{state.name, state.bbox, state.matrix, std::move(figure.items),
+                           std::move(figure.text_chars)});
   }
   cur_item_.emplace(std::move(parent));
 }
@@ -294,8 +294,12 @@ CharKeys PDFLayoutAnalyzer::char_keys(std::string_view fontname, const CharStyle
 double PDFLayoutAnalyzer::add_char_keyed(const PlacedChar& ch, StringKey text,
                                          const CharKeys& keys) {
   if (!cur_item_ || !take_item_slot()) return ch.adv;
-  if (text_chars_ && page_level_) {
-    text_chars_->push_text_char(LTComponent::from_box(ch.bbox), arena_.resolve(text));
+  if (text_chars_) {
+    if (page_level_) {
+      text_chars_->push_text_char(LTComponent::from_box(ch.bbox), arena_.resolve(text));
+    } else {
+      cur_item_->text_chars.push_back(ArenaTextChar{ch.bbox, text, false});
+    }
     return ch.adv;
   }
   ArenaChar& c = std::get<ArenaChar>(cur_item_->items.emplace_back(ArenaChar{}).value);

@@ -100,7 +100,8 @@ class PDFLayoutAnalyzer {
   // kept are exactly those a full collection keeps. Characters outside
   // figures go straight into `chars` as boxes and texts (emptied when a page
   // begins; the texts live in this analyzer's arena until its next reset),
-  // in drawing order; the page's list keeps the figures.
+  // in drawing order; the page's list keeps the figures, which keep their
+  // characters as boxes and texts in their text_chars.
   void collect_text_only(LayoutArena& chars) { text_chars_ = &chars; }
 
   void set_ctm(const Matrix& ctm) { ctm_ = ctm; }
@@ -167,7 +168,7 @@ class PDFLayoutAnalyzer {
     if (cur_item_ && take_item_slot()) cur_item_->items.emplace_back(std::forward<T>(item));
   }
   // Moves the characters collected straight into the store (collect_text_only)
-  // to `into` as items with their boxes and texts, all the text road reads,
+  // to `into`'s text_chars with their boxes and texts, all the text road reads,
   // when the container they belong to stops being the open page's own.
   void spill_text_chars(ArenaContainer& into);
   // What add_item spends of the budget, for an item left unbuilt.

@@ -87,26 +87,43 @@ std::vector<size_t> fixed_order(const std::vector<BoxShape>& shapes) {
   return stable_order_by_fixed_key(keys);
 }
 
-// Characters inside figures, nested ones included, in drawing order.
+// Characters inside figures, nested ones included, in drawing order. A
+// figure from the text road holds its characters in text_chars, where marks
+// place its nested figures; the rest of its items follow.
 void append_figure_text(const ArenaFigure& figure, const ArenaLookup& arena, std::string& out) {
   struct Frame {
-    const ArenaItemList* items;
-    size_t next;
+    const ArenaFigure* figure;
+    size_t next_char;
+    size_t next_item;
   };
-  std::vector<Frame> open{{&figure.items, 0}};
+  std::vector<Frame> open{{&figure, 0, 0}};
   while (!open.empty()) {
     Frame& top = open.back();
-    if (top.next == top.items->size()) {
+    const ArenaItemList& items = top.figure->items;
+    const ArenaTextCharList& chars = top.figure->text_chars;
+    const ArenaFigure* nested = nullptr;
+    // `top` may move when a frame is pushed; it is not used past this point.
+    if (top.next_char < chars.size()) {
+      const ArenaTextChar& c = chars[top.next_char++];
+      if (!c.figure_mark) {
+        out += arena.resolve(c.text);
+        continue;
+      }
+      while (top.next_item < items.size() && nested == nullptr) {
+        nested = items[top.next_item++].get_if<ArenaFigure>();
+      }
+    } else if (top.next_item < items.size()) {
+      const ArenaItem& item = items[top.next_item++];
+      if (const auto* c = item.get_if<ArenaChar>()) {
+        out += arena.resolve(c->text);
+      } else {
+        nested = item.get_if<ArenaFigure>();
+      }
+    } else {
       open.pop_back();
       continue;
     }
-    const ArenaItem& item = (*top.items)[top.next++];
-    // `top` may move when a frame is pushed; it is not used past this point.
-    if (const auto* c = item.get_if<ArenaChar>()) {
-      out += arena.resolve(c->text);
-    } else if (const auto* f = item.get_if<ArenaFigure>()) {
-      open.push_back({&f->items, 0});
-    }
+    if (nested != nullptr) open.push_back({nested, 0, 0});
   }
 }
 
@@ -162,12 +179,10 @@ void write_arena_page_text(const ArenaPage& page, const ArenaLookup& arena,
 
 void write_text_only_page_text(const ArenaPage& page, const ArenaLookup& arena,
                                const LAParams& laparams, LayoutArena& layout, std::string& out) {
-  // Characters in the list too: a page cut short by unbalanced figures
-  // keeps them there.
-  for (const ArenaItem& item : page.items) {
-    if (const auto* c = item.get_if<ArenaChar>()) {
-      layout.push_text_char(LTComponent::from_box(c->bbox), arena.resolve(c->text));
-    }
+  // Characters the page holds itself too: a page cut short by unbalanced
+  // figures keeps them there.
+  for (const ArenaTextChar& c : page.text_chars) {
+    if (!c.figure_mark) layout.push_text_char(LTComponent::from_box(c.bbox), arena.resolve(c.text));
   }
   write_collected_text(page, arena, laparams, layout, out);
 }
