@@ -40,18 +40,28 @@ void sift_up(std::vector<Entry>& heap, size_t i, Later later) {
   heap[i] = e;
 }
 
+// The child of node i that comes out first among the first n entries, or n
+// when i has none there.
+template <class Entry, class Later>
+[[gnu::always_inline]] inline size_t first_child(const std::vector<Entry>& heap, size_t i,
+                                                 size_t n, Later later) {
+  const size_t first = i * kArity + 1;
+  if (first >= n) return n;
+  size_t best = first;
+  const size_t stop = std::min(first + kArity, n);
+  for (size_t c = first + 1; c < stop; ++c) {
+    if (later(heap[best], heap[c])) best = c;
+  }
+  return best;
+}
+
 template <class Entry, class Later>
 void sift_down(std::vector<Entry>& heap, size_t i, Later later) {
   const Entry e = heap[i];
   const size_t n = heap.size();
   for (;;) {
-    const size_t first = i * kArity + 1;
-    if (first >= n) break;
-    size_t best = first;
-    const size_t stop = std::min(first + kArity, n);
-    for (size_t c = first + 1; c < stop; ++c) {
-      if (later(heap[best], heap[c])) best = c;
-    }
+    const size_t best = first_child(heap, i, n, later);
+    if (best == n) break;
     if (!later(e, heap[best])) break;
     heap[i] = heap[best];
     i = best;
@@ -441,16 +451,8 @@ class RunQueue {
     const QueueItemLater later;
     const size_t n = heap_.size() - 1;  // entries once the top is gone
     size_t hole = 0;
-    for (;;) {
-      const size_t first = hole * kArity + 1;
-      if (first >= n) break;
-      size_t best = first;
-      const size_t stop = std::min(first + kArity, n);
-      for (size_t c = first + 1; c < stop; ++c) {
-        if (later(heap_[best], heap_[c])) best = c;
-      }
+    for (size_t best; (best = first_child(heap_, hole, n, later)) != n; hole = best) {
       heap_[hole] = heap_[best];
-      hole = best;
     }
     const QueueItem last = heap_[n];
     heap_.pop_back();
