@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "layout/types/shared_rep.h"
+
 namespace vostrel {
 
 class LTColor {
@@ -29,32 +31,9 @@ class LTColor {
     assign(std::span<const double>(components.begin(), components.size()));
   }
 
-  LTColor(const LTColor& o) noexcept : rep_(o.rep_) { retain(); }
-  LTColor(LTColor&& o) noexcept : rep_(o.rep_) { o.rep_ = nullptr; }
-  LTColor& operator=(const LTColor& o) noexcept {
-    if (rep_ != o.rep_) {
-      release();
-      rep_ = o.rep_;
-      retain();
-    }
-    return *this;
-  }
-  LTColor& operator=(LTColor&& o) noexcept {
-    if (this != &o) {
-      release();
-      rep_ = o.rep_;
-      o.rep_ = nullptr;
-    }
-    return *this;
-  }
-  ~LTColor() { release(); }
-
-  bool has_value() const { return rep_ != nullptr; }
-  explicit operator bool() const { return rep_ != nullptr; }
-  void reset() {
-    release();
-    rep_ = nullptr;
-  }
+  bool has_value() const { return static_cast<bool>(rep_); }
+  explicit operator bool() const { return static_cast<bool>(rep_); }
+  void reset() { rep_.reset(); }
 
   // The components (empty when absent).
   std::span<const double> span() const { return {data(), size()}; }
@@ -81,7 +60,7 @@ class LTColor {
 
   friend bool operator==(const LTColor& a, const LTColor& b) {
     if (a.has_value() != b.has_value()) return false;
-    return a.rep_ == b.rep_ || std::equal(a.begin(), a.end(), b.begin(), b.end());
+    return a.rep_.get() == b.rep_.get() || std::equal(a.begin(), a.end(), b.begin(), b.end());
   }
   // Equal to a list when present with the same components.
   friend bool operator==(const LTColor& a, const std::vector<double>& b) {
@@ -99,6 +78,10 @@ class LTColor {
     std::atomic<uint32_t> refs;
     uint32_t size;
     double* components() { return reinterpret_cast<double*>(this + 1); }
+    static void destroy(Rep* r) {
+      r->~Rep();
+      ::operator delete(static_cast<void*>(r));
+    }
   };
 
   void assign(std::span<const double> c) {
@@ -107,20 +90,10 @@ class LTColor {
     void* raw = ::operator new(sizeof(Rep) + c.size() * sizeof(double));
     Rep* rep = new (raw) Rep{{1}, static_cast<uint32_t>(c.size())};
     std::copy(c.begin(), c.end(), rep->components());
-    release();
-    rep_ = rep;
-  }
-  void retain() const noexcept {
-    if (rep_) rep_->refs.fetch_add(1, std::memory_order_relaxed);
-  }
-  void release() noexcept {
-    if (rep_ && rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      rep_->~Rep();
-      ::operator delete(static_cast<void*>(rep_));
-    }
+    rep_ = SharedRep<Rep>(rep);
   }
 
-  Rep* rep_ = nullptr;
+  SharedRep<Rep> rep_;
 };
 
 }  // namespace vostrel

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "layout/types/shared_rep.h"
+
 namespace vostrel {
 
 class LTName {
@@ -26,32 +28,9 @@ class LTName {
   LTName(const char* s) : p_(make(s)) {}
   explicit LTName(std::string_view s) : p_(make(std::string(s))) {}
 
-  LTName(const LTName& o) noexcept : p_(o.p_) { retain(); }
-  LTName(LTName&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
-  LTName& operator=(const LTName& o) noexcept {
-    if (p_ != o.p_) {
-      release();
-      p_ = o.p_;
-      retain();
-    }
-    return *this;
-  }
-  LTName& operator=(LTName&& o) noexcept {
-    if (this != &o) {
-      release();
-      p_ = o.p_;
-      o.p_ = nullptr;
-    }
-    return *this;
-  }
-  ~LTName() { release(); }
-
-  bool has_value() const { return p_ != nullptr; }
-  explicit operator bool() const { return p_ != nullptr; }
-  void reset() {
-    release();
-    p_ = nullptr;
-  }
+  bool has_value() const { return static_cast<bool>(p_); }
+  explicit operator bool() const { return static_cast<bool>(p_); }
+  void reset() { p_.reset(); }
 
   const std::string& operator*() const { return p_->text; }
   const std::string* operator->() const { return p_ ? &p_->text : nullptr; }
@@ -69,7 +48,7 @@ class LTName {
 
   friend bool operator==(const LTName& a, const LTName& b) {
     if (!a.p_ || !b.p_) return !a.p_ && !b.p_;
-    return a.p_ == b.p_ || a.p_->text == b.p_->text;
+    return a.p_.get() == b.p_.get() || a.p_->text == b.p_->text;
   }
   // Equal to a text when present with that text.
   friend bool operator==(const LTName& a, std::string_view b) { return a.p_ && a.p_->text == b; }
@@ -88,17 +67,14 @@ class LTName {
   struct Rep {
     std::atomic<uint32_t> refs;
     std::string text;
+    static void destroy(Rep* r) { delete r; }
   };
 
-  static Rep* make(std::string text) { return new Rep{{1}, std::move(text)}; }
-  void retain() const noexcept {
-    if (p_) p_->refs.fetch_add(1, std::memory_order_relaxed);
-  }
-  void release() noexcept {
-    if (p_ && p_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete p_;
+  static SharedRep<Rep> make(std::string text) {
+    return SharedRep<Rep>(new Rep{{1}, std::move(text)});
   }
 
-  Rep* p_ = nullptr;
+  SharedRep<Rep> p_;
 };
 
 }  // namespace vostrel
