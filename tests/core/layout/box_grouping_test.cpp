@@ -349,14 +349,22 @@ TEST(BoxGroupingTest, RunQueueMergesLikeThePairQueue) {
     cases.push_back({"infinite rows", infinite});
   }
 
+  // Runs share one scratch, as a worker's pages do: each run starts where
+  // one of another size, often cut short with its queues still full, ended.
+  GroupingScratch shared;
   for (const Case& c : cases) {
     const std::string want = full_shape(testing::reference_group_textboxes(
         elements_of(c.boxes), kMaxQueuedGroupingEntries));
     EXPECT_EQ(full_shape(group_textboxes_exact_impl(elements_of(c.boxes))), want) << c.name;
+    EXPECT_EQ(full_shape(group_textboxes_exact_impl(elements_of(c.boxes),
+                                                    kMaxQueuedGroupingEntries, &shared)),
+              want)
+        << c.name << " with a used scratch";
+    EXPECT_LE(shared.bytes_held(), GroupingScratch::kMaxKeptBytes) << c.name;
     // Cut at limits below, at and just past what the page needs.
     for (size_t limit : {size_t{0}, size_t{1}, size_t{2}, size_t{7}, size_t{50}, size_t{333},
                          size_t{2000}, size_t{20000}}) {
-      EXPECT_EQ(full_shape(group_textboxes_exact_impl(elements_of(c.boxes), limit)),
+      EXPECT_EQ(full_shape(group_textboxes_exact_impl(elements_of(c.boxes), limit, &shared)),
                 full_shape(testing::reference_group_textboxes(elements_of(c.boxes), limit, true)))
           << c.name << " limit " << limit;
     }
@@ -371,6 +379,24 @@ TEST(BoxGroupingTest, RunQueueMergesLikeThePairQueue) {
           << c.name << " limit " << limit;
     }
   }
+}
+
+// A run that needs more room than a scratch may keep leaves it empty; a
+// small run keeps its room for the next.
+TEST(BoxGroupingTest, ScratchKeepsOnlyBoundedRoom) {
+  GroupingScratch scratch;
+  std::vector<Box4> small;
+  for (int i = 0; i < 40; ++i) small.push_back({i * 12.0, 0, i * 12.0 + 10, 10});
+  group_textboxes_exact_impl(elements_of(small), kMaxQueuedGroupingEntries, &scratch);
+  const size_t kept = scratch.bytes_held();
+  EXPECT_GT(kept, 0u);
+  EXPECT_LE(kept, GroupingScratch::kMaxKeptBytes);
+
+  // Boxes at one place: every pair is refused once, n^2 entries queued.
+  std::vector<Box4> crowd(700, Box4{10, 10, 60, 20});
+  auto got = group_textboxes_exact_impl(elements_of(crowd), kMaxQueuedGroupingEntries, &scratch);
+  EXPECT_EQ(got.size(), 1u);
+  EXPECT_EQ(scratch.bytes_held(), 0u);
 }
 
 }  // namespace

@@ -51,7 +51,8 @@ std::vector<LineId> ordered_lines(const LayoutArena& layout, const BoxShape& box
 // Reading order of the boxes with hierarchical grouping: the group trees are
 // built and ordered over stand-ins that carry only each box's extent, kind
 // and position.
-std::vector<size_t> flow_order(const std::vector<BoxShape>& shapes, const LAParams& laparams) {
+std::vector<size_t> flow_order(const std::vector<BoxShape>& shapes, const LAParams& laparams,
+                               GroupingScratch& scratch) {
   std::vector<TextBoxType> standins;
   standins.reserve(shapes.size());
   for (size_t i = 0; i < shapes.size(); ++i) {
@@ -67,7 +68,8 @@ std::vector<size_t> flow_order(const std::vector<BoxShape>& shapes, const LAPara
       standins.emplace_back(std::move(b));
     }
   }
-  std::vector<LTTextGroup> trees = group_textboxes_exact_owned(laparams, std::move(standins));
+  std::vector<LTTextGroup> trees =
+      group_textboxes_exact_owned(laparams, std::move(standins), &scratch);
   std::vector<size_t> order;
   order.reserve(shapes.size());
   for (auto& tree : trees) {
@@ -142,7 +144,7 @@ void write_collected_text(const ArenaPage& page, const ArenaLookup& arena,
     shapes.reserve(box_ids.size());
     for (BoxId id : box_ids) shapes.push_back(shape_of(layout, layout.boxes[id.v]));
     const std::vector<size_t> order =
-        laparams.boxes_flow ? flow_order(shapes, laparams) : fixed_order(shapes);
+        laparams.boxes_flow ? flow_order(shapes, laparams, layout.grouping) : fixed_order(shapes);
     CancelPoll poll;
     for (size_t b : order) {
       if (poll.stop()) break;

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "layout/analysis/spatial/grouping_scratch.h"
 #include "layout/types/lt_item.h"
 
 namespace vostrel {
@@ -58,6 +59,8 @@ class LayoutArena {
   std::vector<LTAnno> annos;
   std::vector<ArenaTextLine> lines;
   std::vector<ArenaTextBox> boxes;
+  // Lent to the box grouping of each page analysed with this arena.
+  GroupingScratch grouping;
 
   CharId push_char(LTChar ch) {
     block().push_back(std::move(ch));
@@ -83,7 +86,8 @@ class LayoutArena {
   // Bytes the lists keep after clear() (their capacity).
   size_t bytes_held() const {
     return annos.capacity() * sizeof(LTAnno) + lines.capacity() * sizeof(ArenaTextLine) +
-           boxes.capacity() * sizeof(ArenaTextBox) + text_chars_.capacity() * sizeof(TextChar);
+           boxes.capacity() * sizeof(ArenaTextBox) + text_chars_.capacity() * sizeof(TextChar) +
+           grouping.bytes_held();
   }
   size_t char_count() const { return chars_ ? chars_->size() : text_chars_.size(); }
   const LTComponent& char_box(size_t i) const {

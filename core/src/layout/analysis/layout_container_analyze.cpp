@@ -51,7 +51,8 @@ void analyze_with_arena(LTLayoutContainer& container, LayoutArena& arena,
   if (!laparams.boxes_flow) {
     order_boxes_fixed(boxes, laparams);
   } else {
-    std::vector<LTTextGroup> trees = group_textboxes_exact_owned(laparams, std::move(boxes));
+    std::vector<LTTextGroup> trees =
+        group_textboxes_exact_owned(laparams, std::move(boxes), &arena.grouping);
     IndexAssigner assigner;
     boxes.clear();
     for (auto& tree : trees) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "utils/cancel_poll.h"
@@ -88,8 +89,21 @@ void make_heap(std::vector<BestEntry>& heap) { make_heap(heap, BestEntryLater{})
 // Only the order of equal keys can change, and equal keys name the same pair.
 class BestQueue {
  public:
-  BestQueue(const std::vector<uint8_t>& done, size_t max_elements)
-      : done_(done), refs_(max_elements, 0) {}
+  explicit BestQueue(const std::vector<uint8_t>& done) : done_(done) {}
+
+  // Empties the queue for a run over at most `max_elements` elements; the
+  // lists keep their capacity.
+  void reset(size_t max_elements) {
+    refs_.assign(max_elements, 0);
+    heap_.clear();
+    pending_.clear();
+    stale_ = 0;
+    pushed_ = 0;
+  }
+  size_t bytes_held() const {
+    return refs_.capacity() * sizeof(uint32_t) +
+           (heap_.capacity() + pending_.capacity()) * sizeof(BestEntry);
+  }
 
   // Settles the queue first: a sweep can leave it empty.
   bool empty() {
@@ -201,19 +215,32 @@ class RunPool {
       return off;
     }
     const size_t block = block_size(size_class(n));
-    if (chunks_.empty() || used_ + block > kChunk) {
-      if ((chunks_.size() + 1) * kChunk > UINT32_MAX) {
+    if (in_use_ == 0 || used_ + block > kChunk) {
+      if ((in_use_ + 1) * kChunk > UINT32_MAX) {
         throw std::length_error("too many text box pairs queued");
       }
-      chunks_.push_back(std::make_unique<PairRec[]>(kChunk));
+      if (in_use_ == chunks_.size()) chunks_.push_back(std::make_unique<PairRec[]>(kChunk));
+      ++in_use_;
       used_ = 0;
     }
-    const size_t off = (chunks_.size() - 1) * kChunk + used_;
+    const size_t off = (in_use_ - 1) * kChunk + used_;
     used_ += block;
     return static_cast<uint32_t>(off);
   }
   void release(uint32_t off, size_t n) { free_[size_class(n)].push_back(off); }
   PairRec* at(uint32_t off) { return chunks_[off / kChunk].get() + off % kChunk; }
+
+  // Every block free again; the chunks stay for the next run.
+  void reset() {
+    in_use_ = 0;
+    used_ = 0;
+    for (auto& fl : free_) fl.clear();
+  }
+  size_t bytes_held() const {
+    size_t b = chunks_.size() * kChunk * sizeof(PairRec);
+    for (const auto& fl : free_) b += fl.capacity() * sizeof(uint32_t);
+    return b;
+  }
 
  private:
   // Pairs per chunk (64 KiB). A block that does not fit in the rest of the
@@ -226,7 +253,8 @@ class RunPool {
   static size_t size_class(size_t n) { return n == 0 ? 0 : (n - 1) / kStep; }
   static size_t block_size(size_t cls) { return (cls + 1) * kStep; }
   std::vector<std::unique_ptr<PairRec[]>> chunks_;
-  size_t used_ = 0;  // pairs taken in the newest chunk
+  size_t in_use_ = 0;  // chunks blocks are cut from in this run
+  size_t used_ = 0;    // pairs taken in the newest of them
   std::vector<uint32_t> free_[kClasses];
 };
 
@@ -288,8 +316,21 @@ struct Expansion {
 
 class RunQueue {
  public:
-  RunQueue(const std::vector<uint8_t>& done, size_t max_elements)
-      : done_(done), group_refs_(max_elements, 0) {}
+  explicit RunQueue(const std::vector<uint8_t>& done) : done_(done) {}
+
+  // Empties the queue for a run over at most `max_elements` elements; its
+  // heap and pair chunks keep their room.
+  void reset(size_t max_elements) {
+    heap_.clear();
+    group_refs_.assign(max_elements, 0);
+    dead_ = 0;
+    pool_.reset();
+    pushed_ = 0;
+  }
+  size_t bytes_held() const {
+    return heap_.capacity() * sizeof(QueueItem) + group_refs_.capacity() * sizeof(uint32_t) +
+           pool_.bytes_held();
+  }
 
   bool empty() const { return heap_.empty(); }
   const QueueItem& top() const { return heap_.front(); }
@@ -681,27 +722,76 @@ void expand_frontier_best(const FrontierEntry& entry, FrontierBestParams& params
   expand_entry(BestEntry{entry}, params, out);
 }
 
-std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement> elements,
-                                                     size_t max_queued) {
-  std::vector<LTTextGroup> result;
-  const size_t n = elements.size();
-  if (n == 0) return result;
-  // Heap entries hold element and node indices in 32 bits.
-  if (n > (size_t{1} << 30)) throw std::length_error("too many text boxes to group");
-  const size_t reserve_extra = n - 1;
-
+// The queues and per-element lists of a run, kept emptied for the next run
+// when the caller holds a GroupingScratch.
+struct GroupingScratch::State {
   std::vector<std::optional<TextGroupElement>> slots;
   std::vector<Box4> bboxes;
   std::vector<double> areas;
   std::vector<uint64_t> py_ids;
   std::vector<uint8_t> done;
   std::vector<SpatialElement> bbox_ids;
-  slots.reserve(n + reserve_extra);
-  bboxes.reserve(n + reserve_extra);
-  areas.reserve(n + reserve_extra);
-  py_ids.reserve(n + reserve_extra);
-  done.reserve(n + reserve_extra);
-  bbox_ids.reserve(n + reserve_extra);
+  RunQueue queue{done};
+  // Refused pairs sort after every other entry, so they wait in a queue of
+  // their own until the first one runs dry.
+  BestQueue refused{done};
+
+  // Empties everything for a run over n input elements, reserving room for
+  // every element the run can make (n - 1 groups), so no list grows during it.
+  void reset(size_t n) {
+    const size_t max_elements = n + (n - 1);
+    slots.clear();
+    bboxes.clear();
+    areas.clear();
+    py_ids.clear();
+    done.clear();
+    bbox_ids.clear();
+    slots.reserve(max_elements);
+    bboxes.reserve(max_elements);
+    areas.reserve(max_elements);
+    py_ids.reserve(max_elements);
+    done.reserve(max_elements);
+    bbox_ids.reserve(max_elements);
+    queue.reset(max_elements);
+    refused.reset(max_elements);
+  }
+
+  size_t bytes_held() const {
+    return sizeof(State) + slots.capacity() * sizeof(slots[0]) +
+           bboxes.capacity() * sizeof(Box4) + areas.capacity() * sizeof(double) +
+           py_ids.capacity() * sizeof(uint64_t) + done.capacity() +
+           bbox_ids.capacity() * sizeof(SpatialElement) + queue.bytes_held() +
+           refused.bytes_held();
+  }
+};
+
+GroupingScratch::GroupingScratch() = default;
+GroupingScratch::~GroupingScratch() = default;
+GroupingScratch::GroupingScratch(GroupingScratch&&) noexcept = default;
+GroupingScratch& GroupingScratch::operator=(GroupingScratch&&) noexcept = default;
+
+size_t GroupingScratch::bytes_held() const { return state_ ? state_->bytes_held() : 0; }
+
+std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement> elements,
+                                                     size_t max_queued,
+                                                     GroupingScratch* scratch) {
+  std::vector<LTTextGroup> result;
+  const size_t n = elements.size();
+  if (n == 0) return result;
+  // Heap entries hold element and node indices in 32 bits.
+  if (n > (size_t{1} << 30)) throw std::length_error("too many text boxes to group");
+
+  std::unique_ptr<GroupingScratch::State> own;
+  std::unique_ptr<GroupingScratch::State>* holder = scratch ? &scratch->state() : &own;
+  if (!*holder) *holder = std::make_unique<GroupingScratch::State>();
+  GroupingScratch::State& st = **holder;
+  st.reset(n);
+  auto& slots = st.slots;
+  auto& bboxes = st.bboxes;
+  auto& areas = st.areas;
+  auto& py_ids = st.py_ids;
+  auto& done = st.done;
+  auto& bbox_ids = st.bbox_ids;
 
   for (size_t i = 0; i < n; ++i) {
     bboxes.push_back(box_of(elements[i]).bbox());
@@ -725,10 +815,8 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
   DynamicSpatialTree dynamic_tree = DynamicSpatialTree::build(bbox_ids);
 
   done.assign(n, 0);
-  // Refused pairs sort after every other entry, so they wait in a queue of
-  // their own until the first one runs dry.
-  RunQueue queue(done, n + reserve_extra);
-  BestQueue refused(done, n + reserve_extra);
+  RunQueue& queue = st.queue;
+  BestQueue& refused = st.refused;
   {
     const NodeStats& rs = initial_nodes[root_idx].stats;
     if (auto f = FrontierEntry::new_initial(calc_dist_lower_bound(rs, rs), rs, rs, root_idx,
@@ -846,15 +934,19 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
       result.push_back(LTTextGroup::create(std::move(one), false));
     }
   }
+  slots.clear();
+  // A page of very many boxes leaves large queues: not worth keeping.
+  if (scratch && st.bytes_held() > GroupingScratch::kMaxKeptBytes) scratch->state().reset();
   return result;
 }
 
 std::vector<LTTextGroup> group_textboxes_exact_owned(const LAParams&,
-                                                     std::vector<TextBoxType> boxes) {
+                                                     std::vector<TextBoxType> boxes,
+                                                     GroupingScratch* scratch) {
   std::vector<TextGroupElement> elements;
   elements.reserve(boxes.size());
   for (auto& b : boxes) elements.emplace_back(std::move(b));
-  return group_textboxes_exact_impl(std::move(elements));
+  return group_textboxes_exact_impl(std::move(elements), kMaxQueuedGroupingEntries, scratch);
 }
 
 }  // namespace vostrel

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "layout/analysis/spatial/dynamic_spatial_tree.h"
+#include "layout/analysis/spatial/grouping_scratch.h"
 #include "layout/analysis/spatial/spatial_node.h"
 #include "layout/params/la_params.h"
 #include "layout/types/lt_text_group.h"
@@ -130,12 +131,15 @@ inline constexpr size_t kMaxQueuedGroupingEntries = size_t{1} << 22;
 // two or more elements, the single element wrapped in a group for one, and
 // nothing for none. Past `max_queued` entries the search stops, and the
 // elements not merged yet are returned each as a group, in the order made.
+// `scratch`, when given, lends the run its memory.
 std::vector<LTTextGroup> group_textboxes_exact_impl(
-    std::vector<TextGroupElement> elements, size_t max_queued = kMaxQueuedGroupingEntries);
+    std::vector<TextGroupElement> elements, size_t max_queued = kMaxQueuedGroupingEntries,
+    GroupingScratch* scratch = nullptr);
 
 // The page's boxes, in the order line grouping produced them. The parameters
 // are not read.
 std::vector<LTTextGroup> group_textboxes_exact_owned(const LAParams& laparams,
-                                                     std::vector<TextBoxType> boxes);
+                                                     std::vector<TextBoxType> boxes,
+                                                     GroupingScratch* scratch = nullptr);
 
 }  // namespace vostrel
