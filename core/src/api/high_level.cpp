@@ -104,6 +104,7 @@ struct WorkerScratch {
   PageArena& arena = store->arena;
   LayoutArena& layout = store->layout;
   bool valid_utf8 = true;  // every text this worker wrote so far
+  size_t pages = 0;        // pages this worker started in this call
 };
 
 // The most characters outside figures any page of the call had so far: a
@@ -121,6 +122,10 @@ Result<std::string> page_text(const PDFPage& page, size_t position, const LAPara
                               const PDFDocument& doc) {
   PageArena& arena = scratch.arena;
   arena.reset();
+  // The box grouping's memory is kept only from a worker's last page, for
+  // the next call (a loop of calls on small files then reuses it): kept from
+  // page to page it would only add to the call's peak.
+  if (scratch.pages++ > 0) scratch.layout.grouping = GroupingScratch();
   scratch.layout.reserve_text_chars(std::min(chars_seen.load(std::memory_order_relaxed), kMaxCharsHint));
   PDFResourceManager rsrcmgr = PDFResourceManager::with_caching(caching);
   PDFPageAggregator aggregator(laparams, page_number_for(position), arena);

@@ -101,5 +101,53 @@ TEST_F(PageScratchCacheTest, CallsInALoopKeepNothingOfTheOtherDocument) {
   }
 }
 
+// Pages of many text boxes, extracted in turn on kept entries: the box
+// grouping's memory from one call is used again by the next, and each text
+// stays what a first call gives.
+TEST_F(PageScratchCacheTest, GroupingMemoryKeptBetweenCallsChangesNoText) {
+  auto make = [](int cols, int rows, double step) {
+    std::string content = "BT /F1 6 Tf\n";
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < cols; ++c) {
+        content += "1 0 0 1 " + std::to_string(20 + c * step) + " " +
+                   std::to_string(40 + r * 12.5) + " Tm (" + std::to_string(r * cols + c) +
+                   ") Tj\n";
+      }
+    }
+    content += "ET";
+    test::PdfBuilder b;
+    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.set(2, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
+    b.set(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.set(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R "
+             "/Resources << /Font << /F1 3 0 R >> >> >>");
+    b.set(5, test::PdfBuilder::stream("", content));
+    return test::open_pdf(b.build());
+  };
+  auto wide = make(12, 50, 45);
+  auto narrow = make(5, 20, 31);
+  ASSERT_TRUE(wide && narrow);
+  std::string first_wide, first_narrow;
+  for (int round = 0; round < 3; ++round) {
+    auto a = high_level::extract_text_with_document(*wide, ExtractOptions::make_default());
+    ASSERT_TRUE(a.ok());
+    {
+      auto kept = PageScratchCache::take();
+      EXPECT_GT(kept->layout.grouping.bytes_held(), 0u);
+      PageScratchCache::give_back(std::move(kept));
+    }
+    auto b = high_level::extract_text_with_document(*narrow, ExtractOptions::make_default());
+    ASSERT_TRUE(b.ok());
+    if (round == 0) {
+      first_wide = *a;
+      first_narrow = *b;
+      EXPECT_NE(first_wide.find("599"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(*a, first_wide) << "round " << round;
+    EXPECT_EQ(*b, first_narrow) << "round " << round;
+  }
+}
+
 }  // namespace
 }  // namespace vostrel
