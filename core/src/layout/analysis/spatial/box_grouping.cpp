@@ -166,12 +166,15 @@ class BestQueue {
   size_t pushed_ = 0;
 };
 
-// One element pair waiting in a run. Element indices double as identifiers
-// (box i is identifier i, the k-th group is element and identifier n + k).
+// One element pair of a leaf expansion. Element indices double as
+// identifiers (box i is identifier i, the k-th group is element and
+// identifier n + k). `swapped`: the distance was measured from e2 to e1 (the
+// two orders can round differently).
 struct PairRec {
   int64_t dist = 0;
   uint32_t e1 = 0;
   uint32_t e2 = 0;
+  bool swapped = false;
 };
 
 // Identifiers packed so that one unsigned comparison orders (id1, id2); they
@@ -188,67 +191,77 @@ uint64_t queue_ids(uint64_t id1, uint64_t id2, bool run) {
 constexpr size_t kMaxRun = kSpatialLeafSize * kSpatialLeafSize;
 static_assert(kMaxRun <= 255, "a run's position is kept in one byte");
 
-// Storage of the runs: blocks of 8, 16, 32 or 64 pairs, reused once a run
-// is used up, so the pairs of a page cost memory only while they wait. Blocks
-// are cut from chunks that never move, so growing copies nothing.
+// Storage of the runs' waiting pairs, in 32-bit words: a pair of a group's
+// run is the other element (1 word; the group is the run's first element),
+// any other pair is its two elements (2 words, the first with the swapped
+// bit on top). Distances are not kept: a pair's is measured again when it
+// reaches the front of its run. Blocks come in steps of two words and are
+// reused once their run is used up, so the pairs of a page cost memory only
+// while they wait. Blocks are cut from chunks that never move, so growing
+// copies nothing.
 class RunPool {
  public:
-  uint32_t alloc(size_t n) {
-    std::vector<uint32_t>& fl = free_[size_class(n)];
+  uint32_t alloc(size_t words) {
+    std::vector<uint32_t>& fl = free_[size_class(words)];
     if (!fl.empty()) {
       const uint32_t off = fl.back();
       fl.pop_back();
       return off;
     }
-    const size_t block = block_size(size_class(n));
+    const size_t block = block_size(size_class(words));
     if (chunks_.empty() || used_ + block > kChunk) {
       if ((chunks_.size() + 1) * kChunk > UINT32_MAX) {
         throw std::length_error("too many text box pairs queued");
       }
-      chunks_.push_back(std::make_unique<PairRec[]>(kChunk));
+      chunks_.push_back(std::make_unique_for_overwrite<uint32_t[]>(kChunk));
       used_ = 0;
     }
     const size_t off = (chunks_.size() - 1) * kChunk + used_;
     used_ += block;
     return static_cast<uint32_t>(off);
   }
-  void release(uint32_t off, size_t n) { free_[size_class(n)].push_back(off); }
-  PairRec* at(uint32_t off) { return chunks_[off / kChunk].get() + off % kChunk; }
+  void release(uint32_t off, size_t words) { free_[size_class(words)].push_back(off); }
+  uint32_t* at(uint32_t off) { return chunks_[off / kChunk].get() + off % kChunk; }
 
  private:
-  // Pairs per chunk (64 KiB). A block that does not fit in the rest of the
+  // Words per chunk (16 KiB). A block that does not fit in the rest of the
   // newest chunk starts a new one, so no block straddles two chunks.
   static constexpr size_t kChunk = 4096;
-  // Blocks come in steps of eight pairs: most runs never run out, so the
-  // room a block wastes stays taken for the rest of the page.
-  static constexpr size_t kStep = 8;
-  static constexpr size_t kClasses = (kMaxRun + kStep - 1) / kStep;
-  static size_t size_class(size_t n) { return n == 0 ? 0 : (n - 1) / kStep; }
+  static constexpr size_t kStep = 2;
+  static constexpr size_t kMaxWords = 2 * kMaxRun;
+  static constexpr size_t kClasses = (kMaxWords + kStep - 1) / kStep;
+  static size_t size_class(size_t words) { return words == 0 ? 0 : (words - 1) / kStep; }
   static size_t block_size(size_t cls) { return (cls + 1) * kStep; }
-  std::vector<std::unique_ptr<PairRec[]>> chunks_;
-  size_t used_ = 0;  // pairs taken in the newest chunk
+  std::vector<std::unique_ptr<uint32_t[]>> chunks_;
+  size_t used_ = 0;  // words taken in the newest chunk
   std::vector<uint32_t> free_[kClasses];
 };
 
-// An entry of the main queue: a frontier entry, or a run of the exact pairs
-// that one leaf expansion made, sorted by key, standing in the queue under
-// the key of its first pair not yet taken. Pages of many small boxes make
-// tens of pairs per expansion; holding them as one entry keeps the heap
-// small, and pairs naming a merged element are passed over inside the run
-// instead of each going through the heap.
+// An entry of the main queue, 24 bytes: a frontier entry, or a run of the
+// exact pairs that one leaf expansion made, sorted by key, standing in the
+// queue under the key of its first pair not yet taken. Pages of many small
+// boxes make tens of pairs per expansion; holding them as one entry keeps
+// the heap small, and pairs naming a merged element are passed over inside
+// the run instead of each going through the heap.
+// A group's entries (a frontier on the dynamic tree, or a run of its pairs)
+// carry kGroup in `b`; their first id is the group's element index.
 struct QueueItem {
   int64_t dist = 0;
   uint64_t ids = 0;  // id1 << 33 | id2 << 1 | (a run), see queue_ids()
   uint32_t a = 0;    // frontier: node_a; run: its offset in the pool
-  uint32_t b = 0;    // frontier: node_b
-  uint32_t group_idx = 0;
-  uint8_t flags = 0;  // frontier: the BestEntry flags; run: kRun (+ kGroupOther)
-  uint8_t pos = 0;    // run: the next pair
-  uint8_t len = 0;    // run: its pair count
+  uint32_t b = 0;    // frontier: node_b; run: next pair | pair count << 8; + kGroup
 
-  static constexpr uint8_t kRun = 0x80;
-  bool is_run() const { return flags & kRun; }
+  static constexpr uint32_t kGroup = uint32_t{1} << 31;
+  bool is_run() const { return ids & 1; }
+  bool is_group() const { return b & kGroup; }
+  uint32_t id1() const { return static_cast<uint32_t>(ids >> 33); }
+  uint32_t id2() const { return static_cast<uint32_t>(ids >> 1); }
+  // Runs only.
+  size_t pos() const { return b & 0xFF; }
+  size_t len() const { return (b >> 8) & 0xFF; }
+  size_t words() const { return is_group() ? len() : 2 * len(); }
 };
+static_assert(sizeof(QueueItem) == 24);
 
 // Smallest key first; at equal keys a frontier entry before a run (a pair):
 // the run bit is the lowest bit of `ids`, so two comparisons decide.
@@ -259,14 +272,15 @@ struct QueueItemLater {
   }
 };
 
+// A group's frontier entries name the group by its first id: they are on the
+// dynamic tree, the others on the static one.
 QueueItem item_of(const BestEntry& f) {
   QueueItem q;
   q.dist = f.dist;
   q.ids = queue_ids(f.id1, f.id2, false);
   q.a = f.a;
   q.b = f.b;
-  q.group_idx = f.group_idx;
-  q.flags = f.flags;
+  if (f.flags & BestEntry::kGroupOther) q.b |= QueueItem::kGroup;
   return q;
 }
 
@@ -280,16 +294,18 @@ struct Expansion {
 
   void frontier(const BestEntry& f) { frontiers[n_frontiers++] = item_of(f); }
   // Element indices double as identifiers, so the run keeps the indices only.
-  void pair(int64_t dist, uint64_t, uint64_t, size_t e1, size_t e2) {
+  void pair(int64_t dist, uint64_t, uint64_t, size_t e1, size_t e2, bool swapped) {
     if (n_pairs == kMaxRun) throw std::logic_error("leaf expansion made too many pairs");
-    pairs[n_pairs++] = PairRec{dist, static_cast<uint32_t>(e1), static_cast<uint32_t>(e2)};
+    pairs[n_pairs++] =
+        PairRec{dist, static_cast<uint32_t>(e1), static_cast<uint32_t>(e2), swapped};
   }
 };
 
 class RunQueue {
  public:
-  RunQueue(const std::vector<uint8_t>& done, size_t max_elements)
-      : done_(done), group_refs_(max_elements, 0) {}
+  RunQueue(const std::vector<uint8_t>& done, const std::vector<Box4>& bboxes,
+           const std::vector<double>& areas, size_t max_elements)
+      : done_(done), bboxes_(bboxes), areas_(areas), group_refs_(max_elements, 0) {}
 
   bool empty() const { return heap_.empty(); }
   const QueueItem& top() const { return heap_.front(); }
@@ -313,12 +329,15 @@ class RunQueue {
     const QueueItem& t = heap_.front();
     BestEntry f;
     f.dist = t.dist;
-    f.id1 = t.ids >> 33;
-    f.id2 = (t.ids >> 1) & 0xFFFFFFFFu;
+    f.id1 = t.id1();
+    f.id2 = t.id2();
     f.a = t.a;
-    f.b = t.b;
-    f.group_idx = t.group_idx;
-    f.flags = t.flags;
+    f.b = t.b & ~QueueItem::kGroup;
+    f.flags = BestEntry::kFrontier;
+    if (t.is_group()) {
+      f.flags |= BestEntry::kDynamic | BestEntry::kGroupOther;
+      f.group_idx = t.id1();
+    }
     return f;
   }
 
@@ -345,22 +364,19 @@ class RunQueue {
     pushed_ += n;
   }
 
-  // Replaces the top frontier entry by the element pairs of two leaves, as
-  // one run. The pairs of a group's entry all name that group: the run is
-  // marked with it, so that it is swept with the group's other entries and
-  // its pairs' storage is used again.
-  void expanded_pairs(const PairRec* pairs, size_t n) {
+  // Replaces the top frontier entry by the element pairs of two leaves (put
+  // in key order here), as one run. The pairs of a group's entry all name
+  // that group first: the run is marked as the group's, so that it is swept
+  // with the group's other entries and its pairs' storage is used again.
+  void expanded_pairs(PairRec* pairs, size_t n) {
     if (n == 0) {
       pop_top();
       return;
     }
     QueueItem& t = heap_.front();
-    const uint8_t group_flag = t.flags & BestEntry::kGroupOther;
-    const uint32_t group_idx = t.group_idx;
+    const bool group = t.is_group();
     forget(t);
-    t = run_of(pairs, n);
-    t.flags |= group_flag;
-    t.group_idx = group_idx;
+    t = run_of(pairs, n, group);
     remember(t);
     sift_down(heap_, 0, QueueItemLater{});
     pushed_ += n;
@@ -370,39 +386,65 @@ class RunQueue {
   // the next pair whose elements are both live.
   PairRec pop_pair() {
     QueueItem& t = heap_.front();
-    const PairRec* r = pool_.at(t.a);
-    const PairRec p = r[t.pos];
-    size_t pos = t.pos + 1;
-    while (pos < t.len && (done_[r[pos].e1] || done_[r[pos].e2])) ++pos;
-    if (pos == t.len) {
-      pool_.release(t.a, t.len);
+    const PairRec p{t.dist, t.id1(), t.id2()};
+    const uint32_t* r = pool_.at(t.a);
+    const size_t len = t.len();
+    size_t pos = t.pos() + 1;
+    if (t.is_group()) {
+      const uint32_t g = p.e1;
+      while (pos < len && (done_[g] || done_[r[pos]])) ++pos;
+      if (pos < len) {
+        t.dist = pair_dist(bboxes_, areas_, g, r[pos]);
+        t.ids = queue_ids(g, r[pos], true);
+      }
+    } else {
+      auto first = [&](size_t i) { return r[2 * i] & ~QueueItem::kGroup; };
+      while (pos < len && (done_[first(pos)] || done_[r[2 * pos + 1]])) ++pos;
+      if (pos < len) {
+        const uint32_t x = first(pos), y = r[2 * pos + 1];
+        t.dist = pair_dist(bboxes_, areas_, x, y);
+        t.ids = (r[2 * pos] & QueueItem::kGroup) ? queue_ids(y, x, true) : queue_ids(x, y, true);
+      }
+    }
+    if (pos == len) {
+      pool_.release(t.a, t.words());
       pop_top();
     } else {
-      t.pos = static_cast<uint8_t>(pos);
-      t.dist = r[pos].dist;
-      t.ids = queue_ids(r[pos].e1, r[pos].e2, true);
+      t.b = (t.b & ~uint32_t{0xFF}) | static_cast<uint32_t>(pos);
       sift_down(heap_, 0, QueueItemLater{});
     }
     return p;
   }
 
  private:
-  // The pairs of two leaves, sorted by key, as one entry.
-  QueueItem run_of(const PairRec* pairs, size_t n) {
-    const uint32_t off = pool_.alloc(n);
-    PairRec* r = pool_.at(off);
-    std::copy(pairs, pairs + n, r);
-    std::sort(r, r + n, [](const PairRec& x, const PairRec& y) {
+  // The pairs of two leaves, sorted by key, as one entry. A non-group pair
+  // is kept in the order its distance was measured in, with the swapped bit
+  // on its first word.
+  QueueItem run_of(PairRec* pairs, size_t n, bool group) {
+    std::sort(pairs, pairs + n, [](const PairRec& x, const PairRec& y) {
       if (x.dist != y.dist) return x.dist < y.dist;
       if (x.e1 != y.e1) return x.e1 < y.e1;
       return x.e2 < y.e2;
     });
     QueueItem q;
-    q.dist = r[0].dist;
-    q.ids = queue_ids(r[0].e1, r[0].e2, true);
-    q.a = off;
-    q.flags = QueueItem::kRun;
-    q.len = static_cast<uint8_t>(n);
+    q.dist = pairs[0].dist;
+    q.ids = queue_ids(pairs[0].e1, pairs[0].e2, true);
+    q.b = static_cast<uint32_t>(n) << 8;
+    if (group) q.b |= QueueItem::kGroup;
+    q.a = pool_.alloc(q.words());
+    uint32_t* r = pool_.at(q.a);
+    for (size_t i = 0; i < n; ++i) {
+      const PairRec& p = pairs[i];
+      if (group) {
+        r[i] = p.e2;
+      } else if (p.swapped) {
+        r[2 * i] = p.e2 | QueueItem::kGroup;
+        r[2 * i + 1] = p.e1;
+      } else {
+        r[2 * i] = p.e1;
+        r[2 * i + 1] = p.e2;
+      }
+    }
     return q;
   }
 
@@ -412,25 +454,23 @@ class RunQueue {
     sift_up(heap_, heap_.size() - 1, QueueItemLater{});
   }
 
-  // A group's frontier entry, or a run of a group's pairs.
-  static bool is_group_entry(const QueueItem& q) { return q.flags & BestEntry::kGroupOther; }
   void remember(const QueueItem& q) {
-    if (!is_group_entry(q)) return;
-    ++group_refs_[q.group_idx];
-    if (done_[q.group_idx]) ++dead_;
+    if (!q.is_group()) return;
+    ++group_refs_[q.id1()];
+    if (done_[q.id1()]) ++dead_;
   }
   void forget(const QueueItem& q) {
-    if (!is_group_entry(q)) return;
-    --group_refs_[q.group_idx];
-    if (done_[q.group_idx]) --dead_;
+    if (!q.is_group()) return;
+    --group_refs_[q.id1()];
+    if (done_[q.id1()]) --dead_;
   }
 
   // Drops the entries of merged groups.
   void sweep() {
     auto dead = [this](const QueueItem& q) {
-      if (is_group_entry(q) && done_[q.group_idx]) {
-        --group_refs_[q.group_idx];
-        if (q.is_run()) pool_.release(q.a, q.len);
+      if (q.is_group() && done_[q.id1()]) {
+        --group_refs_[q.id1()];
+        if (q.is_run()) pool_.release(q.a, q.words());
         return true;
       }
       return false;
@@ -465,6 +505,8 @@ class RunQueue {
   static constexpr size_t kMinSweep = 1024;
 
   const std::vector<uint8_t>& done_;
+  const std::vector<Box4>& bboxes_;
+  const std::vector<double>& areas_;
   std::vector<QueueItem> heap_;
   std::vector<uint32_t> group_refs_;  // queued entries of each group
   size_t dead_ = 0;                   // queued entries of merged groups
@@ -572,8 +614,8 @@ GroupHeapEntry BestEntry::pair() const {
 namespace {
 
 // One expansion of a node-pair entry. What it makes goes to `out`:
-// out.frontier(BestEntry) for each node pair, out.pair(dist, id1, id2, e1, e2)
-// for each element pair. Written once for the public entry point and for the
+// out.frontier(BestEntry) for each node pair, out.pair(dist, id1, id2, e1, e2,
+// swapped) for each element pair, `swapped` when dist was measured from e2. Written once for the public entry point and for the
 // grouping loop, which queues the results without the intermediate list.
 template <class Out>
 void expand_entry(const BestEntry& entry, const FrontierBestParams& params, Out& out) {
@@ -597,7 +639,8 @@ void expand_entry(const BestEntry& entry, const FrontierBestParams& params, Out&
         for (size_t j = i + 1; j < L.size(); ++j) {
           const size_t p = L[i], q = L[j];
           if (done[p] || done[q]) continue;
-          out.pair(pair_dist(params.bboxes, params.areas, p, q), py_ids[p], py_ids[q], p, q);
+          out.pair(pair_dist(params.bboxes, params.areas, p, q), py_ids[p], py_ids[q], p, q,
+                   false);
         }
       }
     } else if (!group) {
@@ -606,9 +649,9 @@ void expand_entry(const BestEntry& entry, const FrontierBestParams& params, Out&
           if (done[p] || done[q]) continue;
           const int64_t d = pair_dist(params.bboxes, params.areas, p, q);
           if (py_ids[p] <= py_ids[q]) {
-            out.pair(d, py_ids[p], py_ids[q], p, q);
+            out.pair(d, py_ids[p], py_ids[q], p, q, false);
           } else {
-            out.pair(d, py_ids[q], py_ids[p], q, p);
+            out.pair(d, py_ids[q], py_ids[p], q, p, true);
           }
         }
       }
@@ -616,7 +659,7 @@ void expand_entry(const BestEntry& entry, const FrontierBestParams& params, Out&
       if (!params.dynamic_tree.contains_elem(node_a, g) || done[g]) return;
       for (size_t q : B.element_indices) {
         if (q == g || done[q]) continue;
-        out.pair(pair_dist(params.bboxes, params.areas, g, q), group_id, py_ids[q], g, q);
+        out.pair(pair_dist(params.bboxes, params.areas, g, q), group_id, py_ids[q], g, q, false);
       }
     }
     return;
@@ -669,7 +712,7 @@ void expand_entry(const BestEntry& entry, const FrontierBestParams& params, Out&
 struct FoundList {
   std::vector<BestEntry>& found;
   void frontier(const BestEntry& f) { found.push_back(f); }
-  void pair(int64_t dist, uint64_t id1, uint64_t id2, size_t e1, size_t e2) {
+  void pair(int64_t dist, uint64_t id1, uint64_t id2, size_t e1, size_t e2, bool) {
     found.push_back(BestEntry{GroupHeapEntry{false, dist, id1, id2, e1, e2}});
   }
 };
@@ -686,8 +729,9 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
   std::vector<LTTextGroup> result;
   const size_t n = elements.size();
   if (n == 0) return result;
-  // Heap entries hold element and node indices in 32 bits.
-  if (n > (size_t{1} << 30)) throw std::length_error("too many text boxes to group");
+  // Queue entries hold element and node indices in 31 bits (the dynamic tree
+  // has at most about four nodes per box).
+  if (n > (size_t{1} << 28)) throw std::length_error("too many text boxes to group");
   const size_t reserve_extra = n - 1;
 
   std::vector<std::optional<TextGroupElement>> slots;
@@ -727,7 +771,7 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
   done.assign(n, 0);
   // Refused pairs sort after every other entry, so they wait in a queue of
   // their own until the first one runs dry.
-  RunQueue queue(done, n + reserve_extra);
+  RunQueue queue(done, bboxes, areas, n + reserve_extra);
   BestQueue refused(done, n + reserve_extra);
   {
     const NodeStats& rs = initial_nodes[root_idx].stats;
