@@ -7,6 +7,7 @@
 
 #include "utils/cancel_poll.h"
 #include "utils/float_min_max.h"
+#include "utils/mapped_array.h"
 #include "utils/plane.h"
 
 namespace vostrel {
@@ -28,9 +29,10 @@ int64_t pair_dist(const std::vector<Box4>& bboxes, const std::vector<double>& ar
 // node share cache lines. `Later` says which of two entries comes out later.
 constexpr size_t kArity = 4;
 
-template <class Entry, class Later>
-void sift_up(std::vector<Entry>& heap, size_t i, Later later) {
-  const Entry e = heap[i];
+// `Heap` is a std::vector or a MappedArray of entries.
+template <class Heap, class Later>
+void sift_up(Heap& heap, size_t i, Later later) {
+  const auto e = heap[i];
   while (i > 0) {
     const size_t parent = (i - 1) / kArity;
     if (!later(heap[parent], e)) break;
@@ -42,9 +44,9 @@ void sift_up(std::vector<Entry>& heap, size_t i, Later later) {
 
 // The child of node i that comes out first among the first n entries, or n
 // when i has none there.
-template <class Entry, class Later>
-[[gnu::always_inline]] inline size_t first_child(const std::vector<Entry>& heap, size_t i,
-                                                 size_t n, Later later) {
+template <class Heap, class Later>
+[[gnu::always_inline]] inline size_t first_child(const Heap& heap, size_t i, size_t n,
+                                                 Later later) {
   const size_t first = i * kArity + 1;
   if (first >= n) return n;
   size_t best = first;
@@ -55,9 +57,9 @@ template <class Entry, class Later>
   return best;
 }
 
-template <class Entry, class Later>
-void sift_down(std::vector<Entry>& heap, size_t i, Later later) {
-  const Entry e = heap[i];
+template <class Heap, class Later>
+void sift_down(Heap& heap, size_t i, Later later) {
+  const auto e = heap[i];
   const size_t n = heap.size();
   for (;;) {
     const size_t best = first_child(heap, i, n, later);
@@ -72,8 +74,8 @@ void sift_down(std::vector<Entry>& heap, size_t i, Later later) {
 void sift_up(std::vector<BestEntry>& heap, size_t i) { sift_up(heap, i, BestEntryLater{}); }
 void sift_down(std::vector<BestEntry>& heap, size_t i) { sift_down(heap, i, BestEntryLater{}); }
 
-template <class Entry, class Later>
-void make_heap(std::vector<Entry>& heap, Later later) {
+template <class Heap, class Later>
+void make_heap(Heap& heap, Later later) {
   if (heap.size() < 2) return;
   for (size_t i = (heap.size() - 2) / kArity + 1; i-- > 0;) sift_down(heap, i, later);
 }
@@ -197,8 +199,8 @@ static_assert(kMaxRun <= 255, "a run's position is kept in one byte");
 // bit on top). Distances are not kept: a pair's is measured again when it
 // reaches the front of its run. Blocks come in steps of two words and are
 // reused once their run is used up, so the pairs of a page cost memory only
-// while they wait. Blocks are cut from chunks that never move, so growing
-// copies nothing.
+// while they wait. The words are one array addressed by offsets, so growing
+// it (mapped pages once large) moves nothing the queue holds.
 class RunPool {
  public:
   uint32_t alloc(size_t words) {
@@ -209,31 +211,22 @@ class RunPool {
       return off;
     }
     const size_t block = block_size(size_class(words));
-    if (chunks_.empty() || used_ + block > kChunk) {
-      if ((chunks_.size() + 1) * kChunk > UINT32_MAX) {
-        throw std::length_error("too many text box pairs queued");
-      }
-      chunks_.push_back(std::make_unique_for_overwrite<uint32_t[]>(kChunk));
-      used_ = 0;
+    if (words_.size() + block > UINT32_MAX) {
+      throw std::length_error("too many text box pairs queued");
     }
-    const size_t off = (chunks_.size() - 1) * kChunk + used_;
-    used_ += block;
-    return static_cast<uint32_t>(off);
+    return static_cast<uint32_t>(words_.extend(block));
   }
   void release(uint32_t off, size_t words) { free_[size_class(words)].push_back(off); }
-  uint32_t* at(uint32_t off) { return chunks_[off / kChunk].get() + off % kChunk; }
+  // Valid until the next alloc().
+  uint32_t* at(uint32_t off) { return &words_[off]; }
 
  private:
-  // Words per chunk (16 KiB). A block that does not fit in the rest of the
-  // newest chunk starts a new one, so no block straddles two chunks.
-  static constexpr size_t kChunk = 4096;
   static constexpr size_t kStep = 2;
   static constexpr size_t kMaxWords = 2 * kMaxRun;
   static constexpr size_t kClasses = (kMaxWords + kStep - 1) / kStep;
   static size_t size_class(size_t words) { return words == 0 ? 0 : (words - 1) / kStep; }
   static size_t block_size(size_t cls) { return (cls + 1) * kStep; }
-  std::vector<std::unique_ptr<uint32_t[]>> chunks_;
-  size_t used_ = 0;  // words taken in the newest chunk
+  MappedArray<uint32_t> words_;
   std::vector<uint32_t> free_[kClasses];
 };
 
@@ -475,7 +468,7 @@ class RunQueue {
       }
       return false;
     };
-    heap_.erase(std::remove_if(heap_.begin(), heap_.end(), dead), heap_.end());
+    heap_.truncate(std::remove_if(heap_.begin(), heap_.end(), dead));
     make_heap(heap_, QueueItemLater{});
     dead_ = 0;
   }
@@ -507,7 +500,7 @@ class RunQueue {
   const std::vector<uint8_t>& done_;
   const std::vector<Box4>& bboxes_;
   const std::vector<double>& areas_;
-  std::vector<QueueItem> heap_;
+  MappedArray<QueueItem> heap_;
   std::vector<uint32_t> group_refs_;  // queued entries of each group
   size_t dead_ = 0;                   // queued entries of merged groups
   RunPool pool_;
