@@ -747,7 +747,8 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
     py_ids.push_back(i);
     bbox_ids.emplace_back(bboxes[i], i);
   }
-  elements.clear();
+  // Moved from: its room goes back before the search takes its own.
+  std::vector<TextGroupElement>().swap(elements);
   uint64_t next_py_id = n;
 
   Plane<PlaneElem> plane;
@@ -891,6 +892,7 @@ std::vector<LTTextGroup> group_textboxes_exact_owned(const LAParams&,
   std::vector<TextGroupElement> elements;
   elements.reserve(boxes.size());
   for (auto& b : boxes) elements.emplace_back(std::move(b));
+  std::vector<TextBoxType>().swap(boxes);  // moved from
   return group_textboxes_exact_impl(std::move(elements));
 }
 
