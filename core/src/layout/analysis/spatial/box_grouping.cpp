@@ -168,15 +168,29 @@ class BestQueue {
   size_t pushed_ = 0;
 };
 
+// Where a pair of two static-tree leaves A and B sits in them, in one byte:
+// its elements are A's i-th and B's j-th, and the distance was measured from
+// A's to B's (the two orders can round differently); `swapped` when e1 is
+// B's. Leaves hold at most 8 elements.
+static_assert(kSpatialLeafSize <= 8, "a leaf position is kept in 3 bits");
+struct PairPlace {
+  static constexpr uint8_t kSwapped = 0x40;
+  static uint8_t make(size_t i, size_t j, bool swapped) {
+    return static_cast<uint8_t>(i << 3 | j | (swapped ? kSwapped : 0));
+  }
+  static size_t in_a(uint8_t p) { return (p >> 3) & 7; }
+  static size_t in_b(uint8_t p) { return p & 7; }
+  static bool swapped(uint8_t p) { return p & kSwapped; }
+};
+
 // One element pair of a leaf expansion. Element indices double as
 // identifiers (box i is identifier i, the k-th group is element and
-// identifier n + k). `swapped`: the distance was measured from e2 to e1 (the
-// two orders can round differently).
+// identifier n + k). `place`: see PairPlace (unused for a group's pairs).
 struct PairRec {
   int64_t dist = 0;
   uint32_t e1 = 0;
   uint32_t e2 = 0;
-  bool swapped = false;
+  uint8_t place = 0;
 };
 
 // Identifiers packed so that one unsigned comparison orders (id1, id2); they
@@ -194,10 +208,10 @@ constexpr size_t kMaxRun = kSpatialLeafSize * kSpatialLeafSize;
 static_assert(kMaxRun <= 255, "a run's position is kept in one byte");
 
 // Storage of the runs' waiting pairs, in 32-bit words: a pair of a group's
-// run is the other element (1 word; the group is the run's first element),
-// any other pair is its two elements (2 words, the first with the swapped
-// bit on top). Distances are not kept: a pair's is measured again when it
-// reaches the front of its run. Blocks come in steps of two words and are
+// run is the other element (1 word; the group is the run's first element);
+// a run of two static-tree leaves is their two node indices, then a byte per
+// pair (its PairPlace). Distances are not kept: a pair's is measured again
+// when it reaches the front of its run. Blocks come in steps of two words and are
 // reused once their run is used up, so the pairs of a page cost memory only
 // while they wait. The words are one array addressed by offsets, so growing
 // it (mapped pages once large) moves nothing the queue holds.
@@ -222,7 +236,7 @@ class RunPool {
 
  private:
   static constexpr size_t kStep = 2;
-  static constexpr size_t kMaxWords = 2 * kMaxRun;
+  static constexpr size_t kMaxWords = std::max(kMaxRun, 2 + (kMaxRun + 3) / 4);
   static constexpr size_t kClasses = (kMaxWords + kStep - 1) / kStep;
   static size_t size_class(size_t words) { return words == 0 ? 0 : (words - 1) / kStep; }
   static size_t block_size(size_t cls) { return (cls + 1) * kStep; }
@@ -252,7 +266,7 @@ struct QueueItem {
   // Runs only.
   size_t pos() const { return b & 0xFF; }
   size_t len() const { return (b >> 8) & 0xFF; }
-  size_t words() const { return is_group() ? len() : 2 * len(); }
+  size_t words() const { return is_group() ? len() : 2 + (len() + 3) / 4; }
 };
 static_assert(sizeof(QueueItem) == 24);
 
@@ -287,18 +301,24 @@ struct Expansion {
 
   void frontier(const BestEntry& f) { frontiers[n_frontiers++] = item_of(f); }
   // Element indices double as identifiers, so the run keeps the indices only.
-  void pair(int64_t dist, uint64_t, uint64_t, size_t e1, size_t e2, bool swapped) {
+  void pair(int64_t dist, uint64_t, uint64_t, size_t e1, size_t e2, uint8_t place) {
     if (n_pairs == kMaxRun) throw std::logic_error("leaf expansion made too many pairs");
     pairs[n_pairs++] =
-        PairRec{dist, static_cast<uint32_t>(e1), static_cast<uint32_t>(e2), swapped};
+        PairRec{dist, static_cast<uint32_t>(e1), static_cast<uint32_t>(e2), place};
   }
 };
 
 class RunQueue {
  public:
+  // `leaf_elems`: the elements of static-tree leaf k from k * 8 on.
   RunQueue(const std::vector<uint8_t>& done, const std::vector<Box4>& bboxes,
-           const std::vector<double>& areas, size_t max_elements)
-      : done_(done), bboxes_(bboxes), areas_(areas), group_refs_(max_elements, 0) {}
+           const std::vector<double>& areas, const std::vector<uint32_t>& leaf_elems,
+           size_t max_elements)
+      : done_(done),
+        bboxes_(bboxes),
+        areas_(areas),
+        leaf_elems_(leaf_elems),
+        group_refs_(max_elements, 0) {}
 
   bool empty() const { return heap_.empty(); }
   const QueueItem& top() const { return heap_.front(); }
@@ -368,8 +388,9 @@ class RunQueue {
     }
     QueueItem& t = heap_.front();
     const bool group = t.is_group();
+    const uint32_t node_a = t.a, node_b = t.b & ~QueueItem::kGroup;
     forget(t);
-    t = run_of(pairs, n, group);
+    t = run_of(pairs, n, group, node_a, node_b);
     remember(t);
     sift_down(heap_, 0, QueueItemLater{});
     pushed_ += n;
@@ -391,12 +412,18 @@ class RunQueue {
         t.ids = queue_ids(g, r[pos], true);
       }
     } else {
-      auto first = [&](size_t i) { return r[2 * i] & ~QueueItem::kGroup; };
-      while (pos < len && (done_[first(pos)] || done_[r[2 * pos + 1]])) ++pos;
+      const uint32_t* in_a = &leaf_elems_[size_t{r[0]} * kSpatialLeafSize];
+      const uint32_t* in_b = &leaf_elems_[size_t{r[1]} * kSpatialLeafSize];
+      const uint8_t* places = reinterpret_cast<const uint8_t*>(r + 2);
+      uint32_t x = 0, y = 0;  // measured from x to y
+      for (; pos < len; ++pos) {
+        x = in_a[PairPlace::in_a(places[pos])];
+        y = in_b[PairPlace::in_b(places[pos])];
+        if (!done_[x] && !done_[y]) break;
+      }
       if (pos < len) {
-        const uint32_t x = first(pos), y = r[2 * pos + 1];
         t.dist = pair_dist(bboxes_, areas_, x, y);
-        t.ids = (r[2 * pos] & QueueItem::kGroup) ? queue_ids(y, x, true) : queue_ids(x, y, true);
+        t.ids = PairPlace::swapped(places[pos]) ? queue_ids(y, x, true) : queue_ids(x, y, true);
       }
     }
     if (pos == len) {
@@ -410,10 +437,8 @@ class RunQueue {
   }
 
  private:
-  // The pairs of two leaves, sorted by key, as one entry. A non-group pair
-  // is kept in the order its distance was measured in, with the swapped bit
-  // on its first word.
-  QueueItem run_of(PairRec* pairs, size_t n, bool group) {
+  // The pairs of two leaves, sorted by key, as one entry.
+  QueueItem run_of(PairRec* pairs, size_t n, bool group, uint32_t node_a, uint32_t node_b) {
     std::sort(pairs, pairs + n, [](const PairRec& x, const PairRec& y) {
       if (x.dist != y.dist) return x.dist < y.dist;
       if (x.e1 != y.e1) return x.e1 < y.e1;
@@ -426,17 +451,13 @@ class RunQueue {
     if (group) q.b |= QueueItem::kGroup;
     q.a = pool_.alloc(q.words());
     uint32_t* r = pool_.at(q.a);
-    for (size_t i = 0; i < n; ++i) {
-      const PairRec& p = pairs[i];
-      if (group) {
-        r[i] = p.e2;
-      } else if (p.swapped) {
-        r[2 * i] = p.e2 | QueueItem::kGroup;
-        r[2 * i + 1] = p.e1;
-      } else {
-        r[2 * i] = p.e1;
-        r[2 * i + 1] = p.e2;
-      }
+    if (group) {
+      for (size_t i = 0; i < n; ++i) r[i] = pairs[i].e2;
+    } else {
+      r[0] = node_a;
+      r[1] = node_b;
+      uint8_t* places = reinterpret_cast<uint8_t*>(r + 2);
+      for (size_t i = 0; i < n; ++i) places[i] = pairs[i].place;
     }
     return q;
   }
@@ -500,6 +521,7 @@ class RunQueue {
   const std::vector<uint8_t>& done_;
   const std::vector<Box4>& bboxes_;
   const std::vector<double>& areas_;
+  const std::vector<uint32_t>& leaf_elems_;
   MappedArray<QueueItem> heap_;
   std::vector<uint32_t> group_refs_;  // queued entries of each group
   size_t dead_ = 0;                   // queued entries of merged groups
@@ -608,8 +630,9 @@ namespace {
 
 // One expansion of a node-pair entry. What it makes goes to `out`:
 // out.frontier(BestEntry) for each node pair, out.pair(dist, id1, id2, e1, e2,
-// swapped) for each element pair, `swapped` when dist was measured from e2. Written once for the public entry point and for the
-// grouping loop, which queues the results without the intermediate list.
+// place) for each element pair (place: see PairPlace). Written once for the
+// public entry point and for the grouping loop, which queues the results
+// without the intermediate list.
 template <class Out>
 void expand_entry(const BestEntry& entry, const FrontierBestParams& params, Out& out) {
   const bool dynamic = entry.flags & BestEntry::kDynamic;
@@ -633,18 +656,19 @@ void expand_entry(const BestEntry& entry, const FrontierBestParams& params, Out&
           const size_t p = L[i], q = L[j];
           if (done[p] || done[q]) continue;
           out.pair(pair_dist(params.bboxes, params.areas, p, q), py_ids[p], py_ids[q], p, q,
-                   false);
+                   PairPlace::make(i, j, false));
         }
       }
     } else if (!group) {
-      for (size_t p : A.element_indices) {
-        for (size_t q : B.element_indices) {
+      for (size_t i = 0; i < A.element_indices.size(); ++i) {
+        for (size_t j = 0; j < B.element_indices.size(); ++j) {
+          const size_t p = A.element_indices[i], q = B.element_indices[j];
           if (done[p] || done[q]) continue;
           const int64_t d = pair_dist(params.bboxes, params.areas, p, q);
           if (py_ids[p] <= py_ids[q]) {
-            out.pair(d, py_ids[p], py_ids[q], p, q, false);
+            out.pair(d, py_ids[p], py_ids[q], p, q, PairPlace::make(i, j, false));
           } else {
-            out.pair(d, py_ids[q], py_ids[p], q, p, true);
+            out.pair(d, py_ids[q], py_ids[p], q, p, PairPlace::make(i, j, true));
           }
         }
       }
@@ -652,7 +676,7 @@ void expand_entry(const BestEntry& entry, const FrontierBestParams& params, Out&
       if (!params.dynamic_tree.contains_elem(node_a, g) || done[g]) return;
       for (size_t q : B.element_indices) {
         if (q == g || done[q]) continue;
-        out.pair(pair_dist(params.bboxes, params.areas, g, q), group_id, py_ids[q], g, q, false);
+        out.pair(pair_dist(params.bboxes, params.areas, g, q), group_id, py_ids[q], g, q, 0);
       }
     }
     return;
@@ -705,7 +729,7 @@ void expand_entry(const BestEntry& entry, const FrontierBestParams& params, Out&
 struct FoundList {
   std::vector<BestEntry>& found;
   void frontier(const BestEntry& f) { found.push_back(f); }
-  void pair(int64_t dist, uint64_t id1, uint64_t id2, size_t e1, size_t e2, bool) {
+  void pair(int64_t dist, uint64_t id1, uint64_t id2, size_t e1, size_t e2, uint8_t) {
     found.push_back(BestEntry{GroupHeapEntry{false, dist, id1, id2, e1, e2}});
   }
 };
@@ -765,7 +789,15 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
   done.assign(n, 0);
   // Refused pairs sort after every other entry, so they wait in a queue of
   // their own until the first one runs dry.
-  RunQueue queue(done, bboxes, areas, n + reserve_extra);
+  // The static tree's leaves, flat: a run of two leaves keeps only positions.
+  std::vector<uint32_t> leaf_elems(initial_nodes.size() * kSpatialLeafSize);
+  for (size_t k = 0; k < initial_nodes.size(); ++k) {
+    const std::vector<size_t>& in_leaf = initial_nodes[k].element_indices;
+    for (size_t i = 0; i < in_leaf.size(); ++i) {
+      leaf_elems[k * kSpatialLeafSize + i] = static_cast<uint32_t>(in_leaf[i]);
+    }
+  }
+  RunQueue queue(done, bboxes, areas, leaf_elems, n + reserve_extra);
   BestQueue refused(done, n + reserve_extra);
   {
     const NodeStats& rs = initial_nodes[root_idx].stats;
