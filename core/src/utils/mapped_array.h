@@ -1,5 +1,5 @@
 // A growable array of plain items for large scratch lists (the grouping's
-// queue). Once it reaches kMapBytes its storage is mapped from the system
+// queue, the workers' page texts). Once it reaches kMapBytes its storage is mapped from the system
 // directly: growing it remaps the pages instead of copying them next to the
 // old ones, and freeing it returns them at once. Through the allocator such
 // lists would stay in the worker thread's heap after the page, and the
@@ -16,6 +16,7 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace vostrel {
@@ -44,6 +45,7 @@ class MappedArray {
   T& back() { return data_[size_ - 1]; }
   T* begin() { return data_; }
   T* end() { return data_ + size_; }
+  const T* data() const { return data_; }
 
   void push_back(const T& v) {
     if (size_ == cap_) grow();
@@ -60,8 +62,25 @@ class MappedArray {
   // Drops the items from `first` to the end.
   void truncate(T* first) { size_ = static_cast<std::size_t>(first - data_); }
 
+  // The items before `n` will not be read again: once mapped, the whole
+  // system pages below it go back to the system (in steps of
+  // kReleaseStep). Items at n and after stay.
+  void release_front(std::size_t n) {
+#if defined(__linux__)
+    if (!mapped_) return;
+    static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t end = n * sizeof(T) / page * page;
+    if (end < released_ + kReleaseStep) return;
+    ::madvise(reinterpret_cast<char*>(data_) + released_, end - released_, MADV_DONTNEED);
+    released_ = end;
+#else
+    (void)n;
+#endif
+  }
+
  private:
   static constexpr std::size_t kFirstCapacity = 64;
+  static constexpr std::size_t kReleaseStep = std::size_t{1} << 16;
 
   void grow() {
     const std::size_t cap = cap_ == 0 ? kFirstCapacity : cap_ * 2;
@@ -105,6 +124,7 @@ class MappedArray {
   T* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t cap_ = 0;
+  std::size_t released_ = 0;  // bytes given back by release_front()
   bool mapped_ = false;
 };
 
