@@ -26,7 +26,6 @@
 #include "interp/pdf_page_interpreter.h"
 #include "interp/pdf_resource_manager.h"
 #include "layout/analysis/layout_arena.h"
-#include "utils/mapped_array.h"
 
 namespace vostrel::high_level {
 
@@ -104,21 +103,7 @@ struct WorkerScratch {
   std::unique_ptr<PageScratchCache::Scratch> store = PageScratchCache::take();
   PageArena& arena = store->arena;
   LayoutArena& layout = store->layout;
-  std::string page;        // the text of the page being written
   bool valid_utf8 = true;  // every text this worker wrote so far
-};
-
-// The texts of a worker's pages, one after another, in the order it took
-// them (increasing page order). Joining copies them out page by page and
-// gives what was copied back to the system on the way, so the text is held
-// about once, not in per-page strings and the joined text both.
-using WorkerTexts = MappedArray<char>;
-
-// Where a page's text lies in its worker's texts.
-struct PageTextSpan {
-  size_t slot = 0;
-  size_t offset = 0;
-  size_t size = 0;
 };
 
 // The most characters outside figures any page of the call had so far: a
@@ -126,15 +111,14 @@ struct PageTextSpan {
 // it from nothing (each doubling copies the list into fresh memory).
 using CharsSeen = std::atomic<size_t>;
 // Room for a worker's first page: about a page of dense text.
-constexpr size_t kFirstPageChars = 4096;
+constexpr size_t kFirstPageChars = 1024;
 // The most room a page is given ahead from what earlier pages had.
 constexpr size_t kMaxCharsHint = size_t{1} << 15;
 
-Result<PageTextSpan> page_text(const PDFPage& page, size_t position, const LAParams& laparams,
-                               bool caching, bool debug_xobj, WorkerScratch& scratch,
-                               WorkerTexts& texts, size_t slot,
-                               PDFPageInterpreterBase::SharedFonts& fonts, CharsSeen& chars_seen,
-                               const PDFDocument& doc) {
+Result<std::string> page_text(const PDFPage& page, size_t position, const LAParams& laparams,
+                              bool caching, bool debug_xobj, WorkerScratch& scratch,
+                              PDFPageInterpreterBase::SharedFonts& fonts, CharsSeen& chars_seen,
+                              const PDFDocument& doc) {
   PageArena& arena = scratch.arena;
   arena.reset();
   scratch.layout.reserve_text_chars(std::min(chars_seen.load(std::memory_order_relaxed), kMaxCharsHint));
@@ -158,16 +142,13 @@ Result<PageTextSpan> page_text(const PDFPage& page, size_t position, const LAPar
   for (size_t seen = chars_seen.load(std::memory_order_relaxed);
        seen < chars && !chars_seen.compare_exchange_weak(seen, chars, std::memory_order_relaxed);) {
   }
-  std::string& text = scratch.page;
-  text.clear();
+  std::string text;
   write_text_only_page_text(*collected, aggregator.analyzer.arena(), laparams, scratch.layout, text);
   arena.recycle_page_items(std::move(collected->items));
   // Checked here, in parallel; the joined text is checked again only when a
   // page fails, for the message with its place in the whole text.
   scratch.valid_utf8 = scratch.valid_utf8 && !utf8_error(text);
-  const size_t offset = texts.extend(text.size());
-  std::copy(text.begin(), text.end(), texts.begin() + offset);
-  return PageTextSpan{slot, offset, text.size()};
+  return text;
 }
 
 }  // namespace
@@ -195,11 +176,10 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
   // One arena and analysis store per worker, made on its first page and
   // reused for each next one.
   std::vector<std::unique_ptr<WorkerScratch>> scratch(pool->size());
-  std::vector<WorkerTexts> texts(pool->size());
   PDFPageInterpreterBase::SharedFonts fonts;
   CharsSeen chars_seen{0};
-  std::vector<Result<PageTextSpan>> spans =
-      pool->map<PageTextSpan>(selected.size(), [&](size_t i, size_t slot) {
+  std::vector<Result<std::string>> texts =
+      pool->map<std::string>(selected.size(), [&](size_t i, size_t slot) {
         if (!scratch[slot]) {
           scratch[slot] = std::make_unique<WorkerScratch>();
           // A worker's first page starts with room for a full page of text
@@ -208,7 +188,7 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
         }
         const auto& [position, page] = selected[i];
         return page_text(page, position, laparams, options.caching, debug_xobj, *scratch[slot],
-                         texts[slot], slot, fonts, chars_seen, doc);
+                         fonts, chars_seen, doc);
       });
   pool.reset();
   VOSTREL_CHECK(doc.check_source());
@@ -220,17 +200,15 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
 
   // `selected` is in walk order, so the results already are in page order.
   size_t total = 0;
-  for (const auto& s : spans) {
-    if (!s.ok()) return s.error();
-    total += s->size;
+  for (const auto& t : texts) {
+    if (!t.ok()) return t.error();
+    total += t->size();
   }
   std::string out;
   out.reserve(total);
-  for (const auto& s : spans) {
-    WorkerTexts& from = texts[s->slot];
-    if (s->size != 0) out.append(from.data() + s->offset, s->size);
-    // This worker's later pages lie after this one.
-    from.release_front(s->offset + s->size);
+  for (auto& t : texts) {
+    out += *t;
+    std::string().swap(*t);  // keep the peak near one copy of the text
   }
 
   if (!valid) {

@@ -1,5 +1,5 @@
 // A growable array of plain items for large scratch lists (the grouping's
-// queue, the workers' page texts). Once it reaches kMapBytes its storage is mapped from the system
+// queue). Once it reaches kMapBytes its storage is mapped from the system
 // directly: growing it remaps the pages instead of copying them next to the
 // old ones, and freeing it returns them at once. Through the allocator such
 // lists would stay in the worker thread's heap after the page, and the
@@ -16,7 +16,6 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
-#include <unistd.h>
 #endif
 
 namespace vostrel {
@@ -27,7 +26,7 @@ class MappedArray {
 
  public:
   // Bytes from which the storage is mapped.
-  static constexpr std::size_t kMapBytes = std::size_t{1} << 17;
+  static constexpr std::size_t kMapBytes = std::size_t{1} << 19;
 
   MappedArray() = default;
   MappedArray(const MappedArray&) = delete;
@@ -45,42 +44,17 @@ class MappedArray {
   T& back() { return data_[size_ - 1]; }
   T* begin() { return data_; }
   T* end() { return data_ + size_; }
-  const T* data() const { return data_; }
 
   void push_back(const T& v) {
     if (size_ == cap_) grow();
     data_[size_++] = v;
   }
-  // Adds n items left unset; returns the index of the first.
-  std::size_t extend(std::size_t n) {
-    while (cap_ - size_ < n) grow();
-    const std::size_t first = size_;
-    size_ += n;
-    return first;
-  }
   void pop_back() { --size_; }
   // Drops the items from `first` to the end.
   void truncate(T* first) { size_ = static_cast<std::size_t>(first - data_); }
 
-  // The items before `n` will not be read again: once mapped, the whole
-  // system pages below it go back to the system (in steps of
-  // kReleaseStep). Items at n and after stay.
-  void release_front(std::size_t n) {
-#if defined(__linux__)
-    if (!mapped_) return;
-    static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const std::size_t end = n * sizeof(T) / page * page;
-    if (end < released_ + kReleaseStep) return;
-    ::madvise(reinterpret_cast<char*>(data_) + released_, end - released_, MADV_DONTNEED);
-    released_ = end;
-#else
-    (void)n;
-#endif
-  }
-
  private:
   static constexpr std::size_t kFirstCapacity = 64;
-  static constexpr std::size_t kReleaseStep = std::size_t{1} << 16;
 
   void grow() {
     const std::size_t cap = cap_ == 0 ? kFirstCapacity : cap_ * 2;
@@ -105,8 +79,12 @@ class MappedArray {
       return;
     }
 #endif
-    void* p = std::realloc(data_, bytes);
+    // A fresh block and a copy, as a vector grows: realloc would keep a block
+    // the allocator mapped on its own, and pay its first touches every time.
+    void* p = std::malloc(bytes);
     if (p == nullptr) throw std::bad_alloc();
+    if (size_ != 0) std::memcpy(p, data_, size_ * sizeof(T));
+    std::free(data_);
     data_ = static_cast<T*>(p);
     cap_ = cap;
   }
@@ -124,7 +102,6 @@ class MappedArray {
   T* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t cap_ = 0;
-  std::size_t released_ = 0;  // bytes given back by release_front()
   bool mapped_ = false;
 };
 

@@ -49,33 +49,5 @@ TEST(MappedArrayTest, ItemsSurviveGrowthAcrossTheMappingThreshold) {
   expect_items(v, 0, n);
 }
 
-// extend() hands out room at the end, several doublings at once if needed;
-// release_front() leaves the items from its bound on untouched.
-TEST(MappedArrayTest, ExtendAndReleaseFront) {
-  MappedArray<char> v;
-  EXPECT_EQ(v.extend(0), 0u);
-  size_t at = 0;
-  for (size_t step : {size_t{10}, size_t{300000}, size_t{5}, size_t{1} << 20}) {
-    const size_t first = v.extend(step);
-    ASSERT_EQ(first, at);
-    for (size_t i = 0; i < step; ++i) v[first + i] = static_cast<char>('a' + (first + i) % 26);
-    at += step;
-  }
-  ASSERT_EQ(v.size(), at);
-  ASSERT_TRUE(v.mapped());
-  const size_t keep = 300000 + 7;
-  v.release_front(keep);
-  v.release_front(keep);  // again: nothing more to give back
-  for (size_t i = keep; i < at; ++i) {
-    ASSERT_EQ(v[i], static_cast<char>('a' + i % 26)) << i;
-  }
-  // Growing after a release keeps the rest.
-  const size_t more = v.extend(size_t{3} << 20);
-  EXPECT_EQ(more, at);
-  for (size_t i = keep; i < at; ++i) {
-    ASSERT_EQ(v[i], static_cast<char>('a' + i % 26)) << i;
-  }
-}
-
 }  // namespace
 }  // namespace vostrel

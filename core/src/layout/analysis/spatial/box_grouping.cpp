@@ -211,10 +211,11 @@ static_assert(kMaxRun <= 255, "a run's position is kept in one byte");
 // run is the other element (1 word; the group is the run's first element);
 // a run of two static-tree leaves is their two node indices, then a byte per
 // pair (its PairPlace). Distances are not kept: a pair's is measured again
-// when it reaches the front of its run. Blocks come in steps of two words and are
-// reused once their run is used up, so the pairs of a page cost memory only
-// while they wait. The words are one array addressed by offsets, so growing
-// it (mapped pages once large) moves nothing the queue holds.
+// when it reaches the front of its run. Blocks come in steps of two words and
+// are reused once their run is used up, so the pairs of a page cost memory
+// only while they wait. Blocks are cut from chunks that never move, so
+// growing copies nothing; the chunks are small enough to be used again from
+// the thread's heap by the next page, not mapped afresh.
 class RunPool {
  public:
   uint32_t alloc(size_t words) {
@@ -225,22 +226,31 @@ class RunPool {
       return off;
     }
     const size_t block = block_size(size_class(words));
-    if (words_.size() + block > UINT32_MAX) {
-      throw std::length_error("too many text box pairs queued");
+    if (chunks_.empty() || used_ + block > kChunk) {
+      if ((chunks_.size() + 1) * kChunk > UINT32_MAX) {
+        throw std::length_error("too many text box pairs queued");
+      }
+      chunks_.push_back(std::make_unique_for_overwrite<uint32_t[]>(kChunk));
+      used_ = 0;
     }
-    return static_cast<uint32_t>(words_.extend(block));
+    const size_t off = (chunks_.size() - 1) * kChunk + used_;
+    used_ += block;
+    return static_cast<uint32_t>(off);
   }
   void release(uint32_t off, size_t words) { free_[size_class(words)].push_back(off); }
-  // Valid until the next alloc().
-  uint32_t* at(uint32_t off) { return &words_[off]; }
+  uint32_t* at(uint32_t off) { return chunks_[off / kChunk].get() + off % kChunk; }
 
  private:
+  // Words per chunk (16 KiB). A block that does not fit in the rest of the
+  // newest chunk starts a new one, so no block straddles two chunks.
+  static constexpr size_t kChunk = 4096;
   static constexpr size_t kStep = 2;
   static constexpr size_t kMaxWords = std::max(kMaxRun, 2 + (kMaxRun + 3) / 4);
   static constexpr size_t kClasses = (kMaxWords + kStep - 1) / kStep;
   static size_t size_class(size_t words) { return words == 0 ? 0 : (words - 1) / kStep; }
   static size_t block_size(size_t cls) { return (cls + 1) * kStep; }
-  MappedArray<uint32_t> words_;
+  std::vector<std::unique_ptr<uint32_t[]>> chunks_;
+  size_t used_ = 0;  // words taken in the newest chunk
   std::vector<uint32_t> free_[kClasses];
 };
 
