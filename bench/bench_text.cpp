@@ -65,6 +65,8 @@ int main(int argc, char** argv) {
   std::vector<double> times;
   std::string text;
   for (int r = 0; r < repeat; ++r) {
+    // The last run's text goes first, so the peak memory is that of one call.
+    std::string().swap(text);
     const auto start = std::chrono::steady_clock::now();
     auto doc = vostrel::PDFDocument::open_file(path, "", vostrel::cache_capacity(true));
     if (!doc.ok()) {

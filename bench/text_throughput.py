@@ -214,20 +214,24 @@ def main():
               " ".join("%6s" % u for u in ups))
 
     print()
-    print("peak RSS on all cores, MiB")
-    print("%-19s %8s %8s %8s %8s" % ("file", "ours", "p2t", "mutool", "ours/p2t"))
+    print("peak RSS, MiB: on all cores (ours on one core too)")
+    print("%-19s %8s %8s %8s %8s %8s %8s" % ("file", "ours", "p2t", "mutool", "ours/p2t",
+                                            "ours 1c", "/p2t 1c"))
     worst_rss = 0.0
     for row in rows:
         if "rates" not in row:
             continue
         o = row["on"]["rss_kib"] / 1024
+        o1 = row["o1"]["rss_kib"] / 1024
         p = row["pdftotextn"]["rss_kib"] / 1024 if row["pdftotextn"] else None
+        p1 = row["pdftotext1"]["rss_kib"] / 1024 if row["pdftotext1"] else None
         m = row["mutooln"]["rss_kib"] / 1024 if row["mutooln"] else None
         ratio = o / p if p else None
         if ratio:
             worst_rss = max(worst_rss, ratio)
-        print("%-19s %8.1f %8s %8s %8s" % (row["doc"].name[:19], o, fmt(p), fmt(m),
-                                          fmt(ratio, "%.2f")))
+        print("%-19s %8.1f %8s %8s %8s %8.1f %8s" % (
+            row["doc"].name[:19], o, fmt(p), fmt(m), fmt(ratio, "%.2f"), o1,
+            fmt(o1 / p1 if p1 else None, "%.2f")))
 
     two = None
     if small:

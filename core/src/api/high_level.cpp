@@ -111,8 +111,9 @@ struct WorkerScratch {
 // worker's next page starts its list of them that large instead of growing
 // it from nothing (each doubling copies the list into fresh memory).
 using CharsSeen = std::atomic<size_t>;
-// Room for a worker's first page: about a page of dense text.
-constexpr size_t kFirstPageChars = 4096;
+// Room for a worker's first page: a light page's characters. A denser one
+// grows it (once per worker), and later pages start from what earlier ones had.
+constexpr size_t kFirstPageChars = 1024;
 // The most room a page is given ahead from what earlier pages had.
 constexpr size_t kMaxCharsHint = size_t{1} << 15;
 

@@ -8,6 +8,7 @@
 
 #include "utils/cancel_poll.h"
 #include "utils/float_min_max.h"
+#include "utils/mapped_array.h"
 #include "utils/plane.h"
 
 namespace vostrel {
@@ -29,9 +30,10 @@ int64_t pair_dist(const std::vector<Box4>& bboxes, const std::vector<double>& ar
 // node share cache lines. `Later` says which of two entries comes out later.
 constexpr size_t kArity = 4;
 
-template <class Entry, class Later>
-void sift_up(std::vector<Entry>& heap, size_t i, Later later) {
-  const Entry e = heap[i];
+// `Heap` is a std::vector or a MappedArray of entries.
+template <class Heap, class Later>
+void sift_up(Heap& heap, size_t i, Later later) {
+  const auto e = heap[i];
   while (i > 0) {
     const size_t parent = (i - 1) / kArity;
     if (!later(heap[parent], e)) break;
@@ -43,9 +45,9 @@ void sift_up(std::vector<Entry>& heap, size_t i, Later later) {
 
 // The child of node i that comes out first among the first n entries, or n
 // when i has none there.
-template <class Entry, class Later>
-[[gnu::always_inline]] inline size_t first_child(const std::vector<Entry>& heap, size_t i,
-                                                 size_t n, Later later) {
+template <class Heap, class Later>
+[[gnu::always_inline]] inline size_t first_child(const Heap& heap, size_t i, size_t n,
+                                                 Later later) {
   const size_t first = i * kArity + 1;
   if (first >= n) return n;
   size_t best = first;
@@ -56,9 +58,9 @@ template <class Entry, class Later>
   return best;
 }
 
-template <class Entry, class Later>
-void sift_down(std::vector<Entry>& heap, size_t i, Later later) {
-  const Entry e = heap[i];
+template <class Heap, class Later>
+void sift_down(Heap& heap, size_t i, Later later) {
+  const auto e = heap[i];
   const size_t n = heap.size();
   for (;;) {
     const size_t best = first_child(heap, i, n, later);
@@ -73,8 +75,8 @@ void sift_down(std::vector<Entry>& heap, size_t i, Later later) {
 void sift_up(std::vector<BestEntry>& heap, size_t i) { sift_up(heap, i, BestEntryLater{}); }
 void sift_down(std::vector<BestEntry>& heap, size_t i) { sift_down(heap, i, BestEntryLater{}); }
 
-template <class Entry, class Later>
-void make_heap(std::vector<Entry>& heap, Later later) {
+template <class Heap, class Later>
+void make_heap(Heap& heap, Later later) {
   if (heap.size() < 2) return;
   for (size_t i = (heap.size() - 2) / kArity + 1; i-- > 0;) sift_down(heap, i, later);
 }
@@ -180,12 +182,29 @@ class BestQueue {
   size_t pushed_ = 0;
 };
 
-// One element pair waiting in a run. Element indices double as identifiers
-// (box i is identifier i, the k-th group is element and identifier n + k).
+// Where a pair of two static-tree leaves A and B sits in them, in one byte:
+// its elements are A's i-th and B's j-th, and the distance was measured from
+// A's to B's (the two orders can round differently); `swapped` when e1 is
+// B's. Leaves hold at most 8 elements.
+static_assert(kSpatialLeafSize <= 8, "a leaf position is kept in 3 bits");
+struct PairPlace {
+  static constexpr uint8_t kSwapped = 0x40;
+  static uint8_t make(size_t i, size_t j, bool swapped) {
+    return static_cast<uint8_t>(i << 3 | j | (swapped ? kSwapped : 0));
+  }
+  static size_t in_a(uint8_t p) { return (p >> 3) & 7; }
+  static size_t in_b(uint8_t p) { return p & 7; }
+  static bool swapped(uint8_t p) { return p & kSwapped; }
+};
+
+// One element pair of a leaf expansion. Element indices double as
+// identifiers (box i is identifier i, the k-th group is element and
+// identifier n + k). `place`: see PairPlace (unused for a group's pairs).
 struct PairRec {
   int64_t dist = 0;
   uint32_t e1 = 0;
   uint32_t e2 = 0;
+  uint8_t place = 0;
 };
 
 // Identifiers packed so that one unsigned comparison orders (id1, id2); they
@@ -202,24 +221,32 @@ uint64_t queue_ids(uint64_t id1, uint64_t id2, bool run) {
 constexpr size_t kMaxRun = kSpatialLeafSize * kSpatialLeafSize;
 static_assert(kMaxRun <= 255, "a run's position is kept in one byte");
 
-// Storage of the runs: blocks of 8, 16, 32 or 64 pairs, reused once a run
-// is used up, so the pairs of a page cost memory only while they wait. Blocks
-// are cut from chunks that never move, so growing copies nothing.
+// Storage of the runs' waiting pairs, in 32-bit words: a pair of a group's
+// run is the other element (1 word; the group is the run's first element);
+// a run of two static-tree leaves is their two node indices, then a byte per
+// pair (its PairPlace). Distances are not kept: a pair's is measured again
+// when it reaches the front of its run. Blocks come in steps of two words and
+// are reused once their run is used up, so the pairs of a page cost memory
+// only while they wait. Blocks are cut from chunks that never move, so
+// growing copies nothing; the chunks are small enough to be used again from
+// the thread's heap by the next page, not mapped afresh.
 class RunPool {
  public:
-  uint32_t alloc(size_t n) {
-    std::vector<uint32_t>& fl = free_[size_class(n)];
+  uint32_t alloc(size_t words) {
+    std::vector<uint32_t>& fl = free_[size_class(words)];
     if (!fl.empty()) {
       const uint32_t off = fl.back();
       fl.pop_back();
       return off;
     }
-    const size_t block = block_size(size_class(n));
+    const size_t block = block_size(size_class(words));
     if (in_use_ == 0 || used_ + block > kChunk) {
       if ((in_use_ + 1) * kChunk > UINT32_MAX) {
         throw std::length_error("too many text box pairs queued");
       }
-      if (in_use_ == chunks_.size()) chunks_.push_back(std::make_unique<PairRec[]>(kChunk));
+      if (in_use_ == chunks_.size()) {
+        chunks_.push_back(std::make_unique_for_overwrite<uint32_t[]>(kChunk));
+      }
       ++in_use_;
       used_ = 0;
     }
@@ -227,8 +254,8 @@ class RunPool {
     used_ += block;
     return static_cast<uint32_t>(off);
   }
-  void release(uint32_t off, size_t n) { free_[size_class(n)].push_back(off); }
-  PairRec* at(uint32_t off) { return chunks_[off / kChunk].get() + off % kChunk; }
+  void release(uint32_t off, size_t words) { free_[size_class(words)].push_back(off); }
+  uint32_t* at(uint32_t off) { return chunks_[off / kChunk].get() + off % kChunk; }
 
   // Every block free again; the chunks stay for the next run.
   void reset() {
@@ -237,46 +264,51 @@ class RunPool {
     for (auto& fl : free_) fl.clear();
   }
   size_t bytes_held() const {
-    size_t b = chunks_.size() * kChunk * sizeof(PairRec);
+    size_t b = chunks_.size() * kChunk * sizeof(uint32_t);
     for (const auto& fl : free_) b += fl.capacity() * sizeof(uint32_t);
     return b;
   }
 
  private:
-  // Pairs per chunk (64 KiB). A block that does not fit in the rest of the
+  // Words per chunk (16 KiB). A block that does not fit in the rest of the
   // newest chunk starts a new one, so no block straddles two chunks.
   static constexpr size_t kChunk = 4096;
-  // Blocks come in steps of eight pairs: most runs never run out, so the
-  // room a block wastes stays taken for the rest of the page.
-  static constexpr size_t kStep = 8;
-  static constexpr size_t kClasses = (kMaxRun + kStep - 1) / kStep;
-  static size_t size_class(size_t n) { return n == 0 ? 0 : (n - 1) / kStep; }
+  static constexpr size_t kStep = 2;
+  static constexpr size_t kMaxWords = std::max(kMaxRun, 2 + (kMaxRun + 3) / 4);
+  static constexpr size_t kClasses = (kMaxWords + kStep - 1) / kStep;
+  static size_t size_class(size_t words) { return words == 0 ? 0 : (words - 1) / kStep; }
   static size_t block_size(size_t cls) { return (cls + 1) * kStep; }
-  std::vector<std::unique_ptr<PairRec[]>> chunks_;
+  std::vector<std::unique_ptr<uint32_t[]>> chunks_;
   size_t in_use_ = 0;  // chunks blocks are cut from in this run
-  size_t used_ = 0;    // pairs taken in the newest of them
+  size_t used_ = 0;    // words taken in the newest of them
   std::vector<uint32_t> free_[kClasses];
 };
 
-// An entry of the main queue: a frontier entry, or a run of the exact pairs
-// that one leaf expansion made, sorted by key, standing in the queue under
-// the key of its first pair not yet taken. Pages of many small boxes make
-// tens of pairs per expansion; holding them as one entry keeps the heap
-// small, and pairs naming a merged element are passed over inside the run
-// instead of each going through the heap.
+// An entry of the main queue, 24 bytes: a frontier entry, or a run of the
+// exact pairs that one leaf expansion made, sorted by key, standing in the
+// queue under the key of its first pair not yet taken. Pages of many small
+// boxes make tens of pairs per expansion; holding them as one entry keeps
+// the heap small, and pairs naming a merged element are passed over inside
+// the run instead of each going through the heap.
+// A group's entries (a frontier on the dynamic tree, or a run of its pairs)
+// carry kGroup in `b`; their first id is the group's element index.
 struct QueueItem {
   int64_t dist = 0;
   uint64_t ids = 0;  // id1 << 33 | id2 << 1 | (a run), see queue_ids()
   uint32_t a = 0;    // frontier: node_a; run: its offset in the pool
-  uint32_t b = 0;    // frontier: node_b
-  uint32_t group_idx = 0;
-  uint8_t flags = 0;  // frontier: the BestEntry flags; run: kRun (+ kGroupOther)
-  uint8_t pos = 0;    // run: the next pair
-  uint8_t len = 0;    // run: its pair count
+  uint32_t b = 0;    // frontier: node_b; run: next pair | pair count << 8; + kGroup
 
-  static constexpr uint8_t kRun = 0x80;
-  bool is_run() const { return flags & kRun; }
+  static constexpr uint32_t kGroup = uint32_t{1} << 31;
+  bool is_run() const { return ids & 1; }
+  bool is_group() const { return b & kGroup; }
+  uint32_t id1() const { return static_cast<uint32_t>(ids >> 33); }
+  uint32_t id2() const { return static_cast<uint32_t>(ids >> 1); }
+  // Runs only.
+  size_t pos() const { return b & 0xFF; }
+  size_t len() const { return (b >> 8) & 0xFF; }
+  size_t words() const { return is_group() ? len() : 2 + (len() + 3) / 4; }
 };
+static_assert(sizeof(QueueItem) == 24);
 
 // Smallest key first; at equal keys a frontier entry before a run (a pair):
 // the run bit is the lowest bit of `ids`, so two comparisons decide.
@@ -287,14 +319,15 @@ struct QueueItemLater {
   }
 };
 
+// A group's frontier entries name the group by its first id: they are on the
+// dynamic tree, the others on the static one.
 QueueItem item_of(const BestEntry& f) {
   QueueItem q;
   q.dist = f.dist;
   q.ids = queue_ids(f.id1, f.id2, false);
   q.a = f.a;
   q.b = f.b;
-  q.group_idx = f.group_idx;
-  q.flags = f.flags;
+  if (f.flags & BestEntry::kGroupOther) q.b |= QueueItem::kGroup;
   return q;
 }
 
@@ -308,20 +341,29 @@ struct Expansion {
 
   void frontier(const BestEntry& f) { frontiers[n_frontiers++] = item_of(f); }
   // Element indices double as identifiers, so the run keeps the indices only.
-  void pair(int64_t dist, uint64_t, uint64_t, size_t e1, size_t e2) {
+  void pair(int64_t dist, uint64_t, uint64_t, size_t e1, size_t e2, uint8_t place) {
     if (n_pairs == kMaxRun) throw std::logic_error("leaf expansion made too many pairs");
-    pairs[n_pairs++] = PairRec{dist, static_cast<uint32_t>(e1), static_cast<uint32_t>(e2)};
+    pairs[n_pairs++] =
+        PairRec{dist, static_cast<uint32_t>(e1), static_cast<uint32_t>(e2), place};
   }
 };
 
 class RunQueue {
  public:
-  explicit RunQueue(const std::vector<uint8_t>& done) : done_(done) {}
+  // `leaf_elems`: the elements of static-tree leaf k from k * 8 on.
+  RunQueue(const std::vector<uint8_t>& done, const std::vector<Box4>& bboxes,
+           const std::vector<double>& areas, const std::vector<uint32_t>& leaf_elems)
+      : done_(done), bboxes_(bboxes), areas_(areas), leaf_elems_(leaf_elems) {}
 
-  // Empties the queue for a run over at most `max_elements` elements; its
-  // heap and pair chunks keep their room.
+  // Empties the queue for a run over at most `max_elements` elements. Its
+  // pair chunks keep their room, and so does its heap unless it was large
+  // enough to be mapped: that goes back to the system.
   void reset(size_t max_elements) {
-    heap_.clear();
+    if (heap_.mapped()) {
+      heap_.reset();
+    } else {
+      heap_.clear();
+    }
     group_refs_.assign(max_elements, 0);
     dead_ = 0;
     pool_.reset();
@@ -331,6 +373,7 @@ class RunQueue {
     return heap_.capacity() * sizeof(QueueItem) + group_refs_.capacity() * sizeof(uint32_t) +
            pool_.bytes_held();
   }
+  bool heap_mapped() const { return heap_.mapped(); }
 
   bool empty() const { return heap_.empty(); }
   const QueueItem& top() const { return heap_.front(); }
@@ -354,12 +397,15 @@ class RunQueue {
     const QueueItem& t = heap_.front();
     BestEntry f;
     f.dist = t.dist;
-    f.id1 = t.ids >> 33;
-    f.id2 = (t.ids >> 1) & 0xFFFFFFFFu;
+    f.id1 = t.id1();
+    f.id2 = t.id2();
     f.a = t.a;
-    f.b = t.b;
-    f.group_idx = t.group_idx;
-    f.flags = t.flags;
+    f.b = t.b & ~QueueItem::kGroup;
+    f.flags = BestEntry::kFrontier;
+    if (t.is_group()) {
+      f.flags |= BestEntry::kDynamic | BestEntry::kGroupOther;
+      f.group_idx = t.id1();
+    }
     return f;
   }
 
@@ -386,22 +432,20 @@ class RunQueue {
     pushed_ += n;
   }
 
-  // Replaces the top frontier entry by the element pairs of two leaves, as
-  // one run. The pairs of a group's entry all name that group: the run is
-  // marked with it, so that it is swept with the group's other entries and
-  // its pairs' storage is used again.
-  void expanded_pairs(const PairRec* pairs, size_t n) {
+  // Replaces the top frontier entry by the element pairs of two leaves (put
+  // in key order here), as one run. The pairs of a group's entry all name
+  // that group first: the run is marked as the group's, so that it is swept
+  // with the group's other entries and its pairs' storage is used again.
+  void expanded_pairs(PairRec* pairs, size_t n) {
     if (n == 0) {
       pop_top();
       return;
     }
     QueueItem& t = heap_.front();
-    const uint8_t group_flag = t.flags & BestEntry::kGroupOther;
-    const uint32_t group_idx = t.group_idx;
+    const bool group = t.is_group();
+    const uint32_t node_a = t.a, node_b = t.b & ~QueueItem::kGroup;
     forget(t);
-    t = run_of(pairs, n);
-    t.flags |= group_flag;
-    t.group_idx = group_idx;
+    t = run_of(pairs, n, group, node_a, node_b);
     remember(t);
     sift_down(heap_, 0, QueueItemLater{});
     pushed_ += n;
@@ -411,17 +455,37 @@ class RunQueue {
   // the next pair whose elements are both live.
   PairRec pop_pair() {
     QueueItem& t = heap_.front();
-    const PairRec* r = pool_.at(t.a);
-    const PairRec p = r[t.pos];
-    size_t pos = t.pos + 1;
-    while (pos < t.len && (done_[r[pos].e1] || done_[r[pos].e2])) ++pos;
-    if (pos == t.len) {
-      pool_.release(t.a, t.len);
+    const PairRec p{t.dist, t.id1(), t.id2()};
+    const uint32_t* r = pool_.at(t.a);
+    const size_t len = t.len();
+    size_t pos = t.pos() + 1;
+    if (t.is_group()) {
+      const uint32_t g = p.e1;
+      while (pos < len && (done_[g] || done_[r[pos]])) ++pos;
+      if (pos < len) {
+        t.dist = pair_dist(bboxes_, areas_, g, r[pos]);
+        t.ids = queue_ids(g, r[pos], true);
+      }
+    } else {
+      const uint32_t* in_a = &leaf_elems_[size_t{r[0]} * kSpatialLeafSize];
+      const uint32_t* in_b = &leaf_elems_[size_t{r[1]} * kSpatialLeafSize];
+      const uint8_t* places = reinterpret_cast<const uint8_t*>(r + 2);
+      uint32_t x = 0, y = 0;  // measured from x to y
+      for (; pos < len; ++pos) {
+        x = in_a[PairPlace::in_a(places[pos])];
+        y = in_b[PairPlace::in_b(places[pos])];
+        if (!done_[x] && !done_[y]) break;
+      }
+      if (pos < len) {
+        t.dist = pair_dist(bboxes_, areas_, x, y);
+        t.ids = PairPlace::swapped(places[pos]) ? queue_ids(y, x, true) : queue_ids(x, y, true);
+      }
+    }
+    if (pos == len) {
+      pool_.release(t.a, t.words());
       pop_top();
     } else {
-      t.pos = static_cast<uint8_t>(pos);
-      t.dist = r[pos].dist;
-      t.ids = queue_ids(r[pos].e1, r[pos].e2, true);
+      t.b = (t.b & ~uint32_t{0xFF}) | static_cast<uint32_t>(pos);
       sift_down(heap_, 0, QueueItemLater{});
     }
     return p;
@@ -429,21 +493,27 @@ class RunQueue {
 
  private:
   // The pairs of two leaves, sorted by key, as one entry.
-  QueueItem run_of(const PairRec* pairs, size_t n) {
-    const uint32_t off = pool_.alloc(n);
-    PairRec* r = pool_.at(off);
-    std::copy(pairs, pairs + n, r);
-    std::sort(r, r + n, [](const PairRec& x, const PairRec& y) {
+  QueueItem run_of(PairRec* pairs, size_t n, bool group, uint32_t node_a, uint32_t node_b) {
+    std::sort(pairs, pairs + n, [](const PairRec& x, const PairRec& y) {
       if (x.dist != y.dist) return x.dist < y.dist;
       if (x.e1 != y.e1) return x.e1 < y.e1;
       return x.e2 < y.e2;
     });
     QueueItem q;
-    q.dist = r[0].dist;
-    q.ids = queue_ids(r[0].e1, r[0].e2, true);
-    q.a = off;
-    q.flags = QueueItem::kRun;
-    q.len = static_cast<uint8_t>(n);
+    q.dist = pairs[0].dist;
+    q.ids = queue_ids(pairs[0].e1, pairs[0].e2, true);
+    q.b = static_cast<uint32_t>(n) << 8;
+    if (group) q.b |= QueueItem::kGroup;
+    q.a = pool_.alloc(q.words());
+    uint32_t* r = pool_.at(q.a);
+    if (group) {
+      for (size_t i = 0; i < n; ++i) r[i] = pairs[i].e2;
+    } else {
+      r[0] = node_a;
+      r[1] = node_b;
+      uint8_t* places = reinterpret_cast<uint8_t*>(r + 2);
+      for (size_t i = 0; i < n; ++i) places[i] = pairs[i].place;
+    }
     return q;
   }
 
@@ -453,30 +523,28 @@ class RunQueue {
     sift_up(heap_, heap_.size() - 1, QueueItemLater{});
   }
 
-  // A group's frontier entry, or a run of a group's pairs.
-  static bool is_group_entry(const QueueItem& q) { return q.flags & BestEntry::kGroupOther; }
   void remember(const QueueItem& q) {
-    if (!is_group_entry(q)) return;
-    ++group_refs_[q.group_idx];
-    if (done_[q.group_idx]) ++dead_;
+    if (!q.is_group()) return;
+    ++group_refs_[q.id1()];
+    if (done_[q.id1()]) ++dead_;
   }
   void forget(const QueueItem& q) {
-    if (!is_group_entry(q)) return;
-    --group_refs_[q.group_idx];
-    if (done_[q.group_idx]) --dead_;
+    if (!q.is_group()) return;
+    --group_refs_[q.id1()];
+    if (done_[q.id1()]) --dead_;
   }
 
   // Drops the entries of merged groups.
   void sweep() {
     auto dead = [this](const QueueItem& q) {
-      if (is_group_entry(q) && done_[q.group_idx]) {
-        --group_refs_[q.group_idx];
-        if (q.is_run()) pool_.release(q.a, q.len);
+      if (q.is_group() && done_[q.id1()]) {
+        --group_refs_[q.id1()];
+        if (q.is_run()) pool_.release(q.a, q.words());
         return true;
       }
       return false;
     };
-    heap_.erase(std::remove_if(heap_.begin(), heap_.end(), dead), heap_.end());
+    heap_.truncate(std::remove_if(heap_.begin(), heap_.end(), dead));
     make_heap(heap_, QueueItemLater{});
     dead_ = 0;
   }
@@ -506,7 +574,10 @@ class RunQueue {
   static constexpr size_t kMinSweep = 1024;
 
   const std::vector<uint8_t>& done_;
-  std::vector<QueueItem> heap_;
+  const std::vector<Box4>& bboxes_;
+  const std::vector<double>& areas_;
+  const std::vector<uint32_t>& leaf_elems_;
+  MappedArray<QueueItem> heap_;
   std::vector<uint32_t> group_refs_;  // queued entries of each group
   size_t dead_ = 0;                   // queued entries of merged groups
   RunPool pool_;
@@ -613,9 +684,10 @@ GroupHeapEntry BestEntry::pair() const {
 namespace {
 
 // One expansion of a node-pair entry. What it makes goes to `out`:
-// out.frontier(BestEntry) for each node pair, out.pair(dist, id1, id2, e1, e2)
-// for each element pair. Written once for the public entry point and for the
-// grouping loop, which queues the results without the intermediate list.
+// out.frontier(BestEntry) for each node pair, out.pair(dist, id1, id2, e1, e2,
+// place) for each element pair (place: see PairPlace). Written once for the
+// public entry point and for the grouping loop, which queues the results
+// without the intermediate list.
 template <class Out>
 void expand_entry(const BestEntry& entry, const FrontierBestParams& params, Out& out) {
   const bool dynamic = entry.flags & BestEntry::kDynamic;
@@ -638,18 +710,20 @@ void expand_entry(const BestEntry& entry, const FrontierBestParams& params, Out&
         for (size_t j = i + 1; j < L.size(); ++j) {
           const size_t p = L[i], q = L[j];
           if (done[p] || done[q]) continue;
-          out.pair(pair_dist(params.bboxes, params.areas, p, q), py_ids[p], py_ids[q], p, q);
+          out.pair(pair_dist(params.bboxes, params.areas, p, q), py_ids[p], py_ids[q], p, q,
+                   PairPlace::make(i, j, false));
         }
       }
     } else if (!group) {
-      for (size_t p : A.element_indices) {
-        for (size_t q : B.element_indices) {
+      for (size_t i = 0; i < A.element_indices.size(); ++i) {
+        for (size_t j = 0; j < B.element_indices.size(); ++j) {
+          const size_t p = A.element_indices[i], q = B.element_indices[j];
           if (done[p] || done[q]) continue;
           const int64_t d = pair_dist(params.bboxes, params.areas, p, q);
           if (py_ids[p] <= py_ids[q]) {
-            out.pair(d, py_ids[p], py_ids[q], p, q);
+            out.pair(d, py_ids[p], py_ids[q], p, q, PairPlace::make(i, j, false));
           } else {
-            out.pair(d, py_ids[q], py_ids[p], q, p);
+            out.pair(d, py_ids[q], py_ids[p], q, p, PairPlace::make(i, j, true));
           }
         }
       }
@@ -657,7 +731,7 @@ void expand_entry(const BestEntry& entry, const FrontierBestParams& params, Out&
       if (!params.dynamic_tree.contains_elem(node_a, g) || done[g]) return;
       for (size_t q : B.element_indices) {
         if (q == g || done[q]) continue;
-        out.pair(pair_dist(params.bboxes, params.areas, g, q), group_id, py_ids[q], g, q);
+        out.pair(pair_dist(params.bboxes, params.areas, g, q), group_id, py_ids[q], g, q, 0);
       }
     }
     return;
@@ -710,7 +784,7 @@ void expand_entry(const BestEntry& entry, const FrontierBestParams& params, Out&
 struct FoundList {
   std::vector<BestEntry>& found;
   void frontier(const BestEntry& f) { found.push_back(f); }
-  void pair(int64_t dist, uint64_t id1, uint64_t id2, size_t e1, size_t e2) {
+  void pair(int64_t dist, uint64_t id1, uint64_t id2, size_t e1, size_t e2, uint8_t) {
     found.push_back(BestEntry{GroupHeapEntry{false, dist, id1, id2, e1, e2}});
   }
 };
@@ -731,7 +805,9 @@ struct GroupingScratch::State {
   std::vector<uint64_t> py_ids;
   std::vector<uint8_t> done;
   std::vector<SpatialElement> bbox_ids;
-  RunQueue queue{done};
+  // The static tree's leaves, flat: a run of two leaves keeps only positions.
+  std::vector<uint32_t> leaf_elems;
+  RunQueue queue{done, bboxes, areas, leaf_elems};
   // Refused pairs sort after every other entry, so they wait in a queue of
   // their own until the first one runs dry.
   BestQueue refused{done};
@@ -746,6 +822,7 @@ struct GroupingScratch::State {
     py_ids.clear();
     done.clear();
     bbox_ids.clear();
+    leaf_elems.clear();
     slots.reserve(max_elements);
     bboxes.reserve(max_elements);
     areas.reserve(max_elements);
@@ -760,8 +837,8 @@ struct GroupingScratch::State {
     return sizeof(State) + slots.capacity() * sizeof(slots[0]) +
            bboxes.capacity() * sizeof(Box4) + areas.capacity() * sizeof(double) +
            py_ids.capacity() * sizeof(uint64_t) + done.capacity() +
-           bbox_ids.capacity() * sizeof(SpatialElement) + queue.bytes_held() +
-           refused.bytes_held();
+           bbox_ids.capacity() * sizeof(SpatialElement) +
+           leaf_elems.capacity() * sizeof(uint32_t) + queue.bytes_held() + refused.bytes_held();
   }
 };
 
@@ -778,8 +855,9 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
   std::vector<LTTextGroup> result;
   const size_t n = elements.size();
   if (n == 0) return result;
-  // Heap entries hold element and node indices in 32 bits.
-  if (n > (size_t{1} << 30)) throw std::length_error("too many text boxes to group");
+  // Queue entries hold element and node indices in 31 bits (the dynamic tree
+  // has at most about four nodes per box).
+  if (n > (size_t{1} << 28)) throw std::length_error("too many text boxes to group");
 
   std::unique_ptr<GroupingScratch::State> own;
   std::unique_ptr<GroupingScratch::State>* holder = scratch ? &scratch->state() : &own;
@@ -800,7 +878,8 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
     py_ids.push_back(i);
     bbox_ids.emplace_back(bboxes[i], i);
   }
-  elements.clear();
+  // Moved from: its room goes back before the search takes its own.
+  std::vector<TextGroupElement>().swap(elements);
   uint64_t next_py_id = n;
 
   Plane<PlaneElem> plane;
@@ -815,6 +894,14 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
   DynamicSpatialTree dynamic_tree = DynamicSpatialTree::build(bbox_ids);
 
   done.assign(n, 0);
+  std::vector<uint32_t>& leaf_elems = st.leaf_elems;
+  leaf_elems.assign(initial_nodes.size() * kSpatialLeafSize, 0);
+  for (size_t k = 0; k < initial_nodes.size(); ++k) {
+    const std::vector<size_t>& in_leaf = initial_nodes[k].element_indices;
+    for (size_t i = 0; i < in_leaf.size(); ++i) {
+      leaf_elems[k * kSpatialLeafSize + i] = static_cast<uint32_t>(in_leaf[i]);
+    }
+  }
   RunQueue& queue = st.queue;
   BestQueue& refused = st.refused;
   {
@@ -935,8 +1022,10 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
     }
   }
   slots.clear();
-  // A page of very many boxes leaves large queues: not worth keeping.
-  if (scratch && st.bytes_held() > GroupingScratch::kMaxKeptBytes) scratch->state().reset();
+  // A page of very many boxes leaves large queues: they go, not kept.
+  if (scratch && (st.bytes_held() > GroupingScratch::kMaxKeptBytes || queue.heap_mapped())) {
+    scratch->state().reset();
+  }
   return result;
 }
 
@@ -946,6 +1035,7 @@ std::vector<LTTextGroup> group_textboxes_exact_owned(const LAParams&,
   std::vector<TextGroupElement> elements;
   elements.reserve(boxes.size());
   for (auto& b : boxes) elements.emplace_back(std::move(b));
+  std::vector<TextBoxType>().swap(boxes);  // moved from
   return group_textboxes_exact_impl(std::move(elements), kMaxQueuedGroupingEntries, scratch);
 }
 
