@@ -1,6 +1,7 @@
 #include "interp/segmented_content_lexer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -17,6 +18,35 @@ constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
 // Digits beyond this many are not accumulated into a fraction (they are below
 // the precision of a double anyway) so the accumulator cannot overflow.
 constexpr int kMaxFractionDigits = 18;
+
+// Byte classes in one table for the scanners that read a whole token inside
+// one segment.
+constexpr uint8_t kSpace = 1;      // white space
+constexpr uint8_t kDelimiter = 2;  // ends a keyword (white space included)
+constexpr uint8_t kDigit = 4;
+constexpr std::array<uint8_t, 256> build_byte_classes() {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const auto b = static_cast<uint8_t>(c);
+    t[b] = static_cast<uint8_t>((is_ps_whitespace(b) ? kSpace : 0) | (is_ps_delimiter(b) ? kDelimiter : 0) |
+                                (is_ps_digit(b) ? kDigit : 0));
+  }
+  return t;
+}
+constexpr std::array<uint8_t, 256> kByteClass = build_byte_classes();
+
+// Exact powers of ten (every one up to 1e22 is a double).
+constexpr std::array<double, kMaxFractionDigits + 1> build_powers_of_ten() {
+  std::array<double, kMaxFractionDigits + 1> t{};
+  double p = 1.0;
+  for (int k = 0; k <= kMaxFractionDigits; ++k, p *= 10.0) t[static_cast<size_t>(k)] = p;
+  return t;
+}
+constexpr std::array<double, kMaxFractionDigits + 1> kPowersOfTen = build_powers_of_ten();
+
+// An integer part of at most this many digits cannot overflow the int64
+// accumulator, so the fast scanner needs no check per digit.
+constexpr ptrdiff_t kMaxFastIntegerDigits = 18;
 
 }  // namespace
 
@@ -91,8 +121,147 @@ SegmentedContentLexer::LexStatus SegmentedContentLexer::lex(size_t& pos, PSToken
   return LexStatus::End;
 }
 
+namespace {
+
+SegmentedContentLexer::OperandStatus keyword_token(std::string_view run, ContentOperand& out, Keyword& kw) {
+  using S = SegmentedContentLexer::OperandStatus;
+  if (run == "true") {
+    out = ContentOperand::make_bool(true);
+    return S::Operand;
+  }
+  if (run == "false") {
+    out = ContentOperand::make_bool(false);
+    return S::Operand;
+  }
+  if (const Keyword::Kind k = Keyword::lookup(run); k != Keyword::Kind::Unknown)
+    kw = Keyword(k);
+  else
+    kw = Keyword::unknown(run);
+  return S::Keyword;
+}
+
+// Reads a number made of a sign, digits and one point that ends inside
+// [p, end) (or at `end` when no segment follows: `more` false); the same
+// value as scan_number below. Null when that scanner must read it instead:
+// the number may go on in the next segment, or has too many digits for the
+// plain accumulators. `ok` false: no digit at all (the end is returned).
+const uint8_t* scan_plain_number(const uint8_t* p, const uint8_t* end, bool more, ContentOperand& out,
+                                 bool& ok) {
+  bool negative = false;
+  if (*p == '+' || *p == '-') {
+    negative = *p == '-';
+    ++p;
+  }
+  const uint8_t* const digits = p;
+  uint64_t value = 0;
+  while (p < end && (kByteClass[*p] & kDigit)) value = value * 10 + static_cast<uint64_t>(*p++ - '0');
+  if (p - digits > kMaxFastIntegerDigits || (p == end && more)) return nullptr;
+  if (p == end || *p != '.') {
+    ok = p != digits;
+    const auto v = static_cast<int64_t>(value);
+    if (ok) out.set_int(negative ? -v : v);
+    return p;
+  }
+  const uint8_t* const fraction_digits = ++p;
+  uint64_t fraction = 0;
+  while (p < end && (kByteClass[*p] & kDigit)) fraction = fraction * 10 + static_cast<uint64_t>(*p++ - '0');
+  const ptrdiff_t n = p - fraction_digits;
+  if (n > kMaxFractionDigits || (p == end && more)) return nullptr;
+  ok = n > 0 || fraction_digits - 1 != digits;
+  if (!ok) return p;
+  double result = static_cast<double>(value);
+  if (n > 0) result += static_cast<double>(fraction) / kPowersOfTen[static_cast<size_t>(n)];
+  out.set_real(negative ? -result : result);
+  return p;
+}
+
+}  // namespace
+
+bool SegmentedContentLexer::lex_plain_run(ContentOperands& stack, size_t limit, Keyword& kw, size_t& pos) {
+  if (cursor.at_end()) return false;
+  const uint8_t* const base = cursor.segment_data();
+  const uint8_t* const end = base + cursor.segment_size();
+  const bool more = cursor.has_next_segment();
+  const uint8_t* p = base + cursor.segment_pos();
+  const uint8_t* done = p;  // the end of the last token read
+  bool keyword = false;
+  while (true) {
+    while (p < end && (kByteClass[*p] & kSpace)) ++p;
+    if (p == end) break;
+    const uint8_t c = *p;
+    const int next = p + 1 < end ? p[1] : -1;
+    if ((kByteClass[c] & kDigit) || ((c == '+' || c == '-') && (is_digit(next) || next == '.')) ||
+        (c == '.' && is_digit(next))) {
+      if (stack.size() >= limit) break;
+      ContentOperand number;
+      bool ok = false;
+      const uint8_t* q = scan_plain_number(p, end, more, number, ok);
+      if (q == nullptr || !ok) break;
+      stack.push(number);
+      p = done = q;
+      continue;
+    }
+    if (kByteClass[c] & kDelimiter) break;
+    const uint8_t* q = p + 1;
+    while (q < end && !(kByteClass[*q] & kDelimiter)) ++q;
+    if (q == end && more) break;
+    const std::string_view run(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p));
+    if (run == "true" || run == "false") {
+      if (stack.size() >= limit) break;
+      stack.push(ContentOperand::make_bool(run.size() == 4));
+      p = done = q;
+      continue;
+    }
+    ContentOperand unused;
+    keyword_token(run, unused, kw);
+    pos = cursor.segment_offset() + static_cast<size_t>(p - base);
+    done = q;
+    keyword = true;
+    break;
+  }
+  cursor.set_segment_pos(static_cast<size_t>(done - base));
+  return keyword;
+}
+
 SegmentedContentLexer::OperandStatus SegmentedContentLexer::lex_operand(size_t& pos, ContentOperand& out,
                                                                         Keyword& kw, Bytes& sink) {
+  if (!cursor.at_end()) {
+    // The common token, a number or a keyword that ends inside this
+    // segment, read straight from its bytes; anything else goes on below.
+    const uint8_t* const base = cursor.segment_data();
+    const uint8_t* const end = base + cursor.segment_size();
+    const uint8_t* p = base + cursor.segment_pos();
+    while (p < end && (kByteClass[*p] & kSpace)) ++p;
+    if (p < end) {
+      const bool more = cursor.has_next_segment();
+      const uint8_t c = *p;
+      const int next = p + 1 < end ? p[1] : -1;  // at the end: decided below
+      const bool number_start = (kByteClass[c] & kDigit) ||
+                                ((c == '+' || c == '-') && (is_digit(next) || next == '.')) ||
+                                (c == '.' && is_digit(next));
+      if (number_start) {
+        bool ok = false;
+        if (const uint8_t* q = scan_plain_number(p, end, more, out, ok)) {
+          pos = cursor.segment_offset() + static_cast<size_t>(p - base);
+          cursor.set_segment_pos(static_cast<size_t>(q - base));
+          if (!ok) return fail(PdfError::token_error(pos, "invalid number"));
+          return OperandStatus::Operand;
+        }
+      } else if (!(kByteClass[c] & kDelimiter)) {
+        // A sign or point at the segment's end may still start a number
+        // in the next one: the run then reaches the end and goes below.
+        const uint8_t* q = p + 1;
+        while (q < end && !(kByteClass[*q] & kDelimiter)) ++q;
+        if (q < end || !more) {
+          pos = cursor.segment_offset() + static_cast<size_t>(p - base);
+          cursor.set_segment_pos(static_cast<size_t>(q - base));
+          return keyword_token(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p)),
+                               out, kw);
+        }
+      }
+    }
+    cursor.set_segment_pos(static_cast<size_t>(p - base));
+  }
   skip_whitespace();
   if (cursor.at_end()) return OperandStatus::End;
   pos = cursor.tell();
@@ -414,23 +583,6 @@ bool SegmentedContentLexer::parse_number(ContentOperand& out) {
 }
 
 namespace {
-
-SegmentedContentLexer::OperandStatus keyword_token(std::string_view run, ContentOperand& out, Keyword& kw) {
-  using S = SegmentedContentLexer::OperandStatus;
-  if (run == "true") {
-    out = ContentOperand::make_bool(true);
-    return S::Operand;
-  }
-  if (run == "false") {
-    out = ContentOperand::make_bool(false);
-    return S::Operand;
-  }
-  if (const Keyword::Kind k = Keyword::lookup(run); k != Keyword::Kind::Unknown)
-    kw = Keyword(k);
-  else
-    kw = Keyword::unknown(run);
-  return S::Keyword;
-}
 
 bool ends_at_boundary(std::string_view run, int next) {
   if (!(is_digit(next) || next == '+' || next == '-' || next == '.')) return false;
