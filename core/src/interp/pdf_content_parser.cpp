@@ -310,7 +310,7 @@ PDFContentParser::Step PDFContentParser::step() {
       push_token(tpos, PSToken::make_keyword(kw));
       continue;
     }
-    event_keyword_ = std::move(kw);
+    event_keyword_.take(kw);
     event_pos_ = tpos;
     return Step::Keyword;
   }
@@ -346,7 +346,7 @@ PDFContentParser::Step PDFContentParser::next_operation(ContentOperands& operand
       operands.swap(operands_);  // both keep their capacity
       operand_pos_.clear();
       operand_items_ = 0;
-      keyword = std::move(event_keyword_);
+      keyword.take(event_keyword_);
       break;
     case Step::InlineImage:
       image = std::move(event_image_);

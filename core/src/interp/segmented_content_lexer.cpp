@@ -134,10 +134,18 @@ SegmentedContentLexer::OperandStatus keyword_token(std::string_view run, Content
     return S::Operand;
   }
   if (const Keyword::Kind k = Keyword::lookup(run); k != Keyword::Kind::Unknown)
-    kw = Keyword(k);
+    kw.set_unit(k);
   else
     kw = Keyword::unknown(run);
   return S::Keyword;
+}
+
+// Reads the run of decimal digits at `p` (moving past it) and returns their
+// value modulo 2^64.
+inline uint64_t read_digits(const uint8_t*& p, const uint8_t* end) {
+  uint64_t value = 0;
+  while (p < end && static_cast<unsigned>(*p - '0') < 10u) value = value * 10 + static_cast<uint64_t>(*p++ - '0');
+  return value;
 }
 
 // Reads a number made of a sign, digits and one point that ends inside
@@ -145,16 +153,16 @@ SegmentedContentLexer::OperandStatus keyword_token(std::string_view run, Content
 // value as scan_number below. Null when that scanner must read it instead:
 // the number may go on in the next segment, or has too many digits for the
 // plain accumulators. `ok` false: no digit at all (the end is returned).
-const uint8_t* scan_plain_number(const uint8_t* p, const uint8_t* end, bool more, ContentOperand& out,
-                                 bool& ok) {
+// Inlined: it runs once per number of the operator loop.
+[[gnu::always_inline]] inline const uint8_t* scan_plain_number(const uint8_t* p, const uint8_t* end, bool more,
+                                                               ContentOperand& out, bool& ok) {
   bool negative = false;
   if (*p == '+' || *p == '-') {
     negative = *p == '-';
     ++p;
   }
   const uint8_t* const digits = p;
-  uint64_t value = 0;
-  while (p < end && (kByteClass[*p] & kDigit)) value = value * 10 + static_cast<uint64_t>(*p++ - '0');
+  const uint64_t value = read_digits(p, end);
   if (p - digits > kMaxFastIntegerDigits || (p == end && more)) return nullptr;
   if (p == end || *p != '.') {
     ok = p != digits;
@@ -163,8 +171,7 @@ const uint8_t* scan_plain_number(const uint8_t* p, const uint8_t* end, bool more
     return p;
   }
   const uint8_t* const fraction_digits = ++p;
-  uint64_t fraction = 0;
-  while (p < end && (kByteClass[*p] & kDigit)) fraction = fraction * 10 + static_cast<uint64_t>(*p++ - '0');
+  const uint64_t fraction = read_digits(p, end);
   const ptrdiff_t n = p - fraction_digits;
   if (n > kMaxFractionDigits || (p == end && more)) return nullptr;
   ok = n > 0 || fraction_digits - 1 != digits;
@@ -268,7 +275,7 @@ SegmentedContentLexer::OperandStatus SegmentedContentLexer::lex_operand(size_t& 
   const int c = cursor.peek();
   auto keyword = [&](Keyword::Kind k, size_t len) {
     cursor.advance(len);
-    kw = Keyword(k);
+    kw.set_unit(k);
     return OperandStatus::Keyword;
   };
   auto number = [&] {
