@@ -28,8 +28,9 @@ constexpr std::array<uint8_t, 256> build_byte_classes() {
   std::array<uint8_t, 256> t{};
   for (int c = 0; c < 256; ++c) {
     const auto b = static_cast<uint8_t>(c);
-    t[b] = static_cast<uint8_t>((is_ps_whitespace(b) ? kSpace : 0) | (is_ps_delimiter(b) ? kDelimiter : 0) |
-                                (is_ps_digit(b) ? kDigit : 0));
+    t[b] =
+        static_cast<uint8_t>((is_ps_whitespace(b) ? kSpace : 0) |
+                             (is_ps_delimiter(b) ? kDelimiter : 0) | (is_ps_digit(b) ? kDigit : 0));
   }
   return t;
 }
@@ -123,7 +124,8 @@ SegmentedContentLexer::LexStatus SegmentedContentLexer::lex(size_t& pos, PSToken
 
 namespace {
 
-SegmentedContentLexer::OperandStatus keyword_token(std::string_view run, ContentOperand& out, Keyword& kw) {
+SegmentedContentLexer::OperandStatus keyword_token(std::string_view run, ContentOperand& out,
+                                                   Keyword& kw) {
   using S = SegmentedContentLexer::OperandStatus;
   if (run == "true") {
     out = ContentOperand::make_bool(true);
@@ -144,7 +146,8 @@ SegmentedContentLexer::OperandStatus keyword_token(std::string_view run, Content
 // value modulo 2^64.
 inline uint64_t read_digits(const uint8_t*& p, const uint8_t* end) {
   uint64_t value = 0;
-  while (p < end && static_cast<unsigned>(*p - '0') < 10u) value = value * 10 + static_cast<uint64_t>(*p++ - '0');
+  while (p < end && static_cast<unsigned>(*p - '0') < 10u)
+    value = value * 10 + static_cast<uint64_t>(*p++ - '0');
   return value;
 }
 
@@ -154,8 +157,9 @@ inline uint64_t read_digits(const uint8_t*& p, const uint8_t* end) {
 // the number may go on in the next segment, or has too many digits for the
 // plain accumulators. `ok` false: no digit at all (the end is returned).
 // Inlined: it runs once per number of the operator loop.
-[[gnu::always_inline]] inline const uint8_t* scan_plain_number(const uint8_t* p, const uint8_t* end, bool more,
-                                                               ContentOperand& out, bool& ok) {
+[[gnu::always_inline]] inline const uint8_t* scan_plain_number(const uint8_t* p, const uint8_t* end,
+                                                               bool more, ContentOperand& out,
+                                                               bool& ok) {
   bool negative = false;
   if (*p == '+' || *p == '-') {
     negative = *p == '-';
@@ -184,7 +188,8 @@ inline uint64_t read_digits(const uint8_t*& p, const uint8_t* end) {
 
 }  // namespace
 
-bool SegmentedContentLexer::lex_plain_run(ContentOperands& stack, size_t limit, Keyword& kw, size_t& pos) {
+bool SegmentedContentLexer::lex_plain_run(ContentOperands& stack, size_t limit, Keyword& kw,
+                                          size_t& pos) {
   if (cursor.at_end()) return false;
   const uint8_t* const base = cursor.segment_data();
   const uint8_t* const end = base + cursor.segment_size();
@@ -262,8 +267,9 @@ SegmentedContentLexer::OperandStatus SegmentedContentLexer::lex_operand(size_t& 
         if (q < end || !more) {
           pos = cursor.segment_offset() + static_cast<size_t>(p - base);
           cursor.set_segment_pos(static_cast<size_t>(q - base));
-          return keyword_token(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p)),
-                               out, kw);
+          return keyword_token(
+              std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p)), out,
+              kw);
         }
       }
     }

@@ -101,7 +101,8 @@ constexpr std::array<uint8_t, 256> build_single_byte_table() {
   std::array<uint8_t, 256> t{};
   for (auto& s : t) s = kEmpty;
   for (size_t k = 0; k < std::size(kEntries); ++k)
-    if (kEntries[k].spelling.size() == 1) t[static_cast<uint8_t>(kEntries[k].spelling[0])] = static_cast<uint8_t>(k);
+    if (kEntries[k].spelling.size() == 1)
+      t[static_cast<uint8_t>(kEntries[k].spelling[0])] = static_cast<uint8_t>(k);
   return t;
 }
 
