@@ -489,6 +489,17 @@ bool scan_hex_string(Source& src, Bytes& out) {
   return true;
 }
 
+// The value of each hexadecimal digit byte, 0xFF for any other byte.
+constexpr std::array<uint8_t, 256> build_hex_values() {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const int v = ps_hex_value(static_cast<uint8_t>(c));
+    t[static_cast<size_t>(c)] = v < 0 ? 0xFF : static_cast<uint8_t>(v);
+  }
+  return t;
+}
+constexpr std::array<uint8_t, 256> kHexValue = build_hex_values();
+
 }  // namespace
 
 std::optional<PdfError> SegmentedContentLexer::parse_hex_string(Bytes& out) {
@@ -499,15 +510,40 @@ std::optional<PdfError> SegmentedContentLexer::parse_hex_string(Bytes& out) {
   const void* close = s.empty() ? nullptr : std::memchr(s.data(), '>', s.size());
   const size_t span = close ? static_cast<size_t>(static_cast<const uint8_t*>(close) - s.data())
                             : s.size();
-  out.reserve(start + span / 2 + 1);
-  SliceSource slice(cursor, s);
-  bool closed = scan_hex_string(slice, out);
-  if (slice.exhausted() && cursor.has_next_segment()) {
+  // The digits stand before the first '>', so the bytes fit in span / 2 + 1.
+  out.resize(start + span / 2 + 1);
+  uint8_t* w = out.data() + start;
+  const uint8_t* p = s.data();
+  const uint8_t* const end = p + s.size();
+  int high = -1;
+  bool closed = false;
+  while (p < end) {
+    const uint8_t c = *p;
+    const uint8_t v = kHexValue[c];
+    if (v != 0xFF) {
+      ++p;
+      if (high < 0) {
+        high = v;
+      } else {
+        *w++ = static_cast<uint8_t>(high * 16 + v);
+        high = -1;
+      }
+    } else if (kByteClass[c] & kSpace) {
+      ++p;
+    } else {
+      closed = true;  // ends at '>' (taken) or early at another byte (left)
+      if (c == '>') ++p;
+      break;
+    }
+  }
+  if (closed && high >= 0) *w++ = static_cast<uint8_t>(high * 16);
+  out.resize(static_cast<size_t>(w - out.data()));
+  if (p == end && cursor.has_next_segment()) {
     out.resize(start);
     CursorSource across(cursor);
     closed = scan_hex_string(across, out);
   } else if (closed) {
-    slice.finish();
+    cursor.advance(static_cast<size_t>(p - s.data()));
   }
   if (!closed) {
     out.resize(start);
