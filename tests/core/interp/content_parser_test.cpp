@@ -78,6 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"(a\\\nb) (a\\\r\nb) (\\n\\r\\t\\b\\f)"}, "(ab) (ab) (\\x0A\\x0D\\x09\\x08\\x0C)"},
         Case{{"<48 65 6c6C6f> <414>"}, "(Hello) (A@)"},
         Case{{"<41G2>"}, "(A) ?G2 ?>"},
+        Case{{"<> < > <4> < 4 1\n4 > <41>1 w"}, "() () (@) (A@) (A) 1 w"},
+        Case{{"1 w <41 4"}, "1 w 41 4"},
         Case{{"1 )"}, "1 ? ?"},
         Case{{"1)"}, "1 ?"},
         Case{{"x>>z"}, "?x ?z"},
@@ -111,6 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"( (", " ) 5 w"}, "( ) 5 w"},
         Case{{"/Na", "me 1"}, "/Name 1"},
         Case{{"<", "< /A 1 >", "> x"}, "<<A 1>> ?x"},
+        Case{{"<4", "1> <", "41", "> <41>", "<42> w"}, "(A) (A) (A) (B) w"},
         Case{{"1 2 m", "", "3 4 l"}, "1 2 m 3 4 l"},
         // A sign or point at a stream's end may start a number in the next.
         Case{{"1 +", "5 w"}, "1 5 w"},
