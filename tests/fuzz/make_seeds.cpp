@@ -93,7 +93,8 @@ void harvest_pdf(const fs::path& path, const std::string& password, Corpus& corp
     if (!page->ok()) continue;
     for (const Bytes& content : page->value().get_contents(doc)) {
       const std::string c = cut(std::string(content.begin(), content.end()));
-      for (const char* t : {"interpreter", "table_finder", "image_writer"}) corpus.add(t, c);
+      for (const char* t : {"interpreter", "table_finder", "image_writer", "content_parser"})
+        corpus.add(t, c);
     }
   }
   for (uint32_t objid : doc.get_objids()) {
@@ -119,7 +120,8 @@ void harvest_pdf(const fs::path& path, const std::string& password, Corpus& corp
     const vostrel::PDFObject* sub = s->get("Subtype");
     if (sub && sub->name_if() && *sub->name_if() == "Form") {
       if (auto data = doc.decode_stream(*s); data.ok())
-        for (const char* t : {"interpreter", "table_finder"}) corpus.add(t, cut(std::string(data.value().begin(), data.value().end())));
+        for (const char* t : {"interpreter", "table_finder", "content_parser"})
+          corpus.add(t, cut(std::string(data.value().begin(), data.value().end())));
     }
     if (!doc.is_encrypted() && single_filter(*s) == "FlateDecode" && s->rawdata.size() <= kMaxSeedBytes)
       corpus.add("codec_flate", std::string(s->rawdata.span().begin(), s->rawdata.span().end()));
@@ -196,7 +198,8 @@ void add_handmade(const fs::path& fixtures, Corpus& corpus) {
   using namespace vostrel::test;
   const std::string text = "BT /F1 12 Tf 72 712 Td (The quick brown fox) Tj ET 0 0 m 100 100 l S";
   for (const char* c : kHarnessContents)
-    for (const char* t : {"interpreter", "table_finder", "image_writer", "tokenizer", "object_parser"})
+    for (const char* t : {"interpreter", "table_finder", "image_writer", "tokenizer",
+                          "object_parser", "content_parser"})
       corpus.add(t, std::string(c));
 
   // Documents built here: one page, a cross-reference stream with object
@@ -323,7 +326,8 @@ int main(int argc, char** argv) {
   for (const char* t : {"tokenizer", "object_parser", "document", "document_password", "interpreter",
                         "table_finder", "image_writer", "codec_flate", "codec_lzw", "codec_ascii85",
                         "codec_asciihex", "codec_runlength", "codec_predictor", "codec_filter_chain",
-                        "codec_ccitt", "codec_jbig2", "tounicode", "truetype_cmap", "font"})
+                        "codec_ccitt", "codec_jbig2", "tounicode", "truetype_cmap", "font",
+                        "content_parser"})
     std::printf("%-20s %zu seeds\n", t, corpus.count(t));
   return 0;
 }

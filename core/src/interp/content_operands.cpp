@@ -1,5 +1,7 @@
 #include "interp/content_operands.h"
 
+#include <algorithm>
+
 #include "utils/utf8.h"
 
 namespace vostrel {
@@ -11,6 +13,10 @@ std::string ContentOperands::name_text(const ContentOperand& o) const {
   text.reserve(bytes.size() + 8);
   append_utf8_lossy(text, bytes);
   return text;
+}
+
+void ContentOperands::grow() {
+  items_.reserve(std::max<size_t>(16, items_.capacity() * 2));
 }
 
 PSToken ContentOperands::take_token(const ContentOperand& o) {

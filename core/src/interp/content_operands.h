@@ -102,7 +102,12 @@ class ContentOperands {
   PSToken to_token(const ContentOperand& o) const;
 
   // ---- Building (the content parser) ----
-  void push(const ContentOperand& o) { items_.push_back(o); }
+  void push(const ContentOperand& o) {
+    // Growing out of line keeps the common push (room left) short enough to inline.
+    if (items_.size() == items_.capacity()) [[unlikely]]
+      grow();
+    items_.push_back(o);
+  }
   void push_token(PSToken&& t) {
     tokens_.push_back(std::move(t));
     items_.push_back(ContentOperand::make_token(tokens_.size() - 1));
@@ -112,6 +117,8 @@ class ContentOperands {
   std::vector<ContentOperand>& array_list() { return array_items_; }
 
  private:
+  void grow();
+
   std::vector<ContentOperand> items_;
   std::vector<ContentOperand> array_items_;
   Bytes bytes_;

@@ -249,7 +249,19 @@ PDFContentParser::Step PDFContentParser::step() {
   while (true) {
     if (dropped_ >= reported + kDroppedOperandsBatch) return Step::Dropped;
     size_t tpos = 0;
-    const Lexed status = lexer_.lex_operand(tpos, record, kw, operands_.byte_sink());
+    Lexed status;
+    if (!positions_ && context_stack_.empty()) {
+      // Numbers straight onto the stack up to the operator: what the general
+      // road below does with them (each consumes bytes, none is dropped).
+      if (lexer_.lex_plain_run(operands_, kMaxOperands, kw, tpos)) {
+        status = Lexed::Keyword;
+      } else {
+        pos_ = lexer_.tell();  // the end of the last number read, as the general road leaves it
+        status = lexer_.lex_operand(tpos, record, kw, operands_.byte_sink());
+      }
+    } else {
+      status = lexer_.lex_operand(tpos, record, kw, operands_.byte_sink());
+    }
     if (status == Lexed::Error) {
       // Resume one byte on: after an unterminated string its content is read
       // as ordinary tokens (the lexer keeps such retries linear).
@@ -298,13 +310,14 @@ PDFContentParser::Step PDFContentParser::step() {
       push_token(tpos, PSToken::make_keyword(kw));
       continue;
     }
-    event_keyword_ = std::move(kw);
+    event_keyword_.take(kw);
     event_pos_ = tpos;
     return Step::Keyword;
   }
 }
 
 std::optional<PDFContentParser::Entry> PDFContentParser::next_with_pos() {
+  positions_ = true;
   if (auto e = take_pending()) return e;
   Step s = step();
   while (s == Step::Dropped) s = step();
@@ -333,7 +346,7 @@ PDFContentParser::Step PDFContentParser::next_operation(ContentOperands& operand
       operands.swap(operands_);  // both keep their capacity
       operand_pos_.clear();
       operand_items_ = 0;
-      keyword = std::move(event_keyword_);
+      keyword.take(event_keyword_);
       break;
     case Step::InlineImage:
       image = std::move(event_image_);

@@ -144,6 +144,9 @@ class PDFContentParser {
   Keyword scratch_keyword_;
   std::vector<Context> context_stack_;
   bool in_inline_dict_ = false;
+  // Set by next_with_pos, which hands out operand positions: the fast road
+  // of step() keeps none.
+  bool positions_ = false;
   bool exhausted_ = false;
   SegmentedContentLexer lexer_;
 };

@@ -1,6 +1,7 @@
 #include "interp/segmented_content_lexer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -17,6 +18,49 @@ constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
 // Digits beyond this many are not accumulated into a fraction (they are below
 // the precision of a double anyway) so the accumulator cannot overflow.
 constexpr int kMaxFractionDigits = 18;
+
+// Byte classes in one table for the scanners that read a whole token inside
+// one segment.
+constexpr uint8_t kSpace = 1;      // white space
+constexpr uint8_t kDelimiter = 2;  // ends a keyword (white space included)
+constexpr uint8_t kDigit = 4;
+constexpr std::array<uint8_t, 256> build_byte_classes() {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const auto b = static_cast<uint8_t>(c);
+    t[b] =
+        static_cast<uint8_t>((is_ps_whitespace(b) ? kSpace : 0) |
+                             (is_ps_delimiter(b) ? kDelimiter : 0) | (is_ps_digit(b) ? kDigit : 0));
+  }
+  return t;
+}
+constexpr std::array<uint8_t, 256> kByteClass = build_byte_classes();
+
+// Exact powers of ten (every one up to 1e22 is a double).
+constexpr std::array<double, kMaxFractionDigits + 1> build_powers_of_ten() {
+  std::array<double, kMaxFractionDigits + 1> t{};
+  double p = 1.0;
+  for (int k = 0; k <= kMaxFractionDigits; ++k, p *= 10.0) t[static_cast<size_t>(k)] = p;
+  return t;
+}
+constexpr std::array<double, kMaxFractionDigits + 1> kPowersOfTen = build_powers_of_ten();
+
+// One-byte operators (m, l, S, f, ...) by their byte, without a lookup.
+constexpr uint8_t kNoKeyword = 0xFF;
+static_assert(Keyword::kUnitCount < kNoKeyword);
+const std::array<uint8_t, 256> kOneByteKeyword = [] {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const char b = static_cast<char>(c);
+    const Keyword::Kind k = Keyword::lookup(std::string_view(&b, 1));
+    t[static_cast<size_t>(c)] = k == Keyword::Kind::Unknown ? kNoKeyword : static_cast<uint8_t>(k);
+  }
+  return t;
+}();
+
+// An integer part of at most this many digits cannot overflow the int64
+// accumulator, so the fast scanner needs no check per digit.
+constexpr ptrdiff_t kMaxFastIntegerDigits = 18;
 
 }  // namespace
 
@@ -91,15 +135,171 @@ SegmentedContentLexer::LexStatus SegmentedContentLexer::lex(size_t& pos, PSToken
   return LexStatus::End;
 }
 
+namespace {
+
+SegmentedContentLexer::OperandStatus keyword_token(std::string_view run, ContentOperand& out,
+                                                   Keyword& kw) {
+  using S = SegmentedContentLexer::OperandStatus;
+  if (run == "true") {
+    out = ContentOperand::make_bool(true);
+    return S::Operand;
+  }
+  if (run == "false") {
+    out = ContentOperand::make_bool(false);
+    return S::Operand;
+  }
+  if (const Keyword::Kind k = Keyword::lookup(run); k != Keyword::Kind::Unknown)
+    kw.set_unit(k);
+  else
+    kw = Keyword::unknown(run);
+  return S::Keyword;
+}
+
+// Reads the run of decimal digits at `p` (moving past it) and returns their
+// value modulo 2^64.
+inline uint64_t read_digits(const uint8_t*& p, const uint8_t* end) {
+  uint64_t value = 0;
+  while (p < end && static_cast<unsigned>(*p - '0') < 10u)
+    value = value * 10 + static_cast<uint64_t>(*p++ - '0');
+  return value;
+}
+
+// Reads a number made of a sign, digits and one point that ends inside
+// [p, end) (or at `end` when no segment follows: `more` false); the same
+// value as scan_number below. Null when that scanner must read it instead:
+// the number may go on in the next segment, or has too many digits for the
+// plain accumulators. `ok` false: no digit at all (the end is returned).
+// Inlined: it runs once per number of the operator loop.
+[[gnu::always_inline]] inline const uint8_t* scan_plain_number(const uint8_t* p, const uint8_t* end,
+                                                               bool more, ContentOperand& out,
+                                                               bool& ok) {
+  bool negative = false;
+  if (*p == '+' || *p == '-') {
+    negative = *p == '-';
+    ++p;
+  }
+  const uint8_t* const digits = p;
+  const uint64_t value = read_digits(p, end);
+  if (p - digits > kMaxFastIntegerDigits || (p == end && more)) return nullptr;
+  if (p == end || *p != '.') {
+    ok = p != digits;
+    const auto v = static_cast<int64_t>(value);
+    if (ok) out.set_int(negative ? -v : v);
+    return p;
+  }
+  const uint8_t* const fraction_digits = ++p;
+  const uint64_t fraction = read_digits(p, end);
+  const ptrdiff_t n = p - fraction_digits;
+  if (n > kMaxFractionDigits || (p == end && more)) return nullptr;
+  ok = n > 0 || fraction_digits - 1 != digits;
+  if (!ok) return p;
+  double result = static_cast<double>(value);
+  if (n > 0) result += static_cast<double>(fraction) / kPowersOfTen[static_cast<size_t>(n)];
+  out.set_real(negative ? -result : result);
+  return p;
+}
+
+}  // namespace
+
+bool SegmentedContentLexer::lex_plain_run(ContentOperands& stack, size_t limit, Keyword& kw,
+                                          size_t& pos) {
+  if (cursor.at_end()) return false;
+  const uint8_t* const base = cursor.segment_data();
+  const uint8_t* const end = base + cursor.segment_size();
+  const bool more = cursor.has_next_segment();
+  const uint8_t* p = base + cursor.segment_pos();
+  const uint8_t* done = p;  // the end of the last token read
+  bool keyword = false;
+  while (true) {
+    while (p < end && (kByteClass[*p] & kSpace)) ++p;
+    if (p == end) break;
+    const uint8_t c = *p;
+    const int next = p + 1 < end ? p[1] : -1;
+    if ((kByteClass[c] & kDigit) || ((c == '+' || c == '-') && (is_digit(next) || next == '.')) ||
+        (c == '.' && is_digit(next))) {
+      if (stack.size() >= limit) break;
+      ContentOperand number;
+      bool ok = false;
+      const uint8_t* q = scan_plain_number(p, end, more, number, ok);
+      if (q == nullptr || !ok) break;
+      stack.push(number);
+      p = done = q;
+      continue;
+    }
+    if (kByteClass[c] & kDelimiter) break;
+    const uint8_t* q = p + 1;
+    while (q < end && !(kByteClass[*q] & kDelimiter)) ++q;
+    if (q == end && more) break;
+    const std::string_view run(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p));
+    if (run == "true" || run == "false") {
+      if (stack.size() >= limit) break;
+      stack.push(ContentOperand::make_bool(run.size() == 4));
+      p = done = q;
+      continue;
+    }
+    const uint8_t one = run.size() == 1 ? kOneByteKeyword[c] : kNoKeyword;
+    if (one != kNoKeyword) {
+      kw.set_unit(static_cast<Keyword::Kind>(one));
+    } else {
+      ContentOperand unused;
+      keyword_token(run, unused, kw);
+    }
+    pos = cursor.segment_offset() + static_cast<size_t>(p - base);
+    done = q;
+    keyword = true;
+    break;
+  }
+  cursor.set_segment_pos(static_cast<size_t>(done - base));
+  return keyword;
+}
+
 SegmentedContentLexer::OperandStatus SegmentedContentLexer::lex_operand(size_t& pos, ContentOperand& out,
                                                                         Keyword& kw, Bytes& sink) {
+  if (!cursor.at_end()) {
+    // The common token, a number or a keyword that ends inside this
+    // segment, read straight from its bytes; anything else goes on below.
+    const uint8_t* const base = cursor.segment_data();
+    const uint8_t* const end = base + cursor.segment_size();
+    const uint8_t* p = base + cursor.segment_pos();
+    while (p < end && (kByteClass[*p] & kSpace)) ++p;
+    if (p < end) {
+      const bool more = cursor.has_next_segment();
+      const uint8_t c = *p;
+      const int next = p + 1 < end ? p[1] : -1;  // at the end: decided below
+      const bool number_start = (kByteClass[c] & kDigit) ||
+                                ((c == '+' || c == '-') && (is_digit(next) || next == '.')) ||
+                                (c == '.' && is_digit(next));
+      if (number_start) {
+        bool ok = false;
+        if (const uint8_t* q = scan_plain_number(p, end, more, out, ok)) {
+          pos = cursor.segment_offset() + static_cast<size_t>(p - base);
+          cursor.set_segment_pos(static_cast<size_t>(q - base));
+          if (!ok) return fail(PdfError::token_error(pos, "invalid number"));
+          return OperandStatus::Operand;
+        }
+      } else if (!(kByteClass[c] & kDelimiter)) {
+        // A sign or point at the segment's end may still start a number
+        // in the next one: the run then reaches the end and goes below.
+        const uint8_t* q = p + 1;
+        while (q < end && !(kByteClass[*q] & kDelimiter)) ++q;
+        if (q < end || !more) {
+          pos = cursor.segment_offset() + static_cast<size_t>(p - base);
+          cursor.set_segment_pos(static_cast<size_t>(q - base));
+          return keyword_token(
+              std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p)), out,
+              kw);
+        }
+      }
+    }
+    cursor.set_segment_pos(static_cast<size_t>(p - base));
+  }
   skip_whitespace();
   if (cursor.at_end()) return OperandStatus::End;
   pos = cursor.tell();
   const int c = cursor.peek();
   auto keyword = [&](Keyword::Kind k, size_t len) {
     cursor.advance(len);
-    kw = Keyword(k);
+    kw.set_unit(k);
     return OperandStatus::Keyword;
   };
   auto number = [&] {
@@ -307,6 +507,17 @@ bool scan_hex_string(Source& src, Bytes& out) {
   return true;
 }
 
+// The value of each hexadecimal digit byte, 0xFF for any other byte.
+constexpr std::array<uint8_t, 256> build_hex_values() {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const int v = ps_hex_value(static_cast<uint8_t>(c));
+    t[static_cast<size_t>(c)] = v < 0 ? 0xFF : static_cast<uint8_t>(v);
+  }
+  return t;
+}
+constexpr std::array<uint8_t, 256> kHexValue = build_hex_values();
+
 }  // namespace
 
 std::optional<PdfError> SegmentedContentLexer::parse_hex_string(Bytes& out) {
@@ -317,15 +528,40 @@ std::optional<PdfError> SegmentedContentLexer::parse_hex_string(Bytes& out) {
   const void* close = s.empty() ? nullptr : std::memchr(s.data(), '>', s.size());
   const size_t span = close ? static_cast<size_t>(static_cast<const uint8_t*>(close) - s.data())
                             : s.size();
-  out.reserve(start + span / 2 + 1);
-  SliceSource slice(cursor, s);
-  bool closed = scan_hex_string(slice, out);
-  if (slice.exhausted() && cursor.has_next_segment()) {
+  // The digits stand before the first '>', so the bytes fit in span / 2 + 1.
+  out.resize(start + span / 2 + 1);
+  uint8_t* w = out.data() + start;
+  const uint8_t* p = s.data();
+  const uint8_t* const end = p + s.size();
+  int high = -1;
+  bool closed = false;
+  while (p < end) {
+    const uint8_t c = *p;
+    const uint8_t v = kHexValue[c];
+    if (v != 0xFF) {
+      ++p;
+      if (high < 0) {
+        high = v;
+      } else {
+        *w++ = static_cast<uint8_t>(high * 16 + v);
+        high = -1;
+      }
+    } else if (kByteClass[c] & kSpace) {
+      ++p;
+    } else {
+      closed = true;  // ends at '>' (taken) or early at another byte (left)
+      if (c == '>') ++p;
+      break;
+    }
+  }
+  if (closed && high >= 0) *w++ = static_cast<uint8_t>(high * 16);
+  out.resize(static_cast<size_t>(w - out.data()));
+  if (p == end && cursor.has_next_segment()) {
     out.resize(start);
     CursorSource across(cursor);
     closed = scan_hex_string(across, out);
   } else if (closed) {
-    slice.finish();
+    cursor.advance(static_cast<size_t>(p - s.data()));
   }
   if (!closed) {
     out.resize(start);
@@ -414,23 +650,6 @@ bool SegmentedContentLexer::parse_number(ContentOperand& out) {
 }
 
 namespace {
-
-SegmentedContentLexer::OperandStatus keyword_token(std::string_view run, ContentOperand& out, Keyword& kw) {
-  using S = SegmentedContentLexer::OperandStatus;
-  if (run == "true") {
-    out = ContentOperand::make_bool(true);
-    return S::Operand;
-  }
-  if (run == "false") {
-    out = ContentOperand::make_bool(false);
-    return S::Operand;
-  }
-  if (const Keyword::Kind k = Keyword::lookup(run); k != Keyword::Kind::Unknown)
-    kw = Keyword(k);
-  else
-    kw = Keyword::unknown(run);
-  return S::Keyword;
-}
 
 bool ends_at_boundary(std::string_view run, int next) {
   if (!(is_digit(next) || next == '+' || next == '-' || next == '.')) return false;

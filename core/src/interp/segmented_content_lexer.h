@@ -43,6 +43,13 @@ class SegmentedContentLexer {
   enum class OperandStatus : uint8_t { Operand, Keyword, End, Error };
   OperandStatus lex_operand(size_t& pos, ContentOperand& out, Keyword& kw, Bytes& sink);
 
+  // The operator loop's fast road over the current segment: plain numbers
+  // are pushed onto `stack` while it holds fewer than `limit` operands, up
+  // to the first keyword, which goes into `kw` with its position (true).
+  // False: it stopped before a token it leaves to lex_operand (the cursor at
+  // the end of the last token read). The same tokens as lex_operand.
+  bool lex_plain_run(ContentOperands& stack, size_t limit, Keyword& kw, size_t& pos);
+
   size_t tell() const { return cursor.tell(); }
   void set_pos(size_t p) { cursor.set_pos(p); }
   size_t total_len() const { return cursor.total_len(); }

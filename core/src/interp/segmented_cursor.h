@@ -54,6 +54,22 @@ class SegmentedCursor {
   }
   bool match_bytes(ByteView pattern) const;
 
+  // Direct access for scanners that read a token inside one segment. Only
+  // valid when not at_end().
+  const uint8_t* segment_data() const { return segments_[seg_index_].data(); }
+  size_t segment_size() const { return segments_[seg_index_].size(); }
+  size_t segment_pos() const { return seg_pos_; }
+  size_t segment_offset() const { return offsets_[seg_index_]; }
+  // Moves to position `p` (at most the size) of the current segment; at its
+  // end the cursor stands at the start of the next one.
+  void set_segment_pos(size_t p) {
+    seg_pos_ = p;
+    if (p >= segments_[seg_index_].size()) {
+      ++seg_index_;
+      seg_pos_ = 0;
+    }
+  }
+
   size_t segment_count() const { return segments_.size(); }
   const std::vector<SharedBytes>& segments() const { return segments_; }
 

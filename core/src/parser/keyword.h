@@ -67,6 +67,20 @@ class Keyword {
     return ByteView(reinterpret_cast<const uint8_t*>(s.data()), s.size());
   }
 
+  // Assignments without moving a string when the keyword is a unit one
+  // (the operator loop's form); the same result as `*this = Keyword(k)` and
+  // `*this = std::move(o)`.
+  void set_unit(Kind k) {
+    kind_ = k;
+    unknown_.clear();
+  }
+  void take(Keyword& o) {
+    if (o.kind_ == Kind::Unknown)
+      *this = std::move(o);
+    else
+      set_unit(o.kind_);
+  }
+
   Kind kind() const { return kind_; }
   bool is(Kind k) const { return kind_ == k; }
   bool is_unknown() const { return kind_ == Kind::Unknown; }

@@ -585,6 +585,46 @@ TEST(AnalyzerTextOnlyTest, SameCharactersAndFiguresWithoutPathsOrImages) {
   EXPECT_EQ(others, 1u);
 }
 
+// The text road counts a path's items from its segments: as many as
+// painting the converted path spends, up to the page's budget.
+TEST(AnalyzerTextOnlyTest, PathItemsCountedFromSegmentsAsPaintingSpends) {
+  constexpr std::size_t kMax = PDFLayoutAnalyzer::kMaxItemsPerPage;
+  const PathSegment M = PathSegment::move_to(1, 2), L = PathSegment::line_to(3, 4),
+                    C = PathSegment::curve_to(1, 2, 3, 4, 5, 6), H = PathSegment::close_path();
+  const std::vector<std::vector<PathSegment>> paths{
+      {},         {M},          {L},          {H, M, L},       {M, L},       {M, M},
+      {M, M, L},  {M, L, M},    {M, L, M, L}, {M, H, M, C, H}, {M, L, M, M}, {M, C, C, M, L, H, M},
+      {L, M, L},  {M, H, H, M}};
+  for (const std::size_t filler : {std::size_t{0}, kMax - 1, kMax}) {
+    // One path of `filler` subpaths takes that many items first.
+    std::vector<PathOp> filler_ops;
+    for (std::size_t i = 0; i < filler; ++i) {
+      filler_ops.push_back(m(0, 0));
+      filler_ops.push_back(l(1, 1));
+    }
+    for (const auto& path : paths) {
+      std::size_t counts[2] = {};
+      for (int by_segments = 0; by_segments < 2; ++by_segments) {
+        PageArena arena;
+        LayoutArena chars;
+        PDFLayoutAnalyzer an(std::nullopt, 1, arena.context());
+        an.collect_text_only(chars);
+        an.begin_page(Rect{0, 0, 100, 100}, Matrix::identity());
+        if (filler != 0) an.paint_path(style(), true, false, false, filler_ops);
+        ASSERT_EQ(an.item_count(), filler);
+        ASSERT_TRUE(an.counts_paths_only());
+        if (by_segments) {
+          an.count_path_items(path);
+        } else {
+          an.paint_path(style(), true, false, false, path_segments_to_path_ops(path));
+        }
+        counts[by_segments] = an.item_count();
+      }
+      EXPECT_EQ(counts[1], counts[0]) << "filler " << filler << ", " << path.size() << " segments";
+    }
+  }
+}
+
 // Odd orders of device calls (pages begun inside figures, figures without
 // a page) give the text road the same page text as a full collection.
 TEST(AnalyzerTextOnlyTest, UnbalancedCallsGiveTheSameText) {

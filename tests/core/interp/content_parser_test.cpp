@@ -13,6 +13,42 @@ namespace {
 
 using test::tokens_of;
 
+// The operators of the content as the two ways of reading a parser hand them
+// out, each with its operands: next() (one token at a time, positions kept)
+// and next_operation (the operator loop's road, numbers read in runs).
+// Operands left without an operator are not counted.
+std::vector<std::string> operations_by_token(const std::vector<std::string>& parts) {
+  std::vector<std::string> out;
+  PDFContentParser p(test::to_streams(parts));
+  std::string ops;
+  while (auto t = p.next()) {
+    if (t->type() == ContentToken::Type::Operand) {
+      ops += test::token_text(*t->operand_if()) + " ";
+    } else {
+      out.push_back(ops + test::content_token_text(*t));
+      ops.clear();
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> operations_by_step(const std::vector<std::string>& parts) {
+  std::vector<std::string> out;
+  PDFContentParser p(test::to_streams(parts));
+  ContentOperands operands;
+  Keyword kw;
+  InlineImageToken img;
+  while (true) {
+    auto s = p.next_operation(operands, kw, img);
+    if (s == PDFContentParser::Step::End) break;
+    std::string ops;
+    for (const auto& o : operands) ops += test::token_text(operands.to_token(o)) + " ";
+    out.push_back(s == PDFContentParser::Step::Keyword ? ops + test::content_token_text(ContentToken::keyword(kw))
+                                                       : ops + test::content_token_text(ContentToken::inline_image(img)));
+  }
+  return out;
+}
+
 struct Case {
   std::vector<std::string> streams;
   std::string expected;
@@ -23,6 +59,7 @@ class ContentTokens : public ::testing::TestWithParam<Case> {};
 TEST_P(ContentTokens, Tokenize) {
   const Case& c = GetParam();
   EXPECT_EQ(tokens_of(c.streams), c.expected);
+  EXPECT_EQ(operations_by_step(c.streams), operations_by_token(c.streams));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -41,6 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"(a\\\nb) (a\\\r\nb) (\\n\\r\\t\\b\\f)"}, "(ab) (ab) (\\x0A\\x0D\\x09\\x08\\x0C)"},
         Case{{"<48 65 6c6C6f> <414>"}, "(Hello) (A@)"},
         Case{{"<41G2>"}, "(A) ?G2 ?>"},
+        Case{{"<> < > <4> < 4 1\n4 > <41>1 w"}, "() () (@) (A@) (A) 1 w"},
+        Case{{"1 w <41 4"}, "1 w 41 4"},
         Case{{"1 )"}, "1 ? ?"},
         Case{{"1)"}, "1 ?"},
         Case{{"x>>z"}, "?x ?z"},
@@ -74,7 +113,21 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"( (", " ) 5 w"}, "( ) 5 w"},
         Case{{"/Na", "me 1"}, "/Name 1"},
         Case{{"<", "< /A 1 >", "> x"}, "<<A 1>> ?x"},
-        Case{{"1 2 m", "", "3 4 l"}, "1 2 m 3 4 l"}),
+        Case{{"<4", "1> <", "41", "> <41>", "<42> w"}, "(A) (A) (A) (B) w"},
+        Case{{"1 2 m", "", "3 4 l"}, "1 2 m 3 4 l"},
+        // A sign or point at a stream's end may start a number in the next.
+        Case{{"1 +", "5 w"}, "1 5 w"},
+        Case{{"1 -", ".5 w"}, "1 -0.5r w"},
+        Case{{"1 .", "5 w"}, "1 0.5r w"},
+        Case{{"1 +"}, "1 ?+"},
+        Case{{"1 +", "x w"}, "1 ?+x w"},
+        Case{{"12.", "5 w"}, "12.5r w"},
+        Case{{"12", ".5 w"}, "12.5r w"},
+        Case{{"1 2 m", "3 4 l S"}, "1 2 m 3 4 l S"},
+        Case{{"1 2 m", " 3 4 l S"}, "1 2 m 3 4 l S"},
+        Case{{"m", "1 w"}, "m 1 w"},
+        Case{{"tr", "ue 1 w"}, "true 1 w"},
+        Case{{"1 2 3 4 re f", "alse w"}, "1 2 3 4 re false w"}),
     [](const auto& info) { return "s" + std::to_string(info.index); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -244,6 +297,70 @@ TEST(ContentParser, HostileContentStaysLinearAndShallow) {
   }
 }
 
+// Numbers read by the scanner for a number that ends inside its stream and
+// by the one for a number that reaches a stream's end (read across the cut)
+// have the same values, the odd forms included.
+TEST(ContentParser, NumberFormsReadTheSameWhereverTheStreamEnds) {
+  struct Form {
+    std::string text;
+    std::string tokens;
+  };
+  const Form forms[] = {
+      {"0", "0"},
+      {"-0", "0"},
+      {"+7", "7"},
+      {"007", "7"},
+      {"-0.0", "-0r"},
+      {"5.", "5r"},
+      {"-5.", "-5r"},
+      {".5", "0.5r"},
+      {"+.5", "0.5r"},
+      {"-.5", "-0.5r"},
+      {"-.", "?."},  // no digit: an error, read again one byte on
+      {"+.", "?."},
+      {"1.2.3", "1.2r 0.3r"},
+      {"--5", "?--5"},
+      {"+-1", "?+-1"},
+      {"1+2", "1 2"},
+      {"1-.5", "1 -0.5r"},
+      {"12abc", "12 ?abc"},
+      {"3.14159", "3.14159r"},
+      {"123.456", "123.456r"},
+      {"-566.25", "-566.25r"},
+      {"999999999999999999", "999999999999999999"},  // 18 digits
+      {"9223372036854775807", "9223372036854775807"},
+      {"9223372036854775808", "9223372036854775808r"},
+      {"-9223372036854775808", "-9223372036854775808r"},
+      {"1234567890123456789012", "1234567890123456774144r"},
+      {"0000000000000000000001", "1"},
+      {"0000000000000000000001.5", "1.5r"},
+      {"99999999999999999999.5", "1e+20r"},
+      {"0.123456789012345678", "0.12345678901234568r"},  // 18 fraction digits
+      {"0.1234567890123456789", "0.12345678901234568r"},
+      {".0000000000000000001", "0r"},
+      {"1.000000000000000000000000001", "1r"},
+      {"12345678.87654321", "12345678.87654321r"},
+  };
+  for (const Form& f : forms) {
+    for (const std::string& tail : {std::string(" w"), std::string("\nw"), std::string("w")}) {
+      if (tail == "w" && f.tokens[f.tokens.find_last_of(' ') + 1] == '?') continue;  // "12abcw" is one word
+      const std::string whole = f.text + tail;
+      const std::string want = f.tokens + " w";
+      const std::vector<std::string> expected = operations_by_token({whole});
+      EXPECT_EQ(tokens_of({whole}), want) << whole;
+      EXPECT_EQ(operations_by_step({whole}), expected) << whole;
+      // The number last in the content, or last in a stream with one after it.
+      EXPECT_EQ(tokens_of({f.text}) + " w", want) << f.text;
+      EXPECT_EQ(operations_by_step({f.text, tail}), expected) << f.text;
+      for (size_t cut = 1; cut < whole.size(); ++cut) {
+        const std::vector<std::string> parts = {whole.substr(0, cut), whole.substr(cut)};
+        EXPECT_EQ(tokens_of(parts), want) << "cut at " << cut << " of " << whole;
+        EXPECT_EQ(operations_by_step(parts), expected) << "cut at " << cut << " of " << whole;
+      }
+    }
+  }
+}
+
 // Operands past the stack's bound are dropped and counted (names and strings
 // with their bytes), in batches that let the caller charge them as they go.
 TEST(ContentParser, OperandsPastTheBoundAreDroppedAndCounted) {
@@ -304,38 +421,7 @@ TEST(ContentParser, RandomContentBothReadersAgree) {
       size_t n = next() % 400;
       for (size_t i = 0; i < n; ++i) p.push_back(alphabet[next() % alphabet.size()]);
     }
-    // Reader 1: tokens as the loop would group them.
-    std::vector<std::string> a;
-    {
-      PDFContentParser p(test::to_streams(parts));
-      std::string ops;
-      while (auto t = p.next()) {
-        if (t->type() == ContentToken::Type::Operand) {
-          ops += test::token_text(*t->operand_if()) + " ";
-        } else {
-          a.push_back(ops + test::content_token_text(*t));
-          ops.clear();
-        }
-      }
-    }
-    // Reader 2: next_operation.
-    std::vector<std::string> b;
-    {
-      PDFContentParser p(test::to_streams(parts));
-      ContentOperands operands;
-      Keyword kw;
-      InlineImageToken img;
-      while (true) {
-        auto s = p.next_operation(operands, kw, img);
-        if (s == PDFContentParser::Step::End) break;
-        std::string ops;
-        for (const auto& o : operands) ops += test::token_text(operands.to_token(o)) + " ";
-        b.push_back(s == PDFContentParser::Step::Keyword
-                        ? ops + test::content_token_text(ContentToken::keyword(kw))
-                        : ops + test::content_token_text(ContentToken::inline_image(img)));
-      }
-    }
-    ASSERT_EQ(a, b) << "round " << round;
+    ASSERT_EQ(operations_by_token(parts), operations_by_step(parts)) << "round " << round;
   }
 }
 

@@ -169,6 +169,21 @@ void PDFLayoutAnalyzer::paint_path(const PathStyle& style, bool stroke, bool fil
   }
 }
 
+void PDFLayoutAnalyzer::count_path_items(std::span<const PathSegment> path) {
+  using Kind = PathSegment::Kind;
+  if (path.empty() || path[0].kind != Kind::MoveTo) return;
+  if (item_count_ >= kMaxItemsPerPage) return;
+  std::size_t moves = 0;
+  for (const PathSegment& s : path) moves += s.kind == Kind::MoveTo;
+  if (moves == 1) {
+    count_unbuilt_item();
+    return;
+  }
+  // A subpath: a move followed by anything but another move.
+  for (std::size_t i = 0; i + 1 < path.size(); ++i)
+    if (path[i].kind == Kind::MoveTo && path[i + 1].kind != Kind::MoveTo) count_unbuilt_item();
+}
+
 void PDFLayoutAnalyzer::paint_subpath(const PathStyle& style, bool stroke, bool fill,
                                       bool evenodd, std::span<const PathOp> ops) {
   const std::size_t n = ops.size();

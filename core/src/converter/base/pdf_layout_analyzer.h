@@ -20,6 +20,7 @@
 #include "converter/base/glyph_cache.h"
 #include "converter/base/image_export_sink.h"
 #include "converter/base/path_op.h"
+#include "interp/device/path_segment.h"
 #include "interp/device/pdf_stack_value.h"
 #include "layout/analysis/layout_arena.h"
 #include "layout/params/la_params.h"
@@ -114,6 +115,11 @@ class PDFLayoutAnalyzer {
   void end_figure(std::string_view name);
 
   // Records lines, rectangles and curves of a painted path (ops in user space).
+  // On the text road (collect_text_only) a path is only counted: the items
+  // its subpaths take of the budget, the same as paint_path spends there,
+  // without converting its segments first.
+  bool counts_paths_only() const { return text_chars_ != nullptr; }
+  void count_path_items(std::span<const PathSegment> path);
   void paint_path(const PathStyle& style, bool stroke, bool fill, bool evenodd,
                   std::span<const PathOp> ops);
 

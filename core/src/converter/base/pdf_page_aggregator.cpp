@@ -37,6 +37,10 @@ void PDFPageAggregator::end_page(uint32_t /*pageid*/) {
 
 void PDFPageAggregator::paint_path(const PDFGraphicState& gs, bool stroke, bool fill,
                                    bool evenodd, std::span<const PathSegment> path) {
+  if (analyzer.counts_paths_only()) {
+    analyzer.count_path_items(path);
+    return;
+  }
   paint_path_with_state(analyzer, gs, stroke, fill, evenodd, path, ops_);
 }
 
