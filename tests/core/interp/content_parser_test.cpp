@@ -394,7 +394,9 @@ TEST(ContentParser, OperandsPastTheBoundAreDroppedAndCounted) {
     EXPECT_EQ(dropped_steps, c.extra / kDroppedOperandsBatch);
     const bool array = !c.head.empty();
     ASSERT_EQ(operands.size(), array ? 1 : c.kept);
-    if (array) EXPECT_EQ(operands.to_token(operands[0]).array_if()->size(), c.kept);
+    if (array) {
+      EXPECT_EQ(operands.to_token(operands[0]).array_if()->size(), c.kept);
+    }
     EXPECT_TRUE(operands.byte_sink().empty());  // no dropped name or string left its bytes
     // The next operator starts afresh.
     ASSERT_EQ(p.next_operation(operands, kw, img), PDFContentParser::Step::Keyword);
