@@ -92,7 +92,7 @@ TEST(OwnedCharTest, CopiedBoxesAreIndependentValues) {
   box.add(std::move(line));
   LTTextBoxHorizontal copy = box;
   EXPECT_EQ(copy, box);
-  std::get<Owned<LTChar>>(copy.lines[0].elements[0])->text = "w";
+  std::get<Owned<LTChar>>(copy.lines[0].elements.edit()[0])->text = "w";
   EXPECT_EQ(box.get_text(), "q");
   EXPECT_EQ(copy.get_text(), "w");
 }
@@ -112,7 +112,7 @@ TEST(OwnedCharTest, AnalysedCharactersChangeIndependently) {
   const LTPage before = page;
 
   auto& box = std::get<LTTextBoxHorizontal>(std::get<TextBoxType>(page.container.items[0]));
-  auto& first = std::get<Owned<LTChar>>(box.lines[0].elements[0]);
+  auto& first = std::get<Owned<LTChar>>(box.lines[0].elements.edit()[0]);
   const std::string old_text = std::as_const(first)->text;
   first->text = "X";
   EXPECT_EQ(std::as_const(first)->text, "X");

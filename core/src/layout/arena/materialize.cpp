@@ -219,8 +219,12 @@ LTPage materialize_analyzed(ArenaPage&& page, const ArenaLookup& arena,
   // Top-level characters go straight into the analysis' block; everything
   // else keeps its drawing order, as analyze would find it.
   LayoutArena layout;
-  layout.reserve_chars(page.items.size());
+  // The block is kept with the page: reserve the characters only.
+  size_t nchars = 0;
+  for (const ArenaItem& item : page.items) nchars += item.get_if<ArenaChar>() != nullptr;
+  layout.reserve_chars(nchars);
   std::vector<LTItem> others;
+  others.reserve(page.items.size() - nchars);
   CancelPoll poll;
   for (ArenaItem& item : page.items) {
     if (poll.stop()) break;

@@ -9,13 +9,9 @@
 
 #include "layout/types/lt_anno.h"
 #include "layout/types/lt_char.h"
-#include "layout/types/owned.h"
-#include "layout/types/owned_char.h"
+#include "layout/types/lt_line_elements.h"
 
 namespace vostrel {
-
-// A character is held through an owned pointer so that an element stays small.
-using TextLineElement = std::variant<Owned<LTChar>, LTAnno>;
 
 // The texts of the elements concatenated, then reordered for display.
 std::string collect_reordered_text(const std::vector<TextLineElement>& elements);
@@ -28,7 +24,7 @@ struct LTTextLineHorizontal : HasBBox<LTTextLineHorizontal> {
   LTComponent component = kEmptyComponent;
   double word_margin = 0.1;
   double x1_tracker = kLayoutMax;  // right edge of the last character added
-  std::vector<TextLineElement> elements;
+  LTLineElements elements;
 
   const LTComponent& box() const { return component; }
 
@@ -48,7 +44,7 @@ struct LTTextLineVertical : HasBBox<LTTextLineVertical> {
   LTComponent component = kEmptyComponent;
   double word_margin = 0.1;
   double y0_tracker = -kLayoutMax;  // bottom edge of the last character added
-  std::vector<TextLineElement> elements;
+  LTLineElements elements;
 
   const LTComponent& box() const { return component; }
 
