@@ -65,14 +65,14 @@ void fill_entries(const py::dict& d, const PyLTChar& value) {
   const LTChar& c = value.value();
   put(d, k.adv, py::float_(c.adv));
   put(d, k.size, py::float_(c.size));
-  put(d, k.fontname, font_name_to_py(c.fontname));
+  put(d, k.fontname, font_name_to_py(c.fontname()));
   put(d, k.matrix, floats_to_py(c.matrix));
-  put(d, k.upright, py::bool_(c.upright));
-  put(d, k.mcid, optional_int(c.mcid));
-  put(d, k.tag, optional_str(c.tag));
+  put(d, k.upright, py::bool_(c.upright()));
+  put(d, k.mcid, optional_int(c.mcid()));
+  put(d, k.tag, optional_str(c.tag()));
   put(d, k.text, text_to_py(c.text));
-  put(d, k.non_stroking_color, color_to_py(c.non_stroking_color));
-  put(d, k.stroking_color, color_to_py(c.stroking_color));
+  put(d, k.non_stroking_color, color_to_py(c.non_stroking_color()));
+  put(d, k.stroking_color, color_to_py(c.stroking_color()));
 }
 
 void fill_entries(const py::dict& d, const PyLTRect& r) {

@@ -115,12 +115,12 @@ PyLTItem ItemList::at(size_t i) const {
   return (*items_)[i];
 }
 
-const std::string* ItemList::text_at(size_t i) const {
-  if (elements_ != nullptr) return &element_text((*elements_)[i]);
+std::optional<std::string_view> ItemList::text_at(size_t i) const {
+  if (elements_ != nullptr) return element_text((*elements_)[i]);
   const PyLTItem& item = (*items_)[i];
-  if (const auto* c = std::get_if<PyLTChar>(&item.value)) return &c->text();
-  if (const auto* a = std::get_if<PyLTAnno>(&item.value)) return &a->text;
-  return nullptr;
+  if (const auto* c = std::get_if<PyLTChar>(&item.value)) return c->text();
+  if (const auto* a = std::get_if<PyLTAnno>(&item.value)) return a->text;
+  return std::nullopt;
 }
 
 PyLTChar PyLTChar::from_core(const LTChar& c, std::shared_ptr<const void> owner) {

@@ -71,33 +71,33 @@ TEST_F(MaterializeTest, CharactersGetTextsColoursAndColourSpaces) {
   const auto& cb = std::get<LTChar>(out.container.items[1]);
   const auto& cc = std::get<LTChar>(out.container.items[2]);
   EXPECT_EQ(ca.text, "A");
-  EXPECT_EQ(ca.fontname, "Helvetica");
+  EXPECT_EQ(ca.fontname(), "Helvetica");
   EXPECT_EQ(ca.bbox(), (Box4{1, 2, 3, 4}));
   EXPECT_EQ(ca.size, 12);
-  EXPECT_TRUE(ca.upright);
+  EXPECT_TRUE(ca.upright());
   EXPECT_EQ(ca.adv, 6.5);
   EXPECT_EQ(ca.matrix, (LTMatrix{12, 0, 0, 12, 1, 2}));
-  EXPECT_EQ(ca.mcid, 3);
-  EXPECT_EQ(ca.tag, "Span");
-  EXPECT_EQ(ca.ncs, "DeviceGray");
-  EXPECT_EQ(ca.scs, "DeviceRGB");
-  EXPECT_EQ(ca.non_stroking_color, (std::vector<double>{0.25}));
-  EXPECT_EQ(ca.stroking_color, (std::vector<double>{1, 0, 0}));
+  EXPECT_EQ(ca.mcid(), 3);
+  EXPECT_EQ(ca.tag(), "Span");
+  EXPECT_EQ(ca.ncs(), "DeviceGray");
+  EXPECT_EQ(ca.scs(), "DeviceRGB");
+  EXPECT_EQ(ca.non_stroking_color(), (std::vector<double>{0.25}));
+  EXPECT_EQ(ca.stroking_color(), (std::vector<double>{1, 0, 0}));
 
   EXPECT_EQ(cb.text, "\xC3\xA9");
-  EXPECT_EQ(cb.fontname, ca.fontname);
-  EXPECT_EQ(cb.fontname.data(), ca.fontname.data());  // one text that the font's characters share
-  EXPECT_FALSE(cb.mcid.has_value());
-  EXPECT_FALSE(cb.tag.has_value());
-  EXPECT_FALSE(cb.ncs.has_value());
-  EXPECT_EQ(cb.scs, "DeviceCMYK");
+  EXPECT_EQ(cb.fontname(), ca.fontname());
+  EXPECT_EQ(cb.fontname().data(), ca.fontname().data());  // one text that the font's characters share
+  EXPECT_FALSE(cb.mcid().has_value());
+  EXPECT_FALSE(cb.tag().has_value());
+  EXPECT_FALSE(cb.ncs().has_value());
+  EXPECT_EQ(cb.scs(), "DeviceCMYK");
 
-  ASSERT_TRUE(cc.non_stroking_color.has_value());
-  ASSERT_TRUE(cc.stroking_color.has_value());
-  EXPECT_TRUE(cc.non_stroking_color->empty());
-  EXPECT_TRUE(cc.stroking_color->empty());
-  EXPECT_FALSE(cc.ncs.has_value());
-  EXPECT_FALSE(cc.scs.has_value());
+  ASSERT_TRUE(cc.non_stroking_color().has_value());
+  ASSERT_TRUE(cc.stroking_color().has_value());
+  EXPECT_TRUE(cc.non_stroking_color()->empty());
+  EXPECT_TRUE(cc.stroking_color()->empty());
+  EXPECT_FALSE(cc.ncs().has_value());
+  EXPECT_FALSE(cc.scs().has_value());
 }
 
 TEST_F(MaterializeTest, PathShapesKeepGeometryOptionalsAndMarkedContent) {
@@ -242,7 +242,7 @@ TEST_F(MaterializeTest, ResultOutlivesTheArenaGeneration) {
   ctx.intern("something else");
   const auto& c = std::get<LTChar>(out.container.items[0]);
   EXPECT_EQ(c.text, "kept");
-  EXPECT_EQ(c.fontname, "Courier");
+  EXPECT_EQ(c.fontname(), "Courier");
 }
 
 // Materialising straight into the analysis gives the page that

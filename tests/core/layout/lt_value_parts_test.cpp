@@ -113,7 +113,7 @@ TEST(OwnedCharTest, AnalysedCharactersChangeIndependently) {
 
   auto& box = std::get<LTTextBoxHorizontal>(std::get<TextBoxType>(page.container.items[0]));
   auto& first = std::get<Owned<LTChar>>(box.lines[0].elements.edit()[0]);
-  const std::string old_text = std::as_const(first)->text;
+  const std::string old_text = std::as_const(first)->text.str();
   first->text = "X";
   EXPECT_EQ(std::as_const(first)->text, "X");
   EXPECT_EQ(box.get_text().front(), 'X');

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -76,8 +77,8 @@ inline std::string get_text(const TextLineType& l) {
 }
 
 // Text of one element: the character's or the annotation's.
-inline const std::string& element_text(const TextLineElement& e) {
-  if (const auto* c = std::get_if<Owned<LTChar>>(&e)) return (*c)->text;
+inline std::string_view element_text(const TextLineElement& e) {
+  if (const auto* c = std::get_if<Owned<LTChar>>(&e)) return (*c)->text.view();
   return std::get<LTAnno>(e).text;
 }
 
