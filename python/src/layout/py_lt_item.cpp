@@ -40,7 +40,7 @@ using Owner = std::shared_ptr<const void>;
 
 PyLTItem element_item(const TextLineElement& e, const Owner& owner) {
   if (const auto* c = std::get_if<Owned<LTChar>>(&e)) return PyLTItem::of(PyLTChar::from_core(**c, owner));
-  return PyLTItem::of(PyLTAnno{std::get<LTAnno>(e).text, {}});
+  return PyLTItem::of(PyLTAnno{std::get<LTAnno>(e).text.str(), {}});
 }
 
 // Characters and annotations of either orientation of core line: read from
@@ -141,7 +141,7 @@ PyLTItem ltitem_to_py(const LTItem& item, const Owner& owner) {
         if constexpr (std::is_same_v<T, LTChar>) {
           return PyLTItem::of(PyLTChar::from_core(v, owner));
         } else if constexpr (std::is_same_v<T, LTAnno>) {
-          return PyLTItem::of(PyLTAnno{v.text, {}});
+          return PyLTItem::of(PyLTAnno{v.text.str(), {}});
         } else if constexpr (std::is_same_v<T, LTCurve>) {
           return PyLTItem::of(PyLTCurve{v.bbox(), v.pts, v.evenodd, attrs_from_core(v), {}});
         } else if constexpr (std::is_same_v<T, LTLine>) {

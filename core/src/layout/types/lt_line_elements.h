@@ -20,6 +20,8 @@ namespace vostrel {
 
 // A character is held through an owned pointer so that an element stays small.
 using TextLineElement = std::variant<Owned<LTChar>, LTAnno>;
+// A line element per character: keep it at 24 bytes (on 64-bit targets).
+static_assert(sizeof(void*) != 8 || sizeof(TextLineElement) <= 24);
 
 class LTLineElements {
  public:
