@@ -31,7 +31,9 @@ ArenaItemList PageArena::take_page_items() {
 void PageArena::recycle_page_items(ArenaItemList&& items) {
   // Only a heap list can outlive a reset; one from the bump blocks is dropped.
   if (items.get_allocator().resource() != std::pmr::new_delete_resource()) return;
-  most_page_items_ = std::max(most_page_items_, items.size());
+  // A list the page was materialised from comes back emptied: the count
+  // noted at the page's end stands for it.
+  most_page_items_ = std::max({most_page_items_, items.size(), item_hint_});
   items.clear();
   const std::size_t enough = most_page_items_ + most_page_items_ / 4 + 64;
   if (items.capacity() > enough + enough / 2) {

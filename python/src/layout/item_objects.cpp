@@ -65,14 +65,14 @@ void fill_entries(const py::dict& d, const PyLTChar& value) {
   const LTChar& c = value.value();
   put(d, k.adv, py::float_(c.adv));
   put(d, k.size, py::float_(c.size));
-  put(d, k.fontname, font_name_to_py(c.fontname));
+  put(d, k.fontname, font_name_to_py(c.fontname()));
   put(d, k.matrix, floats_to_py(c.matrix));
-  put(d, k.upright, py::bool_(c.upright));
-  put(d, k.mcid, optional_int(c.mcid));
-  put(d, k.tag, optional_str(c.tag));
+  put(d, k.upright, py::bool_(c.upright()));
+  put(d, k.mcid, optional_int(c.mcid()));
+  put(d, k.tag, optional_str(c.tag()));
   put(d, k.text, text_to_py(c.text));
-  put(d, k.non_stroking_color, color_to_py(c.non_stroking_color));
-  put(d, k.stroking_color, color_to_py(c.stroking_color));
+  put(d, k.non_stroking_color, color_to_py(c.non_stroking_color()));
+  put(d, k.stroking_color, color_to_py(c.stroking_color()));
 }
 
 void fill_entries(const py::dict& d, const PyLTRect& r) {
@@ -161,12 +161,30 @@ struct IsBoxed : std::false_type {};
 template <class T>
 struct IsBoxed<Boxed<T>> : std::true_type {};
 
-// A new object of T's class owning `value`: the binding library's cast of a
-// unique pointer, with the class looked up once rather than by type per object.
+// A new object of T's class owning `value`. For the exact class with one
+// value in place (every item class: final, held by a unique pointer) the
+// object is set up here, as the binding library's cast of a unique pointer
+// does, without its look-ups of an existing object for a fresh pointer and
+// of the class by type per object.
 template <class T>
 py::object owned_object(std::unique_ptr<T> value) {
-  const py::detail::type_info* info = class_info<T>();
+  py::detail::type_info* info = class_info<T>();
   if (info == nullptr) return py::cast(std::move(value));
+  if (info->holder_size_in_ptrs == 1 && info->type_size == sizeof(T)) {
+    auto obj = py::reinterpret_steal<py::object>(py::detail::make_new_instance(info->type));
+    auto* inst = reinterpret_cast<py::detail::instance*>(obj.ptr());
+    if (inst->simple_layout) {
+      T* raw = value.get();
+      inst->owned = true;
+      py::detail::value_and_holder v_h = inst->get_value_and_holder(info, false);
+      v_h.value_ptr() = raw;
+      py::detail::register_instance(inst, raw, info);
+      v_h.set_instance_registered();
+      new (std::addressof(v_h.holder<std::unique_ptr<T>>())) std::unique_ptr<T>(std::move(value));
+      v_h.set_holder_constructed();
+      return obj;
+    }
+  }
   const py::handle h = py::detail::type_caster_generic::cast(
       value.get(), py::return_value_policy::take_ownership, {}, info, nullptr, nullptr, &value);
   if (!h) throw py::error_already_set();

@@ -40,7 +40,7 @@ using Owner = std::shared_ptr<const void>;
 
 PyLTItem element_item(const TextLineElement& e, const Owner& owner) {
   if (const auto* c = std::get_if<Owned<LTChar>>(&e)) return PyLTItem::of(PyLTChar::from_core(**c, owner));
-  return PyLTItem::of(PyLTAnno{std::get<LTAnno>(e).text, {}});
+  return PyLTItem::of(PyLTAnno{std::get<LTAnno>(e).text.str(), {}});
 }
 
 // Characters and annotations of either orientation of core line: read from
@@ -115,12 +115,12 @@ PyLTItem ItemList::at(size_t i) const {
   return (*items_)[i];
 }
 
-const std::string* ItemList::text_at(size_t i) const {
-  if (elements_ != nullptr) return &element_text((*elements_)[i]);
+std::optional<std::string_view> ItemList::text_at(size_t i) const {
+  if (elements_ != nullptr) return element_text((*elements_)[i]);
   const PyLTItem& item = (*items_)[i];
-  if (const auto* c = std::get_if<PyLTChar>(&item.value)) return &c->text();
-  if (const auto* a = std::get_if<PyLTAnno>(&item.value)) return &a->text;
-  return nullptr;
+  if (const auto* c = std::get_if<PyLTChar>(&item.value)) return c->text();
+  if (const auto* a = std::get_if<PyLTAnno>(&item.value)) return a->text;
+  return std::nullopt;
 }
 
 PyLTChar PyLTChar::from_core(const LTChar& c, std::shared_ptr<const void> owner) {
@@ -141,7 +141,7 @@ PyLTItem ltitem_to_py(const LTItem& item, const Owner& owner) {
         if constexpr (std::is_same_v<T, LTChar>) {
           return PyLTItem::of(PyLTChar::from_core(v, owner));
         } else if constexpr (std::is_same_v<T, LTAnno>) {
-          return PyLTItem::of(PyLTAnno{v.text, {}});
+          return PyLTItem::of(PyLTAnno{v.text.str(), {}});
         } else if constexpr (std::is_same_v<T, LTCurve>) {
           return PyLTItem::of(PyLTCurve{v.bbox(), v.pts, v.evenodd, attrs_from_core(v), {}});
         } else if constexpr (std::is_same_v<T, LTLine>) {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <type_traits>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -62,8 +63,8 @@ class ItemList {
   bool empty() const { return size() == 0; }
   // The value of item `i` (< size()).
   PyLTItem at(size_t i) const;
-  // The text of item `i` when it is a character or an annotation, else null.
-  const std::string* text_at(size_t i) const;
+  // The text of item `i` when it is a character or an annotation, else none.
+  std::optional<std::string_view> text_at(size_t i) const;
   // Whether both read the same stored items (copies of one list do).
   bool shares(const ItemList& other) const {
     return items_ == other.items_ && elements_ == other.elements_;
@@ -89,8 +90,8 @@ struct PyLTChar {
 
   // Never null: a value made without a character reads an empty one.
   const LTChar& value() const { return core != nullptr ? *core : empty(); }
-  const std::string& text() const { return value().text; }
-  const std::string& fontname() const { return value().fontname; }
+  std::string_view text() const { return value().text.view(); }
+  const LTFontName& fontname() const { return value().fontname(); }
 
   static PyLTChar from_core(const LTChar& c, std::shared_ptr<const void> owner);
 

@@ -22,7 +22,7 @@ constexpr const char* kBBoxDoc = "Get bounding box as (x0, y0, x1, y1)";
 std::string line_text(const PyLTContainer& line) {
   std::string text;
   for (size_t i = 0; i < line.items.size(); ++i) {
-    if (const std::string* t = line.items.text_at(i)) text += *t;
+    if (const auto t = line.items.text_at(i)) text += *t;
   }
   return bidi::reorder_text_for_output(text);
 }
@@ -55,10 +55,10 @@ py::object color_tuple_or_zero(const LTColor& color) {
 
 py::object graphicstate(const LTChar& c) {
   py::object ns = py::module_::import("types").attr("SimpleNamespace")();
-  py::setattr(ns, "scolor", color_tuple_or_zero(c.stroking_color));
-  py::setattr(ns, "ncolor", color_tuple_or_zero(c.non_stroking_color));
-  if (c.ncs) py::setattr(ns, "ncs", convert::name_to_psliteral(*c.ncs));
-  if (c.scs) py::setattr(ns, "scs", convert::name_to_psliteral(*c.scs));
+  py::setattr(ns, "scolor", color_tuple_or_zero(c.stroking_color()));
+  py::setattr(ns, "ncolor", color_tuple_or_zero(c.non_stroking_color()));
+  if (c.ncs()) py::setattr(ns, "ncs", convert::name_to_psliteral(*c.ncs()));
+  if (c.scs()) py::setattr(ns, "scs", convert::name_to_psliteral(*c.scs()));
   return ns;
 }
 
@@ -72,23 +72,23 @@ void register_char(py::module_& m) {
                        "Font name");
   def_getter<PyLTChar>(cls, "size", [](const PyLTChar& c) -> py::object { return py::float_(c.value().size); },
                        "Font size");
-  def_getter<PyLTChar>(cls, "upright", [](const PyLTChar& c) -> py::object { return py::bool_(c.value().upright); },
+  def_getter<PyLTChar>(cls, "upright", [](const PyLTChar& c) -> py::object { return py::bool_(c.value().upright()); },
                        "Whether the character is upright");
   def_getter<PyLTChar>(cls, "adv", [](const PyLTChar& c) -> py::object { return py::float_(c.value().adv); },
                        "Character advance width");
   def_getter<PyLTChar>(cls, "matrix", [](const PyLTChar& c) -> py::object { return floats_to_py(c.value().matrix); },
                        "Text rendering matrix (a, b, c, d, e, f)");
-  def_getter<PyLTChar>(cls, "mcid", [](const PyLTChar& c) { return optional_int(c.value().mcid); },
+  def_getter<PyLTChar>(cls, "mcid", [](const PyLTChar& c) { return optional_int(c.value().mcid()); },
                        "Marked Content ID (for tagged PDF accessibility)");
-  def_getter<PyLTChar>(cls, "tag", [](const PyLTChar& c) { return optional_str(c.value().tag); },
+  def_getter<PyLTChar>(cls, "tag", [](const PyLTChar& c) { return optional_str(c.value().tag()); },
                        "Marked Content tag (e.g., \"P\", \"Span\", \"H1\")");
   def_getter<PyLTChar>(cls, "non_stroking_color",
-                       [](const PyLTChar& c) { return color_to_py(c.value().non_stroking_color); },
+                       [](const PyLTChar& c) { return color_to_py(c.value().non_stroking_color()); },
                        "Non-stroking (fill) color as tuple of floats");
-  def_getter<PyLTChar>(cls, "stroking_color", [](const PyLTChar& c) { return color_to_py(c.value().stroking_color); },
+  def_getter<PyLTChar>(cls, "stroking_color", [](const PyLTChar& c) { return color_to_py(c.value().stroking_color()); },
                        "Stroking color as tuple of floats");
-  def_getter<PyLTChar>(cls, "ncs", [](const PyLTChar& c) { return literal_or_none(c.value().ncs); });
-  def_getter<PyLTChar>(cls, "scs", [](const PyLTChar& c) { return literal_or_none(c.value().scs); });
+  def_getter<PyLTChar>(cls, "ncs", [](const PyLTChar& c) { return literal_or_none(c.value().ncs()); });
+  def_getter<PyLTChar>(cls, "scs", [](const PyLTChar& c) { return literal_or_none(c.value().scs()); });
   def_getter<PyLTChar>(cls, "graphicstate", [](const PyLTChar& c) { return graphicstate(c.value()); });
   def_reader(cls, "__repr__", [](const PyLTChar& c) -> py::object {
     return py::str("LTChar(" + quoted(c.text()) + ", fontname=" + quoted(c.fontname()) + ")");

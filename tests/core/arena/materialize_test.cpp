@@ -71,33 +71,80 @@ TEST_F(MaterializeTest, CharactersGetTextsColoursAndColourSpaces) {
   const auto& cb = std::get<LTChar>(out.container.items[1]);
   const auto& cc = std::get<LTChar>(out.container.items[2]);
   EXPECT_EQ(ca.text, "A");
-  EXPECT_EQ(ca.fontname, "Helvetica");
+  EXPECT_EQ(ca.fontname(), "Helvetica");
   EXPECT_EQ(ca.bbox(), (Box4{1, 2, 3, 4}));
   EXPECT_EQ(ca.size, 12);
-  EXPECT_TRUE(ca.upright);
+  EXPECT_TRUE(ca.upright());
   EXPECT_EQ(ca.adv, 6.5);
   EXPECT_EQ(ca.matrix, (LTMatrix{12, 0, 0, 12, 1, 2}));
-  EXPECT_EQ(ca.mcid, 3);
-  EXPECT_EQ(ca.tag, "Span");
-  EXPECT_EQ(ca.ncs, "DeviceGray");
-  EXPECT_EQ(ca.scs, "DeviceRGB");
-  EXPECT_EQ(ca.non_stroking_color, (std::vector<double>{0.25}));
-  EXPECT_EQ(ca.stroking_color, (std::vector<double>{1, 0, 0}));
+  EXPECT_EQ(ca.mcid(), 3);
+  EXPECT_EQ(ca.tag(), "Span");
+  EXPECT_EQ(ca.ncs(), "DeviceGray");
+  EXPECT_EQ(ca.scs(), "DeviceRGB");
+  EXPECT_EQ(ca.non_stroking_color(), (std::vector<double>{0.25}));
+  EXPECT_EQ(ca.stroking_color(), (std::vector<double>{1, 0, 0}));
 
   EXPECT_EQ(cb.text, "\xC3\xA9");
-  EXPECT_EQ(cb.fontname, ca.fontname);
-  EXPECT_EQ(cb.fontname.data(), ca.fontname.data());  // one text that the font's characters share
-  EXPECT_FALSE(cb.mcid.has_value());
-  EXPECT_FALSE(cb.tag.has_value());
-  EXPECT_FALSE(cb.ncs.has_value());
-  EXPECT_EQ(cb.scs, "DeviceCMYK");
+  EXPECT_EQ(cb.fontname(), ca.fontname());
+  EXPECT_EQ(cb.fontname().data(), ca.fontname().data());  // one text that the font's characters share
+  EXPECT_FALSE(cb.mcid().has_value());
+  EXPECT_FALSE(cb.tag().has_value());
+  EXPECT_FALSE(cb.ncs().has_value());
+  EXPECT_EQ(cb.scs(), "DeviceCMYK");
 
-  ASSERT_TRUE(cc.non_stroking_color.has_value());
-  ASSERT_TRUE(cc.stroking_color.has_value());
-  EXPECT_TRUE(cc.non_stroking_color->empty());
-  EXPECT_TRUE(cc.stroking_color->empty());
-  EXPECT_FALSE(cc.ncs.has_value());
-  EXPECT_FALSE(cc.scs.has_value());
+  ASSERT_TRUE(cc.non_stroking_color().has_value());
+  ASSERT_TRUE(cc.stroking_color().has_value());
+  EXPECT_TRUE(cc.non_stroking_color()->empty());
+  EXPECT_TRUE(cc.stroking_color()->empty());
+  EXPECT_FALSE(cc.ncs().has_value());
+  EXPECT_FALSE(cc.scs().has_value());
+}
+
+// Characters drawn in one state share one style; a state that differs in
+// any one field, absent against present included, gets a style of its own.
+TEST_F(MaterializeTest, CharactersShareAStylePerDrawingState) {
+  struct Case {
+    const char* name;
+    void (*change)(ArenaChar&, ArenaContext&);
+  };
+  const Case cases[] = {
+      {"font", [](ArenaChar& c, ArenaContext& x) { c.fontname = x.intern("Times"); }},
+      {"mcid 0", [](ArenaChar& c, ArenaContext&) { c.mcid = 0; }},
+      {"tag", [](ArenaChar& c, ArenaContext& x) { c.tag = x.intern("Helvetica"); }},
+      {"ncs", [](ArenaChar& c, ArenaContext& x) { c.ncs_name = x.intern("Helvetica"); }},
+      {"scs", [](ArenaChar& c, ArenaContext& x) { c.scs_name = x.intern("Helvetica"); }},
+      {"upright", [](ArenaChar& c, ArenaContext&) { c.upright = false; }},
+      {"ncolor", [](ArenaChar& c, ArenaContext& x) { c.ncolor = x.intern_color(std::vector<double>{0.5}); }},
+      {"scolor", [](ArenaChar& c, ArenaContext& x) { c.scolor = x.intern_color(std::vector<double>{0.5}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArenaPage p = page();
+    const ArenaChar base = make_char("A", "Helvetica");
+    ArenaChar changed = base;
+    c.change(changed, ctx);
+    for (const ArenaChar& ch : {base, changed, base, changed}) p.items.push_back(ch);
+    LTPage out = materialize(std::move(p), ctx);
+    ASSERT_EQ(out.container.items.size(), 4u);
+    const auto& c0 = std::get<LTChar>(out.container.items[0]);
+    const auto& c1 = std::get<LTChar>(out.container.items[1]);
+    const auto& c2 = std::get<LTChar>(out.container.items[2]);
+    const auto& c3 = std::get<LTChar>(out.container.items[3]);
+    EXPECT_NE(c0.style, c1.style);
+    EXPECT_EQ(&c0.style.fields(), &c2.style.fields());
+    EXPECT_EQ(&c1.style.fields(), &c3.style.fields());
+    // The changed field reads as set, everything else as the base's.
+    LTCharStyle::Fields want = c0.style.fields();
+    if (c.name == std::string("font")) want.fontname = LTFontName("Times");
+    if (c.name == std::string("mcid 0")) want.mcid = 0;
+    if (c.name == std::string("tag")) want.tag = "Helvetica";
+    if (c.name == std::string("ncs")) want.ncs = "Helvetica";
+    if (c.name == std::string("scs")) want.scs = "Helvetica";
+    if (c.name == std::string("upright")) want.upright = false;
+    if (c.name == std::string("ncolor")) want.non_stroking_color = LTColor({0.5});
+    if (c.name == std::string("scolor")) want.stroking_color = LTColor({0.5});
+    EXPECT_EQ(c1.style.fields(), want);
+  }
 }
 
 TEST_F(MaterializeTest, PathShapesKeepGeometryOptionalsAndMarkedContent) {
@@ -242,7 +289,7 @@ TEST_F(MaterializeTest, ResultOutlivesTheArenaGeneration) {
   ctx.intern("something else");
   const auto& c = std::get<LTChar>(out.container.items[0]);
   EXPECT_EQ(c.text, "kept");
-  EXPECT_EQ(c.fontname, "Courier");
+  EXPECT_EQ(c.fontname(), "Courier");
 }
 
 // Materialising straight into the analysis gives the page that

@@ -68,7 +68,7 @@ TEST(PDFPageAggregatorInterpTest, TextAndGraphicsOfAPage) {
   const LTChar& h = std::get<LTChar>(items[0]);
   const LTChar& i = std::get<LTChar>(items[1]);
   EXPECT_EQ(h.text, "H");
-  EXPECT_EQ(h.fontname, "Helvetica");
+  EXPECT_EQ(h.fontname(), "Helvetica");
   EXPECT_EQ(h.x0(), 72);
   EXPECT_NEAR(h.adv, 0.722 * 12, 1e-12);
   EXPECT_NEAR(h.size, 12, 1e-12);
@@ -99,14 +99,14 @@ TEST(PDFPageAggregatorInterpTest, MarkedContentIdsOnCharactersAndPaths) {
   const auto& items = dev.get_result().container.items;
   ASSERT_EQ(items.size(), 3u);
   const LTChar& a = std::get<LTChar>(items[0]);
-  EXPECT_EQ(a.mcid, 3);
-  EXPECT_EQ(a.tag, "P");
+  EXPECT_EQ(a.mcid(), 3);
+  EXPECT_EQ(a.tag(), "P");
   const LTLine& l = std::get<LTLine>(items[1]);
   EXPECT_EQ(l.curve.mcid, 3);
   EXPECT_EQ(l.curve.tag, "Span");
   const LTChar& b = std::get<LTChar>(items[2]);
-  EXPECT_FALSE(b.mcid.has_value());
-  EXPECT_FALSE(b.tag.has_value());
+  EXPECT_FALSE(b.mcid().has_value());
+  EXPECT_FALSE(b.tag().has_value());
 
   // The table pass keeps no marked content.
   PageArena arena2;

@@ -85,14 +85,14 @@ TEST(PDFPageAggregatorTest, WithoutParametersThePageKeepsItsRawItems) {
 
   const LTChar& h = std::get<LTChar>(items[0]);
   EXPECT_EQ(h.text, "H");
-  EXPECT_EQ(h.fontname, "unknown");
+  EXPECT_EQ(h.fontname(), "unknown");
   EXPECT_EQ(h.bbox(), (Box4{72, 697.5, 78, 707.5}));
-  EXPECT_EQ(h.mcid, 4);
-  EXPECT_EQ(h.tag, "P");
-  EXPECT_EQ(h.ncs, "DeviceGray");
-  EXPECT_EQ(h.scs, "DeviceCMYK");
-  EXPECT_EQ(h.non_stroking_color, (std::vector<double>{0.5}));
-  EXPECT_EQ(h.stroking_color, (std::vector<double>{0, 0, 0, 1}));
+  EXPECT_EQ(h.mcid(), 4);
+  EXPECT_EQ(h.tag(), "P");
+  EXPECT_EQ(h.ncs(), "DeviceGray");
+  EXPECT_EQ(h.scs(), "DeviceCMYK");
+  EXPECT_EQ(h.non_stroking_color(), (std::vector<double>{0.5}));
+  EXPECT_EQ(h.stroking_color(), (std::vector<double>{0, 0, 0, 1}));
   EXPECT_EQ(std::get<LTChar>(items[1]).text, "i");
 
   const LTRect& r = std::get<LTRect>(items[2]);

@@ -220,7 +220,7 @@ std::vector<std::string> ordered_texts(const std::vector<std::string>& pieces) {
     }
   }
   std::vector<std::string> out;
-  for (size_t i : textline_visual_order(elements)) out.push_back(element_text(elements[i]));
+  for (size_t i : textline_visual_order(elements)) out.emplace_back(element_text(elements[i]));
   return out;
 }
 

@@ -84,16 +84,16 @@ TEST(LTCharTest, BuilderDefaultsAndColourSpaces) {
                                       {1, 0, 0, 1, 2, 3}, 7, "P", std::vector<double>{0.5},
                                       std::nullopt);
   EXPECT_EQ(c.bbox(), (Box4{1, 2, 3, 4}));
-  EXPECT_FALSE(c.upright);
-  EXPECT_EQ(c.mcid, 7);
-  EXPECT_FALSE(c.ncs.has_value());
-  EXPECT_FALSE(c.scs.has_value());
+  EXPECT_FALSE(c.upright());
+  EXPECT_EQ(c.mcid(), 7);
+  EXPECT_FALSE(c.ncs().has_value());
+  EXPECT_FALSE(c.scs().has_value());
   c.set_ncs("DeviceGray");
-  EXPECT_EQ(c.ncs, "DeviceGray");
+  EXPECT_EQ(c.ncs(), "DeviceGray");
   auto d = LTChar::builder({0, 0, 1, 1}, "y", "F", 1).build();
-  EXPECT_TRUE(d.upright);
+  EXPECT_TRUE(d.upright());
   EXPECT_EQ(d.matrix, kIdentityMatrix);
-  EXPECT_FALSE(d.mcid.has_value());
+  EXPECT_FALSE(d.mcid().has_value());
 }
 
 TEST(LTTextBoxTest, GrowsByLinesAndConcatenatesText) {

@@ -68,6 +68,61 @@ TEST(LTNameTest, BehavesAsAnOptionalText) {
   EXPECT_EQ(name, "DeviceRGB");
 }
 
+TEST(LTCharTextTest, InlineAndHeapTextsCopyMoveAndAssign) {
+  // Up to 15 bytes sit inline; 16 and more go to the heap.
+  const std::string texts[] = {"", "a", "\xC3\xA9", std::string(15, 'x'), std::string(16, 'y'),
+                               "\xEF\xAC\x83 ligature text well past the inline part"};
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(t.size());
+    LTCharText text(t);
+    EXPECT_EQ(text, t);
+    EXPECT_EQ(text.size(), t.size());
+    LTCharText copy = text;
+    EXPECT_EQ(copy, t);
+    LTCharText moved = std::move(copy);
+    EXPECT_EQ(moved, t);
+    EXPECT_TRUE(copy.empty());
+    for (const std::string& other : texts) {
+      LTCharText assigned(other);
+      assigned = moved;
+      EXPECT_EQ(assigned, t);
+      assigned = LTCharText(other);
+      EXPECT_EQ(assigned, other);
+    }
+    // Assigning a text its own bytes, or a part of them, keeps them.
+    LTCharText self(t);
+    self.assign(self.view());
+    EXPECT_EQ(self, t);
+    self.assign(self.view().substr(self.size() / 2));
+    EXPECT_EQ(self, t.substr(t.size() / 2));
+    self = static_cast<const LTCharText&>(self);
+    EXPECT_EQ(self, t.substr(t.size() / 2));
+  }
+}
+
+TEST(LTLineElementsTest, CopiesShareOneListUntilOneIsChanged) {
+  LTLineElements a;
+  EXPECT_TRUE(a.empty());
+  a.push_back(Owned<LTChar>(glyph("a")));
+  a.emplace_back(LTAnno::create(" "));
+  LTLineElements b = a;
+  EXPECT_EQ(&a.list(), &b.list());
+  EXPECT_EQ(a, b);
+  b.push_back(LTAnno::create("\n"));
+  EXPECT_NE(&a.list(), &b.list());
+  EXPECT_EQ(a.size(), 2u);
+  EXPECT_EQ(b.size(), 3u);
+  EXPECT_NE(a, b);
+  // A list of its own is changed in place.
+  const auto* own = &b.list();
+  b.edit().pop_back();
+  EXPECT_EQ(&b.list(), own);
+  EXPECT_EQ(a, b);
+  b.clear();
+  EXPECT_TRUE(b.empty());
+  EXPECT_EQ(a.size(), 2u);
+}
+
 TEST(OwnedCharTest, CopiesShareUntilOneIsChanged) {
   Owned<LTChar> a(glyph("a"));
   const Owned<LTChar> b = a;
@@ -92,7 +147,7 @@ TEST(OwnedCharTest, CopiedBoxesAreIndependentValues) {
   box.add(std::move(line));
   LTTextBoxHorizontal copy = box;
   EXPECT_EQ(copy, box);
-  std::get<Owned<LTChar>>(copy.lines[0].elements[0])->text = "w";
+  std::get<Owned<LTChar>>(copy.lines[0].elements.edit()[0])->text = "w";
   EXPECT_EQ(box.get_text(), "q");
   EXPECT_EQ(copy.get_text(), "w");
 }
@@ -112,8 +167,8 @@ TEST(OwnedCharTest, AnalysedCharactersChangeIndependently) {
   const LTPage before = page;
 
   auto& box = std::get<LTTextBoxHorizontal>(std::get<TextBoxType>(page.container.items[0]));
-  auto& first = std::get<Owned<LTChar>>(box.lines[0].elements[0]);
-  const std::string old_text = std::as_const(first)->text;
+  auto& first = std::get<Owned<LTChar>>(box.lines[0].elements.edit()[0]);
+  const std::string old_text = std::as_const(first)->text.str();
   first->text = "X";
   EXPECT_EQ(std::as_const(first)->text, "X");
   EXPECT_EQ(box.get_text().front(), 'X');

@@ -176,7 +176,7 @@ class HOCRConverter {
     within_chars = true;
     working_text = c.text;
     working_bbox = c.bbox();
-    working_font = c.fontname;
+    working_font = c.fontname();
     working_size = c.size;
   }
 
@@ -191,7 +191,7 @@ class HOCRConverter {
       return;
     }
     // NaN differences never break a word.
-    if (std::fabs(working_bbox[1] - c.y0()) > kWordTolerance || c.fontname != working_font ||
+    if (std::fabs(working_bbox[1] - c.y0()) > kWordTolerance || c.fontname() != working_font ||
         std::fabs(working_size - c.size) > kWordTolerance) {
       write_word();
       start_word(c);

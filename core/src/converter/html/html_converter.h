@@ -234,7 +234,7 @@ class HTMLConverter {
         place_border("char", 1, c->component);
         place_text("char", c->text, c->x0(), c->y1(), c->size);
       } else {
-        put_text(c->text, c->fontname, c->size);
+        put_text(c->text, c->fontname(), c->size);
       }
     } else if (const auto* a = std::get_if<LTAnno>(&item)) {
       write_text(a->text);

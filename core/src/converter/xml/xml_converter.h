@@ -175,7 +175,7 @@ class XMLConverter {
 
   void render_char(const LTChar& c) {
     std::string font;
-    write("<text font=\"" + std::string(enc(c.fontname, font)) + "\" bbox=\"" +
+    write("<text font=\"" + std::string(enc(c.fontname(), font)) + "\" bbox=\"" +
           box_text(c.component) + "\" size=\"" + format_fixed3(c.size) + "\">");
     write_text(bidi::normalize_presentation_forms_for_output(c.text));
     write("</text>\n");

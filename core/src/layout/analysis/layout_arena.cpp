@@ -83,7 +83,7 @@ std::string LayoutArena::line_text(LineId id) const {
   return bidi::reorder_text_for_output(text);
 }
 
-std::vector<TextLineElement> LayoutArena::materialize_elements(const std::vector<ArenaElem>& elems) {
+LTLineElements LayoutArena::materialize_elements(const std::vector<ArenaElem>& elems) {
   std::vector<TextLineElement> out;
   out.reserve(elems.size());
   for (const auto& e : elems) {

@@ -122,7 +122,7 @@ class LayoutArena {
   std::vector<TextBoxType> materialize_boxes(const std::vector<BoxId>& ids);
 
  private:
-  std::vector<TextLineElement> materialize_elements(const std::vector<ArenaElem>& elems);
+  LTLineElements materialize_elements(const std::vector<ArenaElem>& elems);
   std::vector<LTChar>& block() {
     if (!chars_) chars_ = std::make_shared<std::vector<LTChar>>();
     return *chars_;

@@ -16,8 +16,11 @@ void LTLayoutContainer::analyze(const LAParams& laparams) {
 
   LayoutArena arena;
   std::vector<LTItem> others;
-  others.reserve(taken.size());
-  arena.reserve_chars(taken.size());
+  // The block is kept with the page: reserve the characters only.
+  const auto nchars = static_cast<size_t>(std::count_if(
+      taken.begin(), taken.end(), [](const LTItem& i) { return std::holds_alternative<LTChar>(i); }));
+  others.reserve(taken.size() - nchars);
+  arena.reserve_chars(nchars);
   for (auto& item : taken) {
     if (auto* c = std::get_if<LTChar>(&item)) {
       arena.push_char(std::move(*c));

@@ -51,9 +51,10 @@ Shape make_path_shape(ArenaPathAttrs& attrs, const ArenaLookup& arena, MakePlain
   return shape;
 }
 
-// One shared name and colour per key, for all the characters of a page. A
-// page has few keys, and runs of characters repeat them: a small table by
-// key goes before the maps.
+// One shared name, colour and character style per key, for all the
+// characters of a page. A page has few keys, and runs of characters repeat
+// them: a small table by key goes before the maps, and the last style before
+// both.
 class NameCache {
  public:
   explicit NameCache(const ArenaLookup& arena) : arena_(arena) {}
@@ -77,6 +78,27 @@ class NameCache {
     return it->second;
   }
 
+  const LTCharStyle& style(const ArenaChar& c) {
+    const StyleKey key = StyleKey::of(c);
+    if (last_style_ && key == last_key_) return *last_style_;
+    auto [it, fresh] = styles_.try_emplace(key);
+    if (fresh) {
+      LTCharStyle::Fields f;
+      f.fontname = LTFontName(get(c.fontname));
+      f.mcid = c.mcid;
+      f.upright = c.upright;
+      f.tag = get(c.tag);
+      f.ncs = get(c.ncs_name);
+      f.scs = get(c.scs_name);
+      f.non_stroking_color = color(c.ncolor);
+      f.stroking_color = color(c.scolor);
+      it->second = LTCharStyle(std::move(f));
+    }
+    last_key_ = key;
+    last_style_ = &it->second;
+    return it->second;
+  }
+
  private:
   static constexpr size_t kRecent = 16;
   static inline const LTName kNone{};
@@ -88,29 +110,65 @@ class NameCache {
     const Value* value = nullptr;
   };
 
+  // Everything of a character that goes into its style; an absent optional
+  // key is kept apart from every present one by its flag.
+  struct StyleKey {
+    StringKey fontname = 0;
+    StringKey tag = 0;
+    StringKey ncs = 0;
+    StringKey scs = 0;
+    int32_t mcid = 0;
+    uint8_t present = 0;  // bits: mcid, tag, ncs, scs, upright
+    ColorId ncolor = 0;
+    ColorId scolor = 0;
+
+    static StyleKey of(const ArenaChar& c) {
+      StyleKey k;
+      k.fontname = c.fontname;
+      k.tag = c.tag.value_or(0);
+      k.ncs = c.ncs_name.value_or(0);
+      k.scs = c.scs_name.value_or(0);
+      k.mcid = c.mcid.value_or(0);
+      k.present = static_cast<uint8_t>(c.mcid.has_value() | c.tag.has_value() << 1 |
+                                       c.ncs_name.has_value() << 2 |
+                                       c.scs_name.has_value() << 3 | c.upright << 4);
+      k.ncolor = c.ncolor;
+      k.scolor = c.scolor;
+      return k;
+    }
+    bool operator==(const StyleKey&) const = default;
+  };
+  struct StyleKeyHash {
+    size_t operator()(const StyleKey& k) const {
+      uint64_t h = 0x9E3779B97F4A7C15ULL;
+      for (uint64_t v : {uint64_t{k.fontname}, uint64_t{k.tag}, uint64_t{k.ncs}, uint64_t{k.scs},
+                         uint64_t{static_cast<uint32_t>(k.mcid)}, uint64_t{k.present},
+                         uint64_t{k.ncolor}, uint64_t{k.scolor}}) {
+        h = (h ^ v) * 0x100000001B3ULL;
+        h ^= h >> 29;
+      }
+      return static_cast<size_t>(h);
+    }
+  };
+
   const ArenaLookup& arena_;
   std::unordered_map<StringKey, LTName> names_;
   std::unordered_map<ColorId, LTColor> colors_;
+  std::unordered_map<StyleKey, LTCharStyle, StyleKeyHash> styles_;
   std::array<Recent<StringKey, LTName>, kRecent> recent_names_{};
   std::array<Recent<ColorId, LTColor>, kRecent> recent_colors_{};
+  StyleKey last_key_;
+  const LTCharStyle* last_style_ = nullptr;
 };
 
-// Fills a character where it will live: a character is large, and every move
-// of it costs as much as building it.
+// Fills a character where it will live.
 void fill_char(LTChar& ch, const ArenaChar& c, const ArenaLookup& arena, NameCache& names) {
   ch.component = LTComponent::from_box(c.bbox);
-  ch.text.assign(arena.resolve(c.text));
-  ch.fontname = LTFontName(names.get(c.fontname));
-  ch.size = c.size;
-  ch.upright = c.upright;
-  ch.adv = c.adv;
   ch.matrix = c.matrix;
-  ch.mcid = c.mcid;
-  ch.tag = names.get(c.tag);
-  ch.ncs = names.get(c.ncs_name);
-  ch.scs = names.get(c.scs_name);
-  ch.non_stroking_color = names.color(c.ncolor);
-  ch.stroking_color = names.color(c.scolor);
+  ch.size = c.size;
+  ch.adv = c.adv;
+  ch.text.assign(arena.resolve(c.text));
+  ch.style = names.style(c);
 }
 
 LTItem materialize_char(ArenaChar& c, const ArenaLookup& arena, NameCache& names) {
@@ -219,8 +277,12 @@ LTPage materialize_analyzed(ArenaPage&& page, const ArenaLookup& arena,
   // Top-level characters go straight into the analysis' block; everything
   // else keeps its drawing order, as analyze would find it.
   LayoutArena layout;
-  layout.reserve_chars(page.items.size());
+  // The block is kept with the page: reserve the characters only.
+  size_t nchars = 0;
+  for (const ArenaItem& item : page.items) nchars += item.get_if<ArenaChar>() != nullptr;
+  layout.reserve_chars(nchars);
   std::vector<LTItem> others;
+  others.reserve(page.items.size() - nchars);
   CancelPoll poll;
   for (ArenaItem& item : page.items) {
     if (poll.stop()) break;

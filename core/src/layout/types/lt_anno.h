@@ -4,15 +4,17 @@
 #include <string>
 #include <string_view>
 
+#include "layout/types/lt_char_text.h"
+
 namespace vostrel {
 
 // A virtual character inserted by analysis: " " for a word gap, "\n" at the
 // end of a line. It has no box.
 struct LTAnno {
-  std::string text;
+  LTCharText text;
 
-  static LTAnno create(std::string_view t) { return LTAnno{std::string(t)}; }
-  const std::string& get_text() const { return text; }
+  static LTAnno create(std::string_view t) { return LTAnno{LTCharText(t)}; }
+  std::string_view get_text() const { return text.view(); }
 
   bool operator==(const LTAnno&) const = default;
 };

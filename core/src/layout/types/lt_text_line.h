@@ -4,18 +4,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "layout/types/lt_anno.h"
 #include "layout/types/lt_char.h"
-#include "layout/types/owned.h"
-#include "layout/types/owned_char.h"
+#include "layout/types/lt_line_elements.h"
 
 namespace vostrel {
-
-// A character is held through an owned pointer so that an element stays small.
-using TextLineElement = std::variant<Owned<LTChar>, LTAnno>;
 
 // The texts of the elements concatenated, then reordered for display.
 std::string collect_reordered_text(const std::vector<TextLineElement>& elements);
@@ -28,7 +25,7 @@ struct LTTextLineHorizontal : HasBBox<LTTextLineHorizontal> {
   LTComponent component = kEmptyComponent;
   double word_margin = 0.1;
   double x1_tracker = kLayoutMax;  // right edge of the last character added
-  std::vector<TextLineElement> elements;
+  LTLineElements elements;
 
   const LTComponent& box() const { return component; }
 
@@ -48,7 +45,7 @@ struct LTTextLineVertical : HasBBox<LTTextLineVertical> {
   LTComponent component = kEmptyComponent;
   double word_margin = 0.1;
   double y0_tracker = -kLayoutMax;  // bottom edge of the last character added
-  std::vector<TextLineElement> elements;
+  LTLineElements elements;
 
   const LTComponent& box() const { return component; }
 
@@ -80,8 +77,8 @@ inline std::string get_text(const TextLineType& l) {
 }
 
 // Text of one element: the character's or the annotation's.
-inline const std::string& element_text(const TextLineElement& e) {
-  if (const auto* c = std::get_if<Owned<LTChar>>(&e)) return (*c)->text;
+inline std::string_view element_text(const TextLineElement& e) {
+  if (const auto* c = std::get_if<Owned<LTChar>>(&e)) return (*c)->text.view();
   return std::get<LTAnno>(e).text;
 }
 
