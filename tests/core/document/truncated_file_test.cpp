@@ -160,6 +160,11 @@ TEST(TruncatedFile, FilesBeyondTheGuardsAreReadIntoMemory) {
 using TruncatedFileDeathTest = ::testing::Test;
 
 TEST_F(TruncatedFileDeathTest, OtherBusErrorsKeepTheirDefaultAction) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer installs its own bus-error handler, which reports and
+  // exits: the action passed on is its, not the default one.
+  GTEST_SKIP() << "AddressSanitizer handles SIGBUS itself";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string path = temp_path("unguarded.bin");
   PdfBuilder::write_file(path, std::string(100, 'x'));
