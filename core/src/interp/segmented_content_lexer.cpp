@@ -45,19 +45,6 @@ constexpr std::array<double, kMaxFractionDigits + 1> build_powers_of_ten() {
 }
 constexpr std::array<double, kMaxFractionDigits + 1> kPowersOfTen = build_powers_of_ten();
 
-// One-byte operators (m, l, S, f, ...) by their byte, without a lookup.
-constexpr uint8_t kNoKeyword = 0xFF;
-static_assert(Keyword::kUnitCount < kNoKeyword);
-const std::array<uint8_t, 256> kOneByteKeyword = [] {
-  std::array<uint8_t, 256> t{};
-  for (int c = 0; c < 256; ++c) {
-    const char b = static_cast<char>(c);
-    const Keyword::Kind k = Keyword::lookup(std::string_view(&b, 1));
-    t[static_cast<size_t>(c)] = k == Keyword::Kind::Unknown ? kNoKeyword : static_cast<uint8_t>(k);
-  }
-  return t;
-}();
-
 // An integer part of at most this many digits cannot overflow the int64
 // accumulator, so the fast scanner needs no check per digit.
 constexpr ptrdiff_t kMaxFastIntegerDigits = 18;
@@ -237,9 +224,10 @@ bool SegmentedContentLexer::lex_plain_run(ContentOperands& stack, size_t limit, 
       p = done = q;
       continue;
     }
-    const uint8_t one = run.size() == 1 ? kOneByteKeyword[c] : kNoKeyword;
-    if (one != kNoKeyword) {
-      kw.set_unit(static_cast<Keyword::Kind>(one));
+    // One-byte operators (m, l, S, f, ...) without the general lookup.
+    const Keyword::Kind one = run.size() == 1 ? Keyword::lookup_byte(c) : Keyword::Kind::Unknown;
+    if (one != Keyword::Kind::Unknown) {
+      kw.set_unit(one);
     } else {
       ContentOperand unused;
       keyword_token(run, unused, kw);

@@ -97,26 +97,24 @@ constexpr std::array<uint8_t, kSlots> build_table() {
 constexpr auto kTable = build_table();
 
 // One-byte keywords (the commonest in content) by their byte.
-constexpr std::array<uint8_t, 256> build_single_byte_table() {
+constexpr std::array<uint8_t, 256> build_single_byte_table(uint8_t none) {
   std::array<uint8_t, 256> t{};
-  for (auto& s : t) s = kEmpty;
+  for (auto& s : t) s = none;
   for (size_t k = 0; k < std::size(kEntries); ++k)
     if (kEntries[k].spelling.size() == 1)
       t[static_cast<uint8_t>(kEntries[k].spelling[0])] = static_cast<uint8_t>(k);
   return t;
 }
 
-constexpr auto kSingleByte = build_single_byte_table();
-
 }  // namespace
+
+// Constant-initialised: readers during static initialisation see it filled.
+const std::array<uint8_t, 256> Keyword::kByByte = build_single_byte_table(kNoByteKeyword);
 
 Keyword::Kind Keyword::lookup(std::string_view bytes) {
   const size_t n = bytes.size();
   if (n == 0 || n > kMaxSpelling) return Kind::Unknown;
-  if (n == 1) {
-    const uint8_t k = kSingleByte[static_cast<uint8_t>(bytes[0])];
-    return k == kEmpty ? Kind::Unknown : static_cast<Kind>(k);
-  }
+  if (n == 1) return lookup_byte(static_cast<uint8_t>(bytes[0]));
   size_t i = hash_word(bytes.data(), n) & (kSlots - 1);
   while (true) {
     uint8_t k = kTable[i];

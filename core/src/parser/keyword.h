@@ -7,6 +7,7 @@
 // `Unknown` copies its bytes (short words stay in the string's inline buffer).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
@@ -59,6 +60,11 @@ class Keyword {
 
   // The kind spelled exactly `bytes`, or Kind::Unknown; never allocates.
   static Kind lookup(std::string_view bytes);
+  // The same for a one-byte spelling, inline: the operator loop's commonest.
+  static Kind lookup_byte(uint8_t b) {
+    const uint8_t k = kByByte[b];
+    return k == kNoByteKeyword ? Kind::Unknown : static_cast<Kind>(k);
+  }
 
   // The spelling of a unit keyword, or the held bytes of Unknown.
   std::string_view as_bytes() const;
@@ -97,6 +103,10 @@ class Keyword {
   bool operator==(Kind k) const { return kind_ == k; }
 
  private:
+  static constexpr uint8_t kNoByteKeyword = 0xFF;
+  // The kind of each one-byte keyword by its byte, kNoByteKeyword elsewhere.
+  static const std::array<uint8_t, 256> kByByte;
+
   Kind kind_;
   std::string unknown_;  // bytes of an Unknown word
 };
