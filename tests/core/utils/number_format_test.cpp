@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "utils/text_helpers.h"
 
@@ -28,6 +33,43 @@ TEST(NumberFormat, Fixed3) {
   };
   for (const Case& c : cases) EXPECT_EQ(format_fixed3(c.v), c.expected) << c.v;
   EXPECT_EQ(bbox2str(kNaN, kInf, -kInf, 0.0625), "NaN,inf,-inf,0.062");
+}
+
+// The three-decimal form has its own exact path for page-sized numbers; it
+// must agree digit for digit with the general formatter, ties included.
+TEST(NumberFormat, Fixed3AgreesWithGeneralFormatter) {
+  auto general = [](double v) {
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
+    return std::string(buf, r.ptr);
+  };
+  std::vector<double> values = {
+      0.0005,  0.0015, 0.0025,  1.0625, 2.5e-4, 4.9e-4,  5e-4,   0x1p-1074, 0x1p-1022,
+      0x1p-60, 0x1p-3, 0x1.8p-4, 0x1p52,  0x1.fffffffffffffp52, 0x1p53,    0x1p63,
+      9007199254740991.5, 4503599627370495.5, 123456789.0005, 612.0005, 841.8898};
+  std::mt19937_64 rng(7);
+  for (int i = 0; i < 200000; ++i) {
+    const uint64_t bits = rng();
+    switch (i % 4) {
+      case 0:  // any finite double
+        values.push_back(std::bit_cast<double>((bits & ~(uint64_t{0x7FF} << 52)) |
+                                               (uint64_t{(bits >> 52) % 0x7FF} << 52)));
+        break;
+      case 1:  // page coordinates
+        values.push_back(std::ldexp(static_cast<double>(bits >> 11), -53) * 2000.0 - 500.0);
+        break;
+      case 2:  // exact ties and near ties: k/2000 and its neighbours
+        values.push_back(std::nextafter(static_cast<double>(bits % 4000000) / 2000.0,
+                                        (bits >> 40) % 3 == 0 ? 0.0 : 1e9));
+        break;
+      default:  // short binary fractions, where exact ties live
+        values.push_back(static_cast<double>(static_cast<int64_t>(bits % 2000000) - 1000000) /
+                         static_cast<double>(uint64_t{1} << (bits >> 58)));
+    }
+  }
+  for (double v : values) {
+    for (double s : {v, -v}) ASSERT_EQ(format_fixed3(s), general(s)) << std::hexfloat << s;
+  }
 }
 
 TEST(NumberFormat, ShortestFixed) {

@@ -174,9 +174,16 @@ class XMLConverter {
   }
 
   void render_char(const LTChar& c) {
-    std::string font;
-    write("<text font=\"" + std::string(enc(c.fontname(), font)) + "\" bbox=\"" +
-          box_text(c.component) + "\" size=\"" + format_fixed3(c.size) + "\">");
+    using namespace std::string_view_literals;
+    std::string& s = start_piece();
+    s += "<text font=\""sv;
+    enc_append(s, c.fontname());
+    s += "\" bbox=\""sv;
+    append_box(s, c.component);
+    s += "\" size=\""sv;
+    append_fixed3(s, c.size);
+    s += "\">"sv;
+    write(s);
     write_text(bidi::normalize_presentation_forms_for_output(c.text));
     write("</text>\n");
   }
@@ -188,7 +195,12 @@ class XMLConverter {
   }
 
   void render_textline(const LTComponent& box, const std::vector<TextLineElement>& elements) {
-    write("<textline bbox=\"" + box_text(box) + "\">\n");
+    using namespace std::string_view_literals;
+    std::string& s = start_piece();
+    s += "<textline bbox=\""sv;
+    append_box(s, box);
+    s += "\">\n"sv;
+    write(s);
     for (size_t i : textline_visual_order(elements)) {
       const TextLineElement& e = elements[i];
       if (const auto* c = std::get_if<Owned<LTChar>>(&e)) {
@@ -213,6 +225,24 @@ class XMLConverter {
   }
 
   static std::string box_text(const LTComponent& b) { return bbox2str(b.x0, b.y0, b.x1, b.y1); }
+  // The text of bbox2str, appended.
+  static void append_box(std::string& out, const LTComponent& b) {
+    append_fixed3(out, b.x0);
+    out += ',';
+    append_fixed3(out, b.y0);
+    out += ',';
+    append_fixed3(out, b.x1);
+    out += ',';
+    append_fixed3(out, b.y1);
+  }
+  // The buffer the hot pieces are formatted in, emptied; kept between pieces
+  // so a character costs no allocation.
+  std::string& start_piece() {
+    piece_.clear();
+    return piece_;
+  }
+
+  std::string piece_;
   static std::string linewidth_text(const LTCurve& c) {
     return std::to_string(trunc_to_i32(c.linewidth));
   }

@@ -81,7 +81,7 @@ py::class_<Converter> converter_class(py::module_& m, const char* name, const ch
         ExclusiveUse use(c.use);
         const std::shared_ptr<const LTPage> page = converter_page_of(ltpage);
         c.converter.receive_layout(*page);
-        c.writer().raise_pending_interrupt();
+        c.writer().end_call();
       },
       py::arg("ltpage"), "_receive_layout($self, ltpage)\n--\n\n");
   cls.def(
@@ -90,7 +90,7 @@ py::class_<Converter> converter_class(py::module_& m, const char* name, const ch
         Converter& c = initialized_value<Converter>(self);
         ExclusiveUse use(c.use);
         finish(c.converter);
-        c.writer().raise_pending_interrupt();
+        c.writer().end_call();
       },
       "close($self)\n--\n\n");
   return cls;
@@ -100,7 +100,7 @@ py::class_<Converter> converter_class(py::module_& m, const char* name, const ch
 // object during the header ends the construction.
 template <class Converter>
 std::unique_ptr<Converter> finished(std::unique_ptr<Converter> c) {
-  c->writer().raise_pending_interrupt();
+  c->writer().end_call();
   return c;
 }
 

@@ -27,7 +27,7 @@ void write_exclusive(py::handle self, Body&& body) {
   PyTagExtractor& t = value_of(self);
   ExclusiveUse use(t.use);
   body(t.inner);
-  t.writer().raise_pending_interrupt();
+  t.writer().end_call();
 }
 
 std::unique_ptr<PyTagExtractor> new_tag_extractor(py::handle /*rsrcmgr*/, py::object outfp,

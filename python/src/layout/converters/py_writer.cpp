@@ -70,6 +70,26 @@ std::string str_of_exception(PyObject* value) {
   return "<exception str() failed>";
 }
 
+// io.BytesIO and the C function behind its `write`, found once.
+struct BytesIOWrite {
+  PyTypeObject* type = nullptr;
+  PyCFunction write = nullptr;
+};
+
+const BytesIOWrite& bytes_io_write() {
+  static const BytesIOWrite found = [] {
+    BytesIOWrite w;
+    py::object type = py::module_::import("io").attr("BytesIO");
+    py::object method = type().attr("write");
+    if (PyType_Check(type.ptr()) && PyCFunction_Check(method.ptr())) {
+      w.type = reinterpret_cast<PyTypeObject*>(type.ptr());
+      w.write = PyCFunction_GET_FUNCTION(method.ptr());
+    }
+    return w;
+  }();
+  return found;
+}
+
 bool is_interrupt(PyObject* value) {
   return PyErr_GivenExceptionMatches(value, PyExc_KeyboardInterrupt) ||
          PyErr_GivenExceptionMatches(value, PyExc_SystemExit);
@@ -91,8 +111,41 @@ std::string PyWriter::take_exception() {
   return text;
 }
 
-WriteResult PyWriter::write_all(ByteView chunk) {
+bool PyWriter::can_join() const {
+  const BytesIOWrite& w = bytes_io_write();
+  if (w.type == nullptr || Py_TYPE(outfp.ptr()) != w.type) return false;
+  // An instance attribute named "write" would shadow the type's method.
+  py::object method = py::reinterpret_steal<py::object>(PyObject_GetAttr(outfp.ptr(), write_name()));
+  if (!method) {
+    PyErr_Clear();
+    return false;
+  }
+  return PyCFunction_Check(method.ptr()) && PyCFunction_GET_SELF(method.ptr()) == outfp.ptr() &&
+         PyCFunction_GET_FUNCTION(method.ptr()) == w.write;
+}
+
+WriteResult PyWriter::write_joined() {
+  if (joined_.empty()) return WriteResult::success();
+  WriteResult r = call_write(ByteView(reinterpret_cast<const uint8_t*>(joined_.data()), joined_.size()));
+  joined_.clear();
+  if (joined_.capacity() > kJoinLimit) joined_.shrink_to_fit();
+  return r;
+}
+
+WriteResult PyWriter::write_first(ByteView chunk) {
   if (chunk.empty()) return WriteResult::success();
+  bool join = !joined_.empty();
+  if (!join) {
+    LockHold lock;
+    join = lock.held() && can_join();
+  }
+  if (!join) return call_write(chunk);
+  joined_.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+  if (joined_.size() >= kJoinLimit) return write_joined();
+  return WriteResult::success();
+}
+
+WriteResult PyWriter::call_write(ByteView chunk) {
   LockHold lock;
   if (!lock.held()) return WriteResult::io_error(kExiting);
   if (!interrupt.is_none()) return WriteResult::io_error("interrupted");
@@ -106,6 +159,7 @@ WriteResult PyWriter::write_all(ByteView chunk) {
 }
 
 WriteResult PyWriter::flush() {
+  (void)write_joined();
   LockHold lock;
   if (!lock.held()) return WriteResult::io_error(kExiting);
   if (!interrupt.is_none()) return WriteResult::io_error("interrupted");
