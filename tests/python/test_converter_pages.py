@@ -107,6 +107,78 @@ def test_every_kind_of_file_object_receives_the_same_bytes(cls, sink, pages, tmp
     assert written == render(cls, pages) and b"Second" in re.sub(rb"<[^>]*>\n?", b"", written)
 
 
+class CountingBytesIO(io.BytesIO):
+    def __init__(self):
+        super().__init__()
+        self.calls = 0
+
+    def write(self, data):
+        self.calls += 1
+        return super().write(data)
+
+
+def shadowed_bytes_io():
+    """A BytesIO whose instance carries its own `write`."""
+    out = io.BytesIO()
+    inner = out.write
+    out.calls = 0
+
+    def write(data):
+        out.calls += 1
+        return inner(data)
+
+    out.write = write
+    return out
+
+
+@pytest.fixture(scope="module")
+def big_page():
+    # Over a megabyte of XML on one page.
+    return _vostrel.extract_pages(pdfgen.scattered_chars(12000))
+
+
+@pytest.mark.parametrize("cls", CONVERTERS)
+def test_a_bytes_buffer_holds_every_piece_when_each_call_returns(cls, pages, big_page):
+    # Steps: constructor, each page, close. After each, the buffer holds what a
+    # plain file object was handed by then.
+    out, plain = io.BytesIO(), Recorder()
+    convs = [cls(None, out), cls(None, plain)]
+    assert out.getvalue() == b"".join(plain.chunks)
+    for page in list(pages) + list(big_page) + list(pages):
+        for conv in convs:
+            conv._receive_layout(page)
+        assert out.getvalue() == b"".join(plain.chunks)
+    for conv in convs:
+        conv.close()
+    assert out.getvalue() == b"".join(plain.chunks)
+    if cls is XMLConverter:
+        assert len(out.getvalue()) > 1 << 20  # past what is joined at most
+
+
+@pytest.mark.parametrize("make", [CountingBytesIO, shadowed_bytes_io])
+@pytest.mark.parametrize("cls", CONVERTERS)
+def test_a_bytes_buffer_with_its_own_write_gets_one_call_per_piece(cls, make, pages):
+    out, plain = make(), Recorder()
+    for sink in (out, plain):
+        conv = cls(None, sink)
+        for page in pages:
+            conv._receive_layout(page)
+        conv.close()
+    assert out.calls == len(plain.chunks) and out.getvalue() == b"".join(plain.chunks)
+
+
+def test_a_bytes_buffer_is_written_where_it_stands(pages):
+    # Positioned inside old content, the pieces overwrite it from there on.
+    out = io.BytesIO(b"#" * 100000)
+    out.seek(10)
+    conv = XMLConverter(None, out)
+    conv._receive_layout(pages[0])
+    conv.close()
+    body = render(XMLConverter, pages[:1])
+    assert out.getvalue() == b"#" * 10 + body + b"#" * (100000 - 10 - len(body))
+    assert out.tell() == 10 + len(body)
+
+
 @pytest.mark.parametrize("cls", CONVERTERS)
 def test_same_page_twice_is_written_twice_and_the_page_is_unchanged(cls, pages):
     out = io.BytesIO()
