@@ -1,9 +1,11 @@
 #include "utils/number_format.h"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace vostrel {
@@ -26,20 +28,41 @@ bool append_special(std::string& out, double v) {
   return false;
 }
 
-// The three-decimal form of a finite v with |v| < 2^53, which is what the
-// geometry of a page gives, without the general formatter (the hot spot of
-// the markup writers). The double is m * 2^e with m an integer; with e < 0,
-// m * 1000 fits in 64 bits and its quotient by 2^-e, rounded half to even on
-// the exact remainder, is v * 1000 rounded as the general formatter rounds.
-// Gives false for anything else.
-bool append_fixed3_exact(std::string& out, double v) {
+// 10^0 to 10^19.
+constexpr auto kPowersOfTen = [] {
+  std::array<uint64_t, 20> t{};
+  uint64_t x = 1;
+  for (uint64_t& v : t) {
+    v = x;
+    x *= 10;  // wraps after the last one, unused
+  }
+  return t;
+}();
+
+// "00" to "99".
+constexpr auto kTwoDigits = [] {
+  std::array<char, 200> t{};
+  for (int i = 0; i < 100; ++i) {
+    t[2 * i] = static_cast<char>('0' + i / 10);
+    t[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return t;
+}();
+
+}  // namespace
+
+// The double is m * 2^e with m an integer. With e < 0 (|v| < 2^53), m * 1000
+// fits in 64 bits, and its quotient by 2^-e rounded half to even on the exact
+// remainder is v * 1000 rounded as the general formatter rounds; no
+// floating-point arithmetic is involved.
+char* put_fixed3(char* out, double v) {
   const uint64_t bits = std::bit_cast<uint64_t>(v);
   const int biased = static_cast<int>((bits >> 52) & 0x7FF);
   const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
-  if (biased == 0x7FF) return false;
+  if (biased == 0x7FF) return nullptr;
   const uint64_t m = biased == 0 ? fraction : fraction | (uint64_t{1} << 52);
   const int e = biased == 0 ? -1074 : biased - 1075;
-  if (e >= 0) return false;
+  if (e >= 0) return nullptr;
   const int shift = -e;
   const uint64_t scaled = m * 1000;  // < 2^63
   uint64_t q = 0;
@@ -49,24 +72,38 @@ bool append_fixed3_exact(std::string& out, double v) {
     const uint64_t half = uint64_t{1} << (shift - 1);
     if (rest > half || (rest == half && (q & 1) != 0)) ++q;
   }  // else v * 1000 < 1/2
-  // Digits from the right: three decimals, the point, the whole part.
-  char buf[32];
-  char* p = buf + sizeof buf;
-  for (int i = 0; i < 3; ++i, q /= 10) *--p = static_cast<char>('0' + q % 10);
-  *--p = '.';
-  do {
-    *--p = static_cast<char>('0' + q % 10);
-    q /= 10;
-  } while (q != 0);
-  if (bits >> 63) *--p = '-';
-  out.append(p, static_cast<size_t>(buf + sizeof buf - p));
-  return true;
+  const uint64_t whole = q / 1000;
+  const auto thousandths = static_cast<unsigned>(q - whole * 1000);
+  char* p = out;
+  if (bits >> 63) *p++ = '-';
+  int digits = 1;
+  while (digits < 20 && whole >= kPowersOfTen[digits]) ++digits;
+  char* end = p + digits;
+  // The whole part from the right, two digits at a time.
+  uint64_t rest = whole;
+  while (rest >= 100) {
+    end -= 2;
+    std::memcpy(end, &kTwoDigits[2 * (rest % 100)], 2);
+    rest /= 100;
+  }
+  if (rest >= 10) {
+    std::memcpy(end - 2, &kTwoDigits[2 * rest], 2);
+  } else {
+    end[-1] = static_cast<char>('0' + rest);
+  }
+  p += digits;
+  *p++ = '.';
+  std::memcpy(p, &kTwoDigits[2 * (thousandths / 10)], 2);
+  p[2] = static_cast<char>('0' + thousandths % 10);
+  return p + 3;
 }
 
-}  // namespace
-
 void append_fixed3(std::string& out, double v) {
-  if (append_fixed3_exact(out, v)) return;
+  char quick[kFixed3Room];
+  if (char* end = put_fixed3(quick, v)) {
+    out.append(quick, static_cast<size_t>(end - quick));
+    return;
+  }
   if (append_special(out, v)) return;
   char buf[kFixedBufferSize];
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);

@@ -2,6 +2,7 @@
 // writer). Every form writes NaN as "NaN" and infinities as "inf" / "-inf".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -11,6 +12,13 @@ namespace vostrel {
 // ties to even; a negative value that shows as zero keeps its sign ("-0.000").
 void append_fixed3(std::string& out, double v);
 std::string format_fixed3(double v);
+
+// The room put_fixed3 may write.
+inline constexpr size_t kFixed3Room = 24;
+// Writes the same text at `out`, which has kFixed3Room bytes free, and gives
+// its end, for a finite v with |v| < 2^53 (any page geometry); gives nullptr
+// and writes nothing otherwise. Lets a writer put many numbers in one buffer.
+char* put_fixed3(char* out, double v);
 
 // The shortest decimal that reads back as `v`, in fixed notation (never an
 // exponent); whole values have no fractional part: 12.0 gives "12".

@@ -99,12 +99,27 @@ void enc_append(std::string& out, std::string_view text) { enc_append_from(out, 
 
 std::string bbox2str(double x0, double y0, double x1, double y1) {
   std::string out;
+  append_bbox(out, x0, y0, x1, y1);
+  return out;
+}
+
+void append_bbox(std::string& out, double x0, double y0, double x1, double y1) {
   const double v[4] = {x0, y0, x1, y1};
+  // One append for the usual box; number by number when one is out of range.
+  char buf[4 * kFixed3Room + 3];
+  char* p = buf;
+  for (int i = 0; i < 4 && p != nullptr; ++i) {
+    if (i) *p++ = ',';
+    p = put_fixed3(p, v[i]);
+  }
+  if (p != nullptr) {
+    out.append(buf, static_cast<size_t>(p - buf));
+    return;
+  }
   for (int i = 0; i < 4; ++i) {
     if (i) out.push_back(',');
     append_fixed3(out, v[i]);
   }
-  return out;
 }
 
 std::string make_compat_str(std::string_view text) {

@@ -34,6 +34,8 @@ void enc_append(std::string& out, std::string_view text);
 // "x0,y0,x1,y1", each with exactly three decimals (ties to even, "-0.000"
 // kept, NaN "NaN", infinities "inf" / "-inf").
 std::string bbox2str(double x0, double y0, double x1, double y1);
+// The same text, appended.
+void append_bbox(std::string& out, double x0, double y0, double x1, double y1);
 inline std::string bbox2str(const Rect& r) { return bbox2str(r.x0, r.y0, r.x1, r.y1); }
 
 // `text` without U+0000 characters.

@@ -33,6 +33,9 @@ TEST(NumberFormat, Fixed3) {
   };
   for (const Case& c : cases) EXPECT_EQ(format_fixed3(c.v), c.expected) << c.v;
   EXPECT_EQ(bbox2str(kNaN, kInf, -kInf, 0.0625), "NaN,inf,-inf,0.062");
+  // A number out of the fast range anywhere in the box.
+  EXPECT_EQ(bbox2str(0.0625, -1.5, 2, 1e17), "0.062,-1.500,2.000,100000000000000000.000");
+  EXPECT_EQ(bbox2str(0x1p53, 0, 0, 0), "9007199254740992.000,0.000,0.000,0.000");
 }
 
 // The three-decimal form has its own exact path for page-sized numbers; it

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -177,12 +178,14 @@ class XMLConverter {
     using namespace std::string_view_literals;
     std::string& s = start_piece();
     s += "<text font=\""sv;
-    enc_append(s, c.fontname());
-    s += "\" bbox=\""sv;
-    append_box(s, c.component);
-    s += "\" size=\""sv;
-    append_fixed3(s, c.size);
-    s += "\">"sv;
+    // Runs of characters share their font: escape its name once per run.
+    if (const std::string_view font = c.fontname(); font != font_name_) {
+      font_name_.assign(font);
+      font_escaped_.clear();
+      enc_append(font_escaped_, font);
+    }
+    s += font_escaped_;
+    append_char_numbers(s, c);
     write(s);
     write_text(bidi::normalize_presentation_forms_for_output(c.text));
     write("</text>\n");
@@ -227,14 +230,39 @@ class XMLConverter {
   static std::string box_text(const LTComponent& b) { return bbox2str(b.x0, b.y0, b.x1, b.y1); }
   // The text of bbox2str, appended.
   static void append_box(std::string& out, const LTComponent& b) {
-    append_fixed3(out, b.x0);
-    out += ',';
-    append_fixed3(out, b.y0);
-    out += ',';
-    append_fixed3(out, b.x1);
-    out += ',';
-    append_fixed3(out, b.y1);
+    append_bbox(out, b.x0, b.y0, b.x1, b.y1);
   }
+  // `" bbox="x0,y0,x1,y1" size="s">`: one append when every number is in
+  // put_fixed3's range (what a page holds), number by number otherwise.
+  static void append_char_numbers(std::string& out, const LTChar& c) {
+    using namespace std::string_view_literals;
+    const LTComponent& b = c.component;
+    const double numbers[5] = {b.x0, b.y0, b.x1, b.y1, c.size};
+    char buf[2 * 8 + 5 * kFixed3Room + 8];
+    char* p = put_literal(buf, "\" bbox=\""sv);
+    for (int i = 0; i < 5 && p != nullptr; ++i) {
+      if (i == 4)
+        p = put_literal(p, "\" size=\""sv);
+      else if (i > 0)
+        *p++ = ',';
+      p = put_fixed3(p, numbers[i]);
+    }
+    if (p != nullptr) {
+      p = put_literal(p, "\">"sv);
+      out.append(buf, static_cast<size_t>(p - buf));
+      return;
+    }
+    out += "\" bbox=\""sv;
+    append_box(out, b);
+    out += "\" size=\""sv;
+    append_fixed3(out, c.size);
+    out += "\">"sv;
+  }
+  static char* put_literal(char* p, std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+  }
+
   // The buffer the hot pieces are formatted in, emptied; kept between pieces
   // so a character costs no allocation.
   std::string& start_piece() {
@@ -243,6 +271,9 @@ class XMLConverter {
   }
 
   std::string piece_;
+  // The last font name written, and its escaped text.
+  std::string font_name_;
+  std::string font_escaped_;
   static std::string linewidth_text(const LTCurve& c) {
     return std::to_string(trunc_to_i32(c.linewidth));
   }
