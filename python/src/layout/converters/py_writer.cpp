@@ -126,9 +126,29 @@ bool PyWriter::can_join() const {
 
 WriteResult PyWriter::write_joined() {
   if (joined_.empty()) return WriteResult::success();
-  WriteResult r = call_write(ByteView(reinterpret_cast<const uint8_t*>(joined_.data()), joined_.size()));
+  WriteResult r = write_view_of_joined();
   joined_.clear();
   if (joined_.capacity() > kJoinLimit) joined_.shrink_to_fit();
+  return r;
+}
+
+// The buffer's own write copies what it is given and keeps nothing, so it
+// reads the joined chunks in place: no bytes object of a page's size (and its
+// fresh pages of memory) is made and thrown away.
+WriteResult PyWriter::write_view_of_joined() {
+  LockHold lock;
+  if (!lock.held()) return WriteResult::io_error(kExiting);
+  if (!interrupt.is_none()) return WriteResult::io_error("interrupted");
+  py::object view = py::reinterpret_steal<py::object>(PyMemoryView_FromMemory(
+      joined_.data(), static_cast<Py_ssize_t>(joined_.size()), PyBUF_READ));
+  if (!view) return WriteResult::io_error(take_exception());
+  py::object result = py::reinterpret_steal<py::object>(
+      PyObject_CallMethodOneArg(outfp.ptr(), write_name(), view.ptr()));
+  WriteResult r = result ? WriteResult::success() : WriteResult::io_error(take_exception());
+  // Nothing may read the buffer once it changes.
+  py::object released =
+      py::reinterpret_steal<py::object>(PyObject_CallMethod(view.ptr(), "release", nullptr));
+  if (!released) PyErr_Clear();
   return r;
 }
 

@@ -86,6 +86,7 @@ class PyWriter {
   bool can_join() const;
   // Writes and empties `joined_`; its error, which the writers drop anyway.
   WriteResult write_joined();
+  WriteResult write_view_of_joined();
 
   // Chunks of the current method call, for an object that can_join. Written
   // out early past kJoinLimit so a huge page does not double its memory.
