@@ -118,7 +118,7 @@ def test_a_second_thread_is_refused_while_one_waits(heavy_doc):
     # Two threads call __next__ together; while one waits for a page, the
     # other is refused at once. Retried in case one of them ran alone.
     s = stream(heavy_doc, [GEOMETRY] * HEAVY_PAGES)
-    for _ in range(5):
+    for _ in range(15):
         barrier = threading.Barrier(2)
         outcomes = []
 
