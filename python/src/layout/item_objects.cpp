@@ -161,29 +161,39 @@ struct IsBoxed : std::false_type {};
 template <class T>
 struct IsBoxed<Boxed<T>> : std::true_type {};
 
-// A new object of T's class owning `value`. For the exact class with one
-// value in place (every item class: final, held by a unique pointer) the
-// object is set up here, as the binding library's cast of a unique pointer
-// does, without its look-ups of an existing object for a fresh pointer and
-// of the class by type per object.
+// Whether objects of T's class are set up here: the class has one
+// registered type (it is final), and its holder, a unique pointer, fits in
+// the object itself. Checked once, on the first object.
+template <class T>
+bool direct_layout(py::detail::type_info* info) {
+  static const bool direct = py::detail::all_type_info(info->type).size() == 1 &&
+                             info->holder_size_in_ptrs == 1 && info->type_size == sizeof(T) &&
+                             py::detail::instance_simple_holder_in_ptrs() >= 1;
+  return direct;
+}
+
+// A new object of T's class owning `value`. For the exact class it is set up
+// here, as the binding library's cast of a unique pointer would, but without
+// its per-object look-ups of the class and without registering the value's
+// address: the module never hands out a pointer to a held item value, so
+// that registry is never asked about one (it serves casts of pointers that
+// may already have an object). Such objects are freed by `direct_dealloc`.
 template <class T>
 py::object owned_object(std::unique_ptr<T> value) {
   py::detail::type_info* info = class_info<T>();
   if (info == nullptr) return py::cast(std::move(value));
-  if (info->holder_size_in_ptrs == 1 && info->type_size == sizeof(T)) {
-    auto obj = py::reinterpret_steal<py::object>(py::detail::make_new_instance(info->type));
+  if (direct_layout<T>(info)) {
+    PyTypeObject* type = info->type;
+    // The allocation zeroes the object: no weak references, no patients.
+    auto obj = py::reinterpret_steal<py::object>(type->tp_alloc(type, 0));
+    if (!obj) throw py::error_already_set();
     auto* inst = reinterpret_cast<py::detail::instance*>(obj.ptr());
-    if (inst->simple_layout) {
-      T* raw = value.get();
-      inst->owned = true;
-      py::detail::value_and_holder v_h = inst->get_value_and_holder(info, false);
-      v_h.value_ptr() = raw;
-      py::detail::register_instance(inst, raw, info);
-      v_h.set_instance_registered();
-      new (std::addressof(v_h.holder<std::unique_ptr<T>>())) std::unique_ptr<T>(std::move(value));
-      v_h.set_holder_constructed();
-      return obj;
-    }
+    inst->simple_layout = true;
+    inst->owned = true;
+    inst->simple_value_holder[0] = value.get();
+    new (&inst->simple_value_holder[1]) std::unique_ptr<T>(std::move(value));
+    inst->simple_holder_constructed = true;
+    return obj;
   }
   const py::handle h = py::detail::type_caster_generic::cast(
       value.get(), py::return_value_policy::take_ownership, {}, info, nullptr, nullptr, &value);
@@ -221,7 +231,57 @@ py::object new_object(T value) {
   return obj;
 }
 
+// The dealloc slot the binding library gave T's class.
+template <class T>
+destructor library_dealloc = nullptr;
+
+// Frees an object set up by `owned_object`; any other (made from Python, so
+// registered, or never given a value) goes to the binding library's slot.
+// The steps and their order are the library's; the value's destructor runs
+// no Python code, as item values hold no Python object.
+template <class T>
+void direct_dealloc(PyObject* self) {
+  auto* inst = reinterpret_cast<py::detail::instance*>(self);
+  if (!inst->simple_layout || !inst->simple_holder_constructed || inst->simple_instance_registered ||
+      inst->has_patients) {
+    library_dealloc<T>(self);
+    return;
+  }
+  PyTypeObject* type = Py_TYPE(self);
+  std::destroy_at(reinterpret_cast<std::unique_ptr<T>*>(&inst->simple_value_holder[1]));
+  inst->simple_holder_constructed = false;
+  inst->simple_value_holder[0] = nullptr;
+  if (inst->weakrefs != nullptr) PyObject_ClearWeakRefs(self);
+  if (PyObject** dict = _PyObject_GetDictPtr(self)) Py_CLEAR(*dict);
+  type->tp_free(self);
+  Py_DECREF(type);
+}
+
+template <class T>
+void use_direct_dealloc() {
+  py::detail::type_info* info = class_info<T>();
+  if (info == nullptr || library_dealloc<T> != nullptr) return;
+  library_dealloc<T> = info->type->tp_dealloc;
+  info->type->tp_dealloc = &direct_dealloc<T>;
+}
+
 }  // namespace
+
+void use_direct_deallocs() {
+  use_direct_dealloc<PyLTChar>();
+  use_direct_dealloc<PyLTAnno>();
+  use_direct_dealloc<PyLTRect>();
+  use_direct_dealloc<PyLTLine>();
+  use_direct_dealloc<PyLTCurve>();
+  use_direct_dealloc<PyLTTextLineHorizontal>();
+  use_direct_dealloc<PyLTTextLineVertical>();
+  use_direct_dealloc<PyLTTextBoxHorizontal>();
+  use_direct_dealloc<PyLTTextBoxVertical>();
+  use_direct_dealloc<PyLTImage>();
+  use_direct_dealloc<PyLTFigure>();
+  use_direct_dealloc<PyLTPage>();
+  use_direct_dealloc<PyLTPageIter>();
+}
 
 template <class T>
 bool fill_pending_dict(PyObject* obj) {
@@ -282,7 +342,7 @@ py::list pages_to_py(std::vector<LTPage> pages) {
 }
 
 py::object make_iterator(ItemList items) {
-  return py::cast(std::make_unique<PyLTPageIter>(PyLTPageIter{std::move(items), 0, {}}));
+  return owned_object(std::make_unique<PyLTPageIter>(PyLTPageIter{std::move(items), 0, {}}));
 }
 
 }  // namespace vostrel::py_bind::layout

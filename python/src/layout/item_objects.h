@@ -40,6 +40,10 @@ pybind11::list pages_to_py(std::vector<LTPage> pages);
 // A new iterator over `items`.
 pybind11::object make_iterator(ItemList items);
 
+// Gives the classes of items, pages and iterators the deallocation of the
+// objects made above; called once, after every class is registered.
+void use_direct_deallocs();
+
 }  // namespace layout
 
 }  // namespace vostrel::py_bind
