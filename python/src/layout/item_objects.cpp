@@ -161,38 +161,56 @@ struct IsBoxed : std::false_type {};
 template <class T>
 struct IsBoxed<Boxed<T>> : std::true_type {};
 
-// Whether objects of T's class are set up here: the class has one
-// registered type (it is final), and its holder, a unique pointer, fits in
+// How objects of T's class are set up here: only when the class has one
+// registered type (it is final) and its holder, a unique pointer, fits in
 // the object itself. Checked once, on the first object.
+enum class Layout { kGeneric, kDirect, kDirectRegistered };
+
 template <class T>
-bool direct_layout(py::detail::type_info* info) {
-  static const bool direct = py::detail::all_type_info(info->type).size() == 1 &&
-                             info->holder_size_in_ptrs == 1 && info->type_size == sizeof(T) &&
-                             py::detail::instance_simple_holder_in_ptrs() >= 1;
-  return direct;
+Layout object_layout(py::detail::type_info* info) {
+  static const Layout layout = [info] {
+    if (py::detail::all_type_info(info->type).size() != 1 || info->holder_size_in_ptrs != 1 ||
+        info->type_size != sizeof(T) || py::detail::instance_simple_holder_in_ptrs() < 1) {
+      return Layout::kGeneric;
+    }
+    // A class with a constructor (its __init__ is the library's function,
+    // not the type slot's wrapper) ignores a second __init__ only on objects
+    // whose value is registered.
+    PyObject* init = PyDict_GetItemString(info->type->tp_dict, "__init__");
+    const bool constructible = init != nullptr && Py_TYPE(init) != &PyWrapperDescr_Type;
+    return constructible ? Layout::kDirectRegistered : Layout::kDirect;
+  }();
+  return layout;
 }
 
 // A new object of T's class owning `value`. For the exact class it is set up
 // here, as the binding library's cast of a unique pointer would, but without
-// its per-object look-ups of the class and without registering the value's
-// address: the module never hands out a pointer to a held item value, so
-// that registry is never asked about one (it serves casts of pointers that
-// may already have an object). Such objects are freed by `direct_dealloc`.
+// its per-object look-ups of the class. The value's address is registered
+// only for classes with a constructor (see object_layout): the module never
+// hands out a pointer to a held item value, so the registry, which serves
+// casts of pointers that may already have an object, is never asked about
+// one. Such objects are freed by `direct_dealloc`.
 template <class T>
 py::object owned_object(std::unique_ptr<T> value) {
   py::detail::type_info* info = class_info<T>();
   if (info == nullptr) return py::cast(std::move(value));
-  if (direct_layout<T>(info)) {
+  const Layout layout = object_layout<T>(info);
+  if (layout != Layout::kGeneric) {
     PyTypeObject* type = info->type;
     // The allocation zeroes the object: no weak references, no patients.
     auto obj = py::reinterpret_steal<py::object>(type->tp_alloc(type, 0));
     if (!obj) throw py::error_already_set();
     auto* inst = reinterpret_cast<py::detail::instance*>(obj.ptr());
+    T* raw = value.get();
     inst->simple_layout = true;
     inst->owned = true;
-    inst->simple_value_holder[0] = value.get();
+    inst->simple_value_holder[0] = raw;
     new (&inst->simple_value_holder[1]) std::unique_ptr<T>(std::move(value));
     inst->simple_holder_constructed = true;
+    if (layout == Layout::kDirectRegistered) {
+      py::detail::register_instance(inst, raw, info);
+      inst->simple_instance_registered = true;
+    }
     return obj;
   }
   const py::handle h = py::detail::type_caster_generic::cast(
@@ -235,8 +253,9 @@ py::object new_object(T value) {
 template <class T>
 destructor library_dealloc = nullptr;
 
-// Frees an object set up by `owned_object`; any other (made from Python, so
-// registered, or never given a value) goes to the binding library's slot.
+// Frees an object set up by `owned_object` without registering its value;
+// any other (registered, or never given a value) goes to the binding
+// library's slot.
 // The steps and their order are the library's; the value's destructor runs
 // no Python code, as item values hold no Python object.
 template <class T>
