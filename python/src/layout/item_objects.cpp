@@ -237,8 +237,7 @@ void fill_dict(const py::handle& obj, const T& held) {
 }
 
 template <class T>
-py::object new_object(T value) {
-  auto owned = std::make_unique<T>(std::move(value));
+py::object new_object(std::unique_ptr<T> owned) {
   T* held = owned.get();
   py::object obj = owned_object(std::move(owned));
   if constexpr (kLazyDict<T>) {
@@ -247,6 +246,11 @@ py::object new_object(T value) {
     fill_dict(obj, *held);
   }
   return obj;
+}
+
+template <class T>
+py::object new_object(T value) {
+  return new_object(std::make_unique<T>(std::move(value)));
 }
 
 // The dealloc slot the binding library gave T's class.
@@ -353,6 +357,8 @@ py::object item_to_object(PyLTItem item) {
 }
 
 py::object page_to_object(PyLTPage page) { return new_object(std::move(page)); }
+
+py::object char_to_object(PyLTChar value) { return new_object(std::move(value)); }
 
 py::list pages_to_py(std::vector<LTPage> pages) {
   py::list out(pages.size());

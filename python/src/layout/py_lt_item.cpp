@@ -115,6 +115,13 @@ PyLTItem ItemList::at(size_t i) const {
   return (*items_)[i];
 }
 
+std::optional<PyLTChar> ItemList::char_at(size_t i) const {
+  if (elements_ == nullptr) return std::nullopt;
+  const auto* c = std::get_if<Owned<LTChar>>(&(*elements_)[i]);
+  if (c == nullptr) return std::nullopt;
+  return PyLTChar::from_core(**c, owner_);
+}
+
 std::optional<std::string_view> ItemList::text_at(size_t i) const {
   if (elements_ != nullptr) return element_text((*elements_)[i]);
   const PyLTItem& item = (*items_)[i];

@@ -16,13 +16,16 @@ namespace {
 // The next item's object; none at the end.
 std::optional<py::object> next_object(py::handle self) {
   PyLTPageIter& it = initialized_value<PyLTPageIter>(self);
+  std::optional<PyLTChar> character;
   std::optional<PyLTItem> item;
   {
     ExclusiveUse use(it.use);
     if (it.index >= it.items.size()) return std::nullopt;
-    item.emplace(it.items.at(it.index));
+    character = it.items.char_at(it.index);
+    if (!character) item.emplace(it.items.at(it.index));
     ++it.index;
   }
+  if (character) return char_to_object(std::move(*character));
   return item_to_object(std::move(*item));
 }
 
