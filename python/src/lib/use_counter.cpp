@@ -13,10 +13,7 @@ namespace {
 
 }  // namespace
 
-SharedUse::SharedUse(UseCounter& counter) : counter_(counter) {
-  if (!counter.can_read()) refuse("Already mutably borrowed");
-  ++counter_.state_;
-}
+void SharedUse::refuse() { vostrel::py_bind::refuse("Already mutably borrowed"); }
 
 ExclusiveUse::ExclusiveUse(UseCounter& counter) : counter_(counter) {
   if (!counter.can_write()) refuse("Already borrowed");
