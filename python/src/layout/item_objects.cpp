@@ -262,7 +262,8 @@ void fill_dict(const py::handle& obj, const T& held) {
 }
 
 template <class T>
-py::object new_object(T value) {
+py::object new_object(T&& value) {
+  static_assert(!std::is_reference_v<T>);
   auto [obj, held] = owned_object(std::move(value));
   if constexpr (kLazyDict<T>) {
     held->dict_pending = true;
@@ -379,7 +380,7 @@ py::object item_to_object(PyLTItem item) {
 
 py::object page_to_object(PyLTPage page) { return new_object(std::move(page)); }
 
-py::object char_to_object(PyLTChar value) { return new_object(std::move(value)); }
+py::object char_to_object(PyLTChar&& value) { return new_object(std::move(value)); }
 
 py::list pages_to_py(std::vector<LTPage> pages) {
   py::list out(pages.size());

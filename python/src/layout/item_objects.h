@@ -32,7 +32,7 @@ void set_bbox_attrs(const pybind11::handle& obj, const Box4& box);
 pybind11::object item_to_object(PyLTItem item);
 
 // The same for a character: what most items of a page are.
-pybind11::object char_to_object(PyLTChar value);
+pybind11::object char_to_object(PyLTChar&& value);
 
 // A new _vostrel.LTPage (nothing of the page is converted).
 pybind11::object page_to_object(PyLTPage page);
