@@ -115,11 +115,10 @@ PyLTItem ItemList::at(size_t i) const {
   return (*items_)[i];
 }
 
-std::optional<PyLTChar> ItemList::char_at(size_t i) const {
-  if (elements_ == nullptr) return std::nullopt;
+const LTChar* ItemList::core_char_at(size_t i) const {
+  if (elements_ == nullptr) return nullptr;
   const auto* c = std::get_if<Owned<LTChar>>(&(*elements_)[i]);
-  if (c == nullptr) return std::nullopt;
-  return PyLTChar::from_core(**c, owner_);
+  return c != nullptr ? &**c : nullptr;
 }
 
 std::optional<std::string_view> ItemList::text_at(size_t i) const {

@@ -15,9 +15,6 @@ namespace {
 
 void SharedUse::refuse() { vostrel::py_bind::refuse("Already mutably borrowed"); }
 
-ExclusiveUse::ExclusiveUse(UseCounter& counter) : counter_(counter) {
-  if (!counter.can_write()) refuse("Already borrowed");
-  counter_.state_ = UseCounter::kExclusive;
-}
+void ExclusiveUse::refuse() { vostrel::py_bind::refuse("Already borrowed"); }
 
 }  // namespace vostrel::py_bind

@@ -66,12 +66,18 @@ class SharedUse {
 // RuntimeError "Already borrowed") when refused.
 class ExclusiveUse {
  public:
-  explicit ExclusiveUse(UseCounter& counter);
+  // Inline: every step of an item iterator takes it.
+  explicit ExclusiveUse(UseCounter& counter) : counter_(counter) {
+    if (!counter.can_write()) refuse();
+    counter_.state_ = UseCounter::kExclusive;
+  }
   ~ExclusiveUse() { counter_.state_ = 0; }
   ExclusiveUse(const ExclusiveUse&) = delete;
   ExclusiveUse& operator=(const ExclusiveUse&) = delete;
 
  private:
+  [[noreturn]] static void refuse();
+
   UseCounter& counter_;
 };
 
