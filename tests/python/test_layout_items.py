@@ -146,6 +146,19 @@ class TestConstruction:
         assert LTAnno.__text_signature__ == "(text)"
         assert LTAnno.__doc__ == "Python wrapper for LTAnno (virtual annotation like spaces/newlines)"
 
+    def test_a_second_init_changes_nothing(self):
+        # Objects of a page and objects made from Python alike keep their value.
+        page = page_of(b"BT /F1 12 Tf 72 700 Td (Hi there) Tj ET 10 10 40 40 re S "
+                       b"0 0 m 100 0 l S 0 0 m 10 10 20 0 30 40 c S")
+        made = [LTAnno("x"), LTRect(1, [(0, 0), (2, 2)]), LTLine(1, [(0, 0), (2, 2)]),
+                LTCurve(1, [(0, 0), (1, 2), (2, 0)])]
+        objs = [i for i in walk(page) if type(i) in (LTAnno, LTRect, LTLine, LTCurve)] + made
+        assert {type(o) for o in objs[:-len(made)]} == {LTAnno, LTRect, LTLine, LTCurve}
+        for o in objs:
+            before = (repr(o), o.bbox if type(o) is not LTAnno else o.text)
+            assert (o.__init__("z") if type(o) is LTAnno else o.__init__(9, [(5, 5), (7, 9)])) is None
+            assert (repr(o), o.bbox if type(o) is not LTAnno else o.text) == before
+
     def test_path_constructor_signatures(self):
         for cls, doc in [(LTRect, "Layout rectangle - a rectangle in the PDF."),
                          (LTLine, "Layout line - a straight line in the PDF."),

@@ -1,5 +1,6 @@
 #include "layout/item_objects.h"
 
+#include <cstddef>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -161,34 +162,86 @@ struct IsBoxed : std::false_type {};
 template <class T>
 struct IsBoxed<Boxed<T>> : std::true_type {};
 
-// A new object of T's class owning `value`. For the exact class with one
-// value in place (every item class: final, held by a unique pointer) the
-// object is set up here, as the binding library's cast of a unique pointer
-// does, without its look-ups of an existing object for a fresh pointer and
-// of the class by type per object.
+// How objects of T's class are set up here: only when the class has one
+// registered type (it is final) and its holder, a unique pointer, fits in
+// the object itself. Checked once, on the first object.
+enum class Layout { kGeneric, kDirect, kDirectRegistered };
+
 template <class T>
-py::object owned_object(std::unique_ptr<T> value) {
-  py::detail::type_info* info = class_info<T>();
-  if (info == nullptr) return py::cast(std::move(value));
-  if (info->holder_size_in_ptrs == 1 && info->type_size == sizeof(T)) {
-    auto obj = py::reinterpret_steal<py::object>(py::detail::make_new_instance(info->type));
-    auto* inst = reinterpret_cast<py::detail::instance*>(obj.ptr());
-    if (inst->simple_layout) {
-      T* raw = value.get();
-      inst->owned = true;
-      py::detail::value_and_holder v_h = inst->get_value_and_holder(info, false);
-      v_h.value_ptr() = raw;
-      py::detail::register_instance(inst, raw, info);
-      v_h.set_instance_registered();
-      new (std::addressof(v_h.holder<std::unique_ptr<T>>())) std::unique_ptr<T>(std::move(value));
-      v_h.set_holder_constructed();
-      return obj;
+Layout object_layout(py::detail::type_info* info) {
+  static const Layout layout = [info] {
+    if (py::detail::all_type_info(info->type).size() != 1 || info->holder_size_in_ptrs != 1 ||
+        info->type_size != sizeof(T) || py::detail::instance_simple_holder_in_ptrs() < 1) {
+      return Layout::kGeneric;
     }
+    // A class with a constructor (its __init__ is the library's function,
+    // not the type slot's wrapper) ignores a second __init__ only on objects
+    // whose value is registered.
+    PyObject* init = PyDict_GetItemString(info->type->tp_dict, "__init__");
+    const bool constructible = init != nullptr && Py_TYPE(init) != &PyWrapperDescr_Type;
+    return constructible ? Layout::kDirectRegistered : Layout::kDirect;
+  }();
+  return layout;
+}
+
+// The value of an object set up without registration, in the interpreter's
+// small-object memory: cheaper than the general heap for the million
+// characters of a walk. Only `direct_dealloc` frees it, with the lock held.
+template <class T>
+T* new_small_value(T&& value) {
+  static_assert(alignof(T) <= alignof(std::max_align_t));
+  void* memory = PyObject_Malloc(sizeof(T));
+  if (memory == nullptr) throw std::bad_alloc();
+  try {
+    return new (memory) T(std::move(value));
+  } catch (...) {
+    PyObject_Free(memory);
+    throw;
   }
-  const py::handle h = py::detail::type_caster_generic::cast(
-      value.get(), py::return_value_policy::take_ownership, {}, info, nullptr, nullptr, &value);
-  if (!h) throw py::error_already_set();
-  return py::reinterpret_steal<py::object>(h);
+}
+
+template <class T>
+void delete_small_value(T* value) {
+  std::destroy_at(value);
+  PyObject_Free(value);
+}
+
+// A new object of T's class owning `value`, and the value it holds. For the
+// exact class it is set up here, as the binding library's cast of a unique
+// pointer would, but without its per-object look-ups of the class. The
+// value's address is registered only for classes with a constructor (see
+// object_layout): the module never hands out a pointer to a held item
+// value, so the registry, which serves casts of pointers that may already
+// have an object, is never asked about one. Such objects are freed by
+// `direct_dealloc`.
+template <class T>
+std::pair<py::object, T*> owned_object(T&& value) {
+  py::detail::type_info* info = class_info<T>();
+  const Layout layout = info != nullptr ? object_layout<T>(info) : Layout::kGeneric;
+  if (layout == Layout::kGeneric) {
+    auto owned = std::make_unique<T>(std::move(value));
+    T* raw = owned.get();
+    return {py::cast(std::move(owned)), raw};
+  }
+  PyTypeObject* type = info->type;
+  // The allocation zeroes the object: no weak references, no patients.
+  auto obj = py::reinterpret_steal<py::object>(type->tp_alloc(type, 0));
+  if (!obj) throw py::error_already_set();
+  auto* inst = reinterpret_cast<py::detail::instance*>(obj.ptr());
+  // The holder is a unique pointer as for any object of the class; for a
+  // small value `direct_dealloc` takes it back before the value is freed.
+  T* raw = layout == Layout::kDirect ? new_small_value(std::move(value)) : new T(std::move(value));
+  inst->simple_layout = true;
+  inst->owned = true;
+  inst->simple_value_holder[0] = raw;
+  new (&inst->simple_value_holder[1]) std::unique_ptr<T>(raw);
+  if (layout == Layout::kDirectRegistered) {
+    // Registered first: should that fail, the library frees the value.
+    py::detail::register_instance(inst, raw, info);
+    inst->simple_instance_registered = true;
+  }
+  inst->simple_holder_constructed = true;
+  return {std::move(obj), raw};
 }
 
 // Kinds whose objects get their dictionary when first needed (lazy_dict.h).
@@ -209,19 +262,71 @@ void fill_dict(const py::handle& obj, const T& held) {
 }
 
 template <class T>
-py::object new_object(T value) {
-  auto owned = std::make_unique<T>(std::move(value));
-  T* held = owned.get();
-  py::object obj = owned_object(std::move(owned));
+py::object new_object(T&& value) {
+  static_assert(!std::is_reference_v<T>);
+  auto [obj, held] = owned_object(std::move(value));
   if constexpr (kLazyDict<T>) {
     held->dict_pending = true;
   } else {
     fill_dict(obj, *held);
   }
-  return obj;
+  return std::move(obj);
+}
+
+// The dealloc slot the binding library gave T's class.
+template <class T>
+destructor library_dealloc = nullptr;
+
+// Frees an object set up by `owned_object` without registering its value
+// (so holding a small value); any other (registered, or never given a
+// value) goes to the binding library's slot. The steps and their order are
+// the library's; the value's destructor runs no Python code, as item values
+// hold no Python object.
+template <class T>
+void direct_dealloc(PyObject* self) {
+  auto* inst = reinterpret_cast<py::detail::instance*>(self);
+  if (!inst->simple_layout || !inst->simple_holder_constructed || inst->simple_instance_registered) {
+    library_dealloc<T>(self);
+    return;
+  }
+  PyTypeObject* type = Py_TYPE(self);
+  auto* holder = reinterpret_cast<std::unique_ptr<T>*>(&inst->simple_value_holder[1]);
+  delete_small_value(holder->release());
+  std::destroy_at(holder);
+  inst->simple_holder_constructed = false;
+  inst->simple_value_holder[0] = nullptr;
+  if (inst->weakrefs != nullptr) PyObject_ClearWeakRefs(self);
+  if (PyObject** dict = _PyObject_GetDictPtr(self)) Py_CLEAR(*dict);
+  if (inst->has_patients) py::detail::clear_patients(self);
+  type->tp_free(self);
+  Py_DECREF(type);
+}
+
+template <class T>
+void use_direct_dealloc() {
+  py::detail::type_info* info = class_info<T>();
+  if (info == nullptr || library_dealloc<T> != nullptr) return;
+  library_dealloc<T> = info->type->tp_dealloc;
+  info->type->tp_dealloc = &direct_dealloc<T>;
 }
 
 }  // namespace
+
+void use_direct_deallocs() {
+  use_direct_dealloc<PyLTChar>();
+  use_direct_dealloc<PyLTAnno>();
+  use_direct_dealloc<PyLTRect>();
+  use_direct_dealloc<PyLTLine>();
+  use_direct_dealloc<PyLTCurve>();
+  use_direct_dealloc<PyLTTextLineHorizontal>();
+  use_direct_dealloc<PyLTTextLineVertical>();
+  use_direct_dealloc<PyLTTextBoxHorizontal>();
+  use_direct_dealloc<PyLTTextBoxVertical>();
+  use_direct_dealloc<PyLTImage>();
+  use_direct_dealloc<PyLTFigure>();
+  use_direct_dealloc<PyLTPage>();
+  use_direct_dealloc<PyLTPageIter>();
+}
 
 template <class T>
 bool fill_pending_dict(PyObject* obj) {
@@ -275,6 +380,8 @@ py::object item_to_object(PyLTItem item) {
 
 py::object page_to_object(PyLTPage page) { return new_object(std::move(page)); }
 
+py::object char_to_object(PyLTChar&& value) { return new_object(std::move(value)); }
+
 py::list pages_to_py(std::vector<LTPage> pages) {
   py::list out(pages.size());
   for (size_t i = 0; i < pages.size(); ++i) out[i] = page_to_object(ltpage_to_py(std::move(pages[i])));
@@ -282,7 +389,7 @@ py::list pages_to_py(std::vector<LTPage> pages) {
 }
 
 py::object make_iterator(ItemList items) {
-  return py::cast(std::make_unique<PyLTPageIter>(PyLTPageIter{std::move(items), 0, {}}));
+  return owned_object(PyLTPageIter{std::move(items), 0, {}}).first;
 }
 
 }  // namespace vostrel::py_bind::layout

@@ -31,6 +31,9 @@ void set_bbox_attrs(const pybind11::handle& obj, const Box4& box);
 // A new object of the item's class, owning `item`, with its dictionary filled.
 pybind11::object item_to_object(PyLTItem item);
 
+// The same for a character: what most items of a page are.
+pybind11::object char_to_object(PyLTChar&& value);
+
 // A new _vostrel.LTPage (nothing of the page is converted).
 pybind11::object page_to_object(PyLTPage page);
 
@@ -39,6 +42,10 @@ pybind11::list pages_to_py(std::vector<LTPage> pages);
 
 // A new iterator over `items`.
 pybind11::object make_iterator(ItemList items);
+
+// Gives the classes of items, pages and iterators the deallocation of the
+// objects made above; called once, after every class is registered.
+void use_direct_deallocs();
 
 }  // namespace layout
 

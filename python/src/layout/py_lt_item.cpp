@@ -115,6 +115,12 @@ PyLTItem ItemList::at(size_t i) const {
   return (*items_)[i];
 }
 
+const LTChar* ItemList::core_char_at(size_t i) const {
+  if (elements_ == nullptr) return nullptr;
+  const auto* c = std::get_if<Owned<LTChar>>(&(*elements_)[i]);
+  return c != nullptr ? &**c : nullptr;
+}
+
 std::optional<std::string_view> ItemList::text_at(size_t i) const {
   if (elements_ != nullptr) return element_text((*elements_)[i]);
   const PyLTItem& item = (*items_)[i];

@@ -65,6 +65,11 @@ class ItemList {
   PyLTItem at(size_t i) const;
   // The text of item `i` when it is a character or an annotation, else none.
   std::optional<std::string_view> text_at(size_t i) const;
+  // The core character of item `i` when the list reads a core line and the
+  // item is one (its value is made without going through an item value),
+  // else null. It lives as long as `owner()`.
+  const LTChar* core_char_at(size_t i) const;
+  const std::shared_ptr<const void>& owner() const { return owner_; }
   // Whether both read the same stored items (copies of one list do).
   bool shares(const ItemList& other) const {
     return items_ == other.items_ && elements_ == other.elements_;

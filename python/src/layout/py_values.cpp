@@ -54,13 +54,14 @@ py::object optional_str(const LTName& v) {
 
 py::str text_to_py(std::string_view text) { return convert::utf8_lossy_str(text); }
 
-py::str font_name_to_py(const std::string& name) {
+py::str font_name_to_py(const LTFontName& name) {
   // Only used with the interpreter lock held. The object is never released:
-  // a release at exit would come after the interpreter is gone.
-  static std::string last_name;
+  // a release at exit would come after the interpreter is gone. `last_name`
+  // shares the text it was made from, so an address seen again is that text.
+  static LTFontName last_name;
   static PyObject* last = nullptr;
-  if (last == nullptr || name != last_name) {
-    py::str made = text_to_py(name);
+  if (last == nullptr || (&name.str() != &last_name.str() && name.str() != last_name.str())) {
+    py::str made = text_to_py(name.str());
     Py_XDECREF(last);
     last = made.release().ptr();
     last_name = name;

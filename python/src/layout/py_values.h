@@ -37,8 +37,9 @@ pybind11::object optional_str(const LTName& v);
 // Text from the core as a str (bad UTF-8 replaced).
 pybind11::str text_to_py(std::string_view text);
 // The same for a character's font name: the last name's str is reused, as
-// the characters of a page share a handful of names.
-pybind11::str font_name_to_py(const std::string& name);
+// the characters of a page share a handful of names (and mostly one shared
+// text, found by its address before its bytes are compared).
+pybind11::str font_name_to_py(const LTFontName& name);
 
 // The quoted form of representations: the text in double quotes with
 // backslash, quote, tab, CR, LF and NUL escaped, and every character that

@@ -16,13 +16,18 @@ namespace {
 // The next item's object; none at the end.
 std::optional<py::object> next_object(py::handle self) {
   PyLTPageIter& it = initialized_value<PyLTPageIter>(self);
+  const LTChar* c = nullptr;
   std::optional<PyLTItem> item;
   {
     ExclusiveUse use(it.use);
     if (it.index >= it.items.size()) return std::nullopt;
-    item.emplace(it.items.at(it.index));
-    ++it.index;
+    const size_t i = it.index++;
+    c = it.items.core_char_at(i);
+    if (c == nullptr) item.emplace(it.items.at(i));
   }
+  // No Python code has run since: the character's value takes its page from
+  // the list as it stands, before making the object can run any.
+  if (c != nullptr) return char_to_object(PyLTChar::from_core(*c, it.items.owner()));
   return item_to_object(std::move(*item));
 }
 

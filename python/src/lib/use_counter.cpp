@@ -13,14 +13,8 @@ namespace {
 
 }  // namespace
 
-SharedUse::SharedUse(UseCounter& counter) : counter_(counter) {
-  if (!counter.can_read()) refuse("Already mutably borrowed");
-  ++counter_.state_;
-}
+void SharedUse::refuse() { vostrel::py_bind::refuse("Already mutably borrowed"); }
 
-ExclusiveUse::ExclusiveUse(UseCounter& counter) : counter_(counter) {
-  if (!counter.can_write()) refuse("Already borrowed");
-  counter_.state_ = UseCounter::kExclusive;
-}
+void ExclusiveUse::refuse() { vostrel::py_bind::refuse("Already borrowed"); }
 
 }  // namespace vostrel::py_bind

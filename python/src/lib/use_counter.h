@@ -47,12 +47,18 @@ class UseCounter {
 // RuntimeError "Already mutably borrowed") when refused.
 class SharedUse {
  public:
-  explicit SharedUse(UseCounter& counter);
+  // Inline: every property read of a walk over a page takes it.
+  explicit SharedUse(UseCounter& counter) : counter_(counter) {
+    if (!counter.can_read()) refuse();
+    ++counter_.state_;
+  }
   ~SharedUse() { --counter_.state_; }
   SharedUse(const SharedUse&) = delete;
   SharedUse& operator=(const SharedUse&) = delete;
 
  private:
+  [[noreturn]] static void refuse();
+
   UseCounter& counter_;
 };
 
@@ -60,12 +66,18 @@ class SharedUse {
 // RuntimeError "Already borrowed") when refused.
 class ExclusiveUse {
  public:
-  explicit ExclusiveUse(UseCounter& counter);
+  // Inline: every step of an item iterator takes it.
+  explicit ExclusiveUse(UseCounter& counter) : counter_(counter) {
+    if (!counter.can_write()) refuse();
+    counter_.state_ = UseCounter::kExclusive;
+  }
   ~ExclusiveUse() { counter_.state_ = 0; }
   ExclusiveUse(const ExclusiveUse&) = delete;
   ExclusiveUse& operator=(const ExclusiveUse&) = delete;
 
  private:
+  [[noreturn]] static void refuse();
+
   UseCounter& counter_;
 };
 
