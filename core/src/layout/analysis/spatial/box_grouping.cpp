@@ -338,6 +338,13 @@ struct Expansion {
   size_t n_frontiers = 0;
   PairRec pairs[kMaxRun];
   size_t n_pairs = 0;
+  size_t n_uncounted = 0;  // pairs left to another entry, counted all the same
+
+  void clear() {
+    n_frontiers = 0;
+    n_pairs = 0;
+    n_uncounted = 0;
+  }
 
   void frontier(const BestEntry& f) { frontiers[n_frontiers++] = item_of(f); }
   // Element indices double as identifiers, so the run keeps the indices only.
@@ -346,6 +353,7 @@ struct Expansion {
     pairs[n_pairs++] =
         PairRec{dist, static_cast<uint32_t>(e1), static_cast<uint32_t>(e2), place};
   }
+  void left_pair() { ++n_uncounted; }
 };
 
 class RunQueue {
@@ -383,6 +391,10 @@ class RunQueue {
     push(item_of(f));
     ++pushed_;
   }
+  // Queues an entry the count of queued entries leaves out (see count()).
+  void push_uncounted(const QueueItem& q) { push(q); }
+  // Adds entries to the count without queueing them.
+  void count(size_t n) { pushed_ += n; }
 
   // Element e was merged: the entries of its group are dead from now on.
   // Once they are many and a quarter of the queue, one sweep drops them all
@@ -413,7 +425,8 @@ class RunQueue {
   // The smallest takes the top's place: the children of the front entry
   // usually stay near the front, so it sinks only a little way, where
   // popping first would sink the heap's last entry from the top.
-  void expanded_frontiers(const QueueItem* items, size_t n) {
+  void expanded_frontiers(const QueueItem* items, size_t n, size_t counted) {
+    pushed_ += counted;
     if (n == 0) {
       pop_top();
       return;
@@ -429,14 +442,14 @@ class RunQueue {
       if (i != first) push(items[i]);
     }
     remember(items[first]);
-    pushed_ += n;
   }
 
   // Replaces the top frontier entry by the element pairs of two leaves (put
   // in key order here), as one run. The pairs of a group's entry all name
   // that group first: the run is marked as the group's, so that it is swept
   // with the group's other entries and its pairs' storage is used again.
-  void expanded_pairs(PairRec* pairs, size_t n) {
+  void expanded_pairs(PairRec* pairs, size_t n, size_t counted) {
+    pushed_ += counted;
     if (n == 0) {
       pop_top();
       return;
@@ -448,7 +461,6 @@ class RunQueue {
     t = run_of(pairs, n, group, node_a, node_b);
     remember(t);
     sift_down(heap_, 0, QueueItemLater{});
-    pushed_ += n;
   }
 
   // Only when top() is a run: takes its next pair and moves the run on to
@@ -688,8 +700,12 @@ namespace {
 // place) for each element pair (place: see PairPlace). Written once for the
 // public entry point and for the grouping loop, which queues the results
 // without the intermediate list.
+// `older_apart`, when given, flags the groups whose pairs with older elements
+// come from an entry of their own (see the grouping loop): their GroupOther
+// entries make only the pairs with newer elements.
 template <class Out>
-void expand_entry(const BestEntry& entry, const FrontierBestParams& params, Out& out) {
+void expand_entry(const BestEntry& entry, const FrontierBestParams& params, Out& out,
+                  const std::vector<uint8_t>* older_apart = nullptr) {
   const bool dynamic = entry.flags & BestEntry::kDynamic;
   const std::vector<SpatialNode>& nodes =
       dynamic ? params.dynamic_tree.nodes : params.initial_nodes;
@@ -729,8 +745,13 @@ void expand_entry(const BestEntry& entry, const FrontierBestParams& params, Out&
       }
     } else {
       if (!params.dynamic_tree.contains_elem(node_a, g) || done[g]) return;
+      const bool newer_only = older_apart && (*older_apart)[g];
       for (size_t q : B.element_indices) {
         if (q == g || done[q]) continue;
+        if (newer_only && q < g) {
+          out.left_pair();
+          continue;
+        }
         out.pair(pair_dist(params.bboxes, params.areas, g, q), group_id, py_ids[q], g, q, 0);
       }
     }
@@ -787,6 +808,7 @@ struct FoundList {
   void pair(int64_t dist, uint64_t id1, uint64_t id2, size_t e1, size_t e2, uint8_t) {
     found.push_back(BestEntry{GroupHeapEntry{false, dist, id1, id2, e1, e2}});
   }
+  void left_pair() {}
 };
 
 }  // namespace
@@ -795,6 +817,121 @@ void expand_frontier_best(const FrontierEntry& entry, FrontierBestParams& params
   FoundList out{params.found};
   expand_entry(BestEntry{entry}, params, out);
 }
+
+// Splitting a group's entry.
+//
+// A new group g pairs with every live element through its GroupOther entry,
+// whose bound comes from the stats of g's whole leaf and is loose, so the
+// entry is walked down most of the tree. Its pairs fall in two kinds:
+//  - With an element q older than g: every entry above that pair, whenever
+//    it is made, bounds nodes holding g and q, so with the bound monotone in
+//    the stats its key is at most the bound of g's and q's own stats, and
+//    when that is at most the pair's key the pair leaves the queue exactly
+//    when its key comes up, whatever walk made it. The boxes of g and q do
+//    not overlap (g was merged after the test that nothing live lies in its
+//    box) and are not thin for their coordinates (kMinSideScale), so their
+//    common box exceeds the bound by far more than rounding. These pairs
+//    come from an entry of g's own, bounded by g's box: far fewer nodes.
+//  - With a newer element: when that pair is made depends on when the walk
+//    reaches the element's leaf, which the loose bound decides. Those pairs
+//    keep the walk of the GroupOther entry as it is. Until the next merge
+//    the tree does not change and no newer element exists, so that walk's
+//    steps up to the next merged pair's key make nothing: the walk is done
+//    then in one pass without the queue, and only the entries it leaves
+//    pending are queued.
+// Entries and pairs of that walk still count towards `max_queued` as if
+// queued, and the other entry's do not, so a run is cut where it was.
+//
+namespace {
+
+// Every box finite and upright, with sides at least kMinSideScale of the
+// largest coordinate, which stays in a range where products neither
+// overflow nor lose precision.
+constexpr double kMinSideScale = 0x1p-40;
+bool boxes_allow_split(const std::vector<Box4>& bboxes) {
+  double m = 0;
+  for (const Box4& b : bboxes) {
+    for (double c : b) {
+      if (!std::isfinite(c)) return false;
+      m = std::max(m, std::fabs(c));
+    }
+  }
+  if (!(m >= 0x1p-300 && m <= 0x1p400)) return false;
+  const double min_side = m * kMinSideScale;
+  for (const Box4& b : bboxes) {
+    if (!(b[2] - b[0] >= min_side && b[3] - b[1] >= min_side)) return false;
+  }
+  return true;
+}
+
+// Node index of the entries that pair a group with the older elements below
+// node_b: their first node is the group itself.
+constexpr uint32_t kOwnBox = 0x7FFFFFFF;
+
+// The key of a pair or an entry, for the walk below.
+struct EntryKey {
+  int64_t dist;
+  uint64_t id1;
+  uint64_t id2;
+  auto operator<=>(const EntryKey&) const = default;
+};
+
+// A group's GroupOther walk from its making to the next merge, done at that
+// merge (see above).
+struct DeferredWalk {
+  bool active = false;
+  size_t group = 0;
+  uint32_t leaf = 0;  // the group's leaf, node_a of every entry
+  int64_t root_dist = 0;
+  uint64_t root_id2 = 0;
+
+  struct Step {
+    uint32_t node;
+    int64_t dist;
+    uint64_t id2;
+  };
+
+  // Walks every entry that leaves the queue before a pair of key `until`
+  // (none: before a refused pair, after all others), counting what its
+  // expansion queues; the entries left are queued when `keep`.
+  void run(const DynamicSpatialTree& tree, const std::vector<uint8_t>& done,
+           const std::optional<EntryKey>& until, bool keep, RunQueue& queue,
+           std::vector<Step>& stack) const {
+    const NodeStats& a = tree.nodes[leaf].stats;
+    stack.clear();
+    stack.push_back({static_cast<uint32_t>(tree.root), root_dist, root_id2});
+    while (!stack.empty()) {
+      const Step s = stack.back();
+      stack.pop_back();
+      if (until && EntryKey{s.dist, group, s.id2} > *until) {
+        if (keep) {
+          QueueItem q;
+          q.dist = s.dist;
+          q.ids = queue_ids(group, s.id2, false);
+          q.a = leaf;
+          q.b = s.node | QueueItem::kGroup;
+          queue.push_uncounted(q);
+        }
+        continue;
+      }
+      const SpatialNode& b = tree.nodes[s.node];
+      if (b.is_leaf()) {
+        size_t pairs = 0;
+        for (size_t q : b.element_indices) pairs += q != group && !done[q];
+        queue.count(pairs);
+        continue;
+      }
+      queue.count(2);
+      // Right first, so the left child is walked first (the order is free).
+      for (const size_t c : {*b.right_child, *b.left_child}) {
+        const NodeStats& cs = tree.nodes[c].stats;
+        stack.push_back({static_cast<uint32_t>(c), calc_dist_lower_bound(a, cs), cs.min_py_id});
+      }
+    }
+  }
+};
+
+}  // namespace
 
 // The queues and per-element lists of a run, kept emptied for the next run
 // when the caller holds a GroupingScratch.
@@ -811,6 +948,10 @@ struct GroupingScratch::State {
   // Refused pairs sort after every other entry, so they wait in a queue of
   // their own until the first one runs dry.
   BestQueue refused{done};
+  // Per element: a group whose pairs with older elements have an entry of
+  // their own.
+  std::vector<uint8_t> older_apart;
+  std::vector<DeferredWalk::Step> walk_stack;
 
   // Empties everything for a run over n input elements, reserving room for
   // every element the run can make (n - 1 groups), so no list grows during it.
@@ -829,6 +970,7 @@ struct GroupingScratch::State {
     py_ids.reserve(max_elements);
     done.reserve(max_elements);
     bbox_ids.reserve(max_elements);
+    older_apart.assign(max_elements, 0);
     queue.reset(max_elements);
     refused.reset(max_elements);
   }
@@ -838,7 +980,8 @@ struct GroupingScratch::State {
            bboxes.capacity() * sizeof(Box4) + areas.capacity() * sizeof(double) +
            py_ids.capacity() * sizeof(uint64_t) + done.capacity() +
            bbox_ids.capacity() * sizeof(SpatialElement) +
-           leaf_elems.capacity() * sizeof(uint32_t) + queue.bytes_held() + refused.bytes_held();
+           leaf_elems.capacity() * sizeof(uint32_t) + queue.bytes_held() + refused.bytes_held() +
+           older_apart.capacity() + walk_stack.capacity() * sizeof(DeferredWalk::Step);
   }
 };
 
@@ -919,6 +1062,8 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
   // Once one element is left nothing can merge any more: what would still
   // come out of the queues is stale.
   size_t live = n;
+  const bool split_groups = boxes_allow_split(bboxes);
+  DeferredWalk deferred;
 
   CancelPoll poll;
   while (live > 1 && queue.pushed() + refused.pushed() <= max_queued) {
@@ -933,14 +1078,38 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
           queue.pop_top();
           continue;
         }
-        expansion.n_frontiers = 0;
-        expansion.n_pairs = 0;
-        expand_entry(top, params, expansion);
+        expansion.clear();
+        if (top.a == kOwnBox) {
+          // A group with the older elements below node_b, bounded by its own box.
+          const size_t g = top.group_idx;
+          const SpatialNode& b = dynamic_tree.nodes[top.b];
+          if (b.is_leaf()) {
+            for (size_t q : b.element_indices) {
+              if (q < g && !done[q]) expansion.pair(pair_dist(bboxes, areas, g, q), g, q, g, q, 0);
+            }
+            queue.expanded_pairs(expansion.pairs, expansion.n_pairs, 0);
+          } else {
+            const NodeStats own = NodeStats::from_bbox_and_id(bboxes[g], g);
+            for (const size_t c : {*b.left_child, *b.right_child}) {
+              const NodeStats& cs = dynamic_tree.nodes[c].stats;
+              if (cs.min_py_id >= g) continue;  // nothing older below
+              QueueItem& q = expansion.frontiers[expansion.n_frontiers++];
+              q.dist = calc_dist_lower_bound(own, cs);
+              q.ids = queue_ids(g, cs.min_py_id, false);
+              q.a = kOwnBox;
+              q.b = static_cast<uint32_t>(c) | QueueItem::kGroup;
+            }
+            queue.expanded_frontiers(expansion.frontiers, expansion.n_frontiers, 0);
+          }
+          continue;
+        }
+        expand_entry(top, params, expansion, &st.older_apart);
         // One expansion makes either frontier entries or the pairs of two leaves.
+        const size_t counted = expansion.n_frontiers + expansion.n_pairs + expansion.n_uncounted;
         if (expansion.n_pairs > 0) {
-          queue.expanded_pairs(expansion.pairs, expansion.n_pairs);
+          queue.expanded_pairs(expansion.pairs, expansion.n_pairs, counted);
         } else {
-          queue.expanded_frontiers(expansion.frontiers, expansion.n_frontiers);
+          queue.expanded_frontiers(expansion.frontiers, expansion.n_frontiers, counted);
         }
         continue;
       }
@@ -964,6 +1133,17 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
         refused.push(BestEntry{best});
         continue;
       }
+    }
+
+    // The last group's walk up to this pair; a merged group's entries are
+    // dropped, so only counted.
+    if (deferred.active) {
+      std::optional<EntryKey> until;
+      if (!best.skip_isany) until = EntryKey{best.dist, best.id1, best.id2};
+      deferred.run(dynamic_tree, done, until, e1 != deferred.group && e2 != deferred.group,
+                   queue, st.walk_stack);
+      deferred.active = false;
+      if (queue.pushed() + refused.pushed() > max_queued) break;
     }
 
     done[e1] = 1;
@@ -1004,9 +1184,25 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
     const size_t group_leaf = dynamic_tree.insert(new_idx, new_bbox, new_py_id, bbox_ids);
     const NodeStats group_stats = dynamic_tree.nodes[group_leaf].stats;
     const NodeStats root_stats = dynamic_tree.nodes[dynamic_tree.root].stats;
-    queue.push_frontier(BestEntry{FrontierEntry::new_group_other(
-        calc_dist_lower_bound(group_stats, root_stats), new_py_id, new_idx, root_stats,
-        group_leaf, dynamic_tree.root)});
+    const int64_t root_lb = calc_dist_lower_bound(group_stats, root_stats);
+    if (split_groups && !best.skip_isany) {
+      st.older_apart[new_idx] = 1;
+      QueueItem own;
+      own.dist = calc_dist_lower_bound(NodeStats::from_bbox_and_id(new_bbox, new_py_id), root_stats);
+      own.ids = queue_ids(new_py_id, root_stats.min_py_id, false);
+      own.a = kOwnBox;
+      own.b = static_cast<uint32_t>(dynamic_tree.root) | QueueItem::kGroup;
+      queue.push_uncounted(own);
+      queue.count(1);  // the GroupOther entry, walked at the next merge
+      deferred.active = true;
+      deferred.group = new_idx;
+      deferred.leaf = static_cast<uint32_t>(group_leaf);
+      deferred.root_dist = root_lb;
+      deferred.root_id2 = root_stats.min_py_id;
+    } else {
+      queue.push_frontier(BestEntry{FrontierEntry::new_group_other(
+          root_lb, new_py_id, new_idx, root_stats, group_leaf, dynamic_tree.root)});
+    }
     ++next_py_id;
   }
 
