@@ -1034,7 +1034,7 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
   }
 
   auto [initial_nodes, root_idx] = SpatialNode::build(bbox_ids);
-  DynamicSpatialTree dynamic_tree = DynamicSpatialTree::build(bbox_ids);
+  DynamicSpatialTree dynamic_tree = DynamicSpatialTree::from_static(initial_nodes, root_idx, n);
 
   done.assign(n, 0);
   std::vector<uint32_t>& leaf_elems = st.leaf_elems;
