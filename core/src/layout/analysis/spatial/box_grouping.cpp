@@ -26,6 +26,17 @@ int64_t pair_dist(const std::vector<Box4>& bboxes, const std::vector<double>& ar
   return f64_total_key(std::fma(w, h, -areas[p]) - areas[q]);
 }
 
+// Lower bound of the merge distance of any pair below two nodes, as a key.
+[[gnu::always_inline]] inline int64_t lower_bound_key(const NodeStats& a, const NodeStats& b) {
+  const double gap_x = float_max(a.bbox[0], b.bbox[0]) - float_min(a.bbox[2], b.bbox[2]);
+  const double gap_y = float_max(a.bbox[1], b.bbox[1]) - float_min(a.bbox[3], b.bbox[3]);
+  const double w = float_max(gap_x, 0.0) + float_max(a.min_w, b.min_w);
+  const double h = float_max(gap_y, 0.0) + float_max(a.min_h, b.min_h);
+  const double v = ((w * h) - a.max_area) - b.max_area;
+  const double lb = float_max(v, -float_min(a.max_area, b.max_area));
+  return f64_total_key(lb);
+}
+
 // A 4-ary heap: half the depth of a binary heap, and the four children of a
 // node share cache lines. `Later` says which of two entries comes out later.
 constexpr size_t kArity = 4;
@@ -614,14 +625,9 @@ bool initial_entry_ids(const NodeStats& a, const NodeStats& b, bool same_node, u
 }  // namespace
 
 int64_t calc_dist_lower_bound(const NodeStats& a, const NodeStats& b) {
-  const double gap_x = float_max(a.bbox[0], b.bbox[0]) - float_min(a.bbox[2], b.bbox[2]);
-  const double gap_y = float_max(a.bbox[1], b.bbox[1]) - float_min(a.bbox[3], b.bbox[3]);
-  const double w = float_max(gap_x, 0.0) + float_max(a.min_w, b.min_w);
-  const double h = float_max(gap_y, 0.0) + float_max(a.min_h, b.min_h);
-  const double v = ((w * h) - a.max_area) - b.max_area;
-  const double lb = float_max(v, -float_min(a.max_area, b.max_area));
-  return f64_total_key(lb);
+  return lower_bound_key(a, b);
 }
+
 
 std::optional<FrontierEntry> FrontierEntry::new_initial(int64_t lb, const NodeStats& a,
                                                         const NodeStats& b, size_t node_a,
@@ -771,7 +777,7 @@ void expand_entry(const BestEntry& entry, const FrontierBestParams& params, Out&
     } else if (!initial_entry_ids(sx, sy, x == y, child.id1, child.id2)) {
       return;
     }
-    child.dist = calc_dist_lower_bound(sx, sy);
+    child.dist = lower_bound_key(sx, sy);
     child.a = static_cast<uint32_t>(x);
     child.b = static_cast<uint32_t>(y);
     out.frontier(child);
@@ -894,7 +900,8 @@ struct DeferredWalk {
   // Walks every entry that leaves the queue before a pair of key `until`
   // (none: before a refused pair, after all others), counting what its
   // expansion queues; the entries left are queued when `keep`.
-  void run(const DynamicSpatialTree& tree, const std::vector<uint8_t>& done,
+  // `live`: per leaf of the tree, its elements not merged yet.
+  void run(const DynamicSpatialTree& tree, const std::vector<uint32_t>& live,
            const std::optional<EntryKey>& until, bool keep, RunQueue& queue,
            std::vector<Step>& stack) const {
     const NodeStats& a = tree.nodes[leaf].stats;
@@ -916,16 +923,14 @@ struct DeferredWalk {
       }
       const SpatialNode& b = tree.nodes[s.node];
       if (b.is_leaf()) {
-        size_t pairs = 0;
-        for (size_t q : b.element_indices) pairs += q != group && !done[q];
-        queue.count(pairs);
+        queue.count(live[s.node] - (s.node == leaf ? 1 : 0));  // the group itself is live
         continue;
       }
       queue.count(2);
       // Right first, so the left child is walked first (the order is free).
       for (const size_t c : {*b.right_child, *b.left_child}) {
         const NodeStats& cs = tree.nodes[c].stats;
-        stack.push_back({static_cast<uint32_t>(c), calc_dist_lower_bound(a, cs), cs.min_py_id});
+        stack.push_back({static_cast<uint32_t>(c), lower_bound_key(a, cs), cs.min_py_id});
       }
     }
   }
@@ -952,6 +957,7 @@ struct GroupingScratch::State {
   // their own.
   std::vector<uint8_t> older_apart;
   std::vector<DeferredWalk::Step> walk_stack;
+  std::vector<uint32_t> node_live;  // per node of the growing tree: elements not merged below it
 
   // Empties everything for a run over n input elements, reserving room for
   // every element the run can make (n - 1 groups), so no list grows during it.
@@ -981,7 +987,8 @@ struct GroupingScratch::State {
            py_ids.capacity() * sizeof(uint64_t) + done.capacity() +
            bbox_ids.capacity() * sizeof(SpatialElement) +
            leaf_elems.capacity() * sizeof(uint32_t) + queue.bytes_held() + refused.bytes_held() +
-           older_apart.capacity() + walk_stack.capacity() * sizeof(DeferredWalk::Step);
+           older_apart.capacity() + walk_stack.capacity() * sizeof(DeferredWalk::Step) +
+           node_live.capacity() * sizeof(uint32_t);
   }
 };
 
@@ -1035,6 +1042,17 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
 
   auto [initial_nodes, root_idx] = SpatialNode::build(bbox_ids);
   DynamicSpatialTree dynamic_tree = DynamicSpatialTree::from_static(initial_nodes, root_idx, n);
+  std::vector<uint32_t>& node_live = st.node_live;
+  node_live.assign(dynamic_tree.nodes.size(), 0);
+  for (size_t k = 0; k < dynamic_tree.nodes.size(); ++k) {
+    node_live[k] = static_cast<uint32_t>(dynamic_tree.nodes[k].count);
+  }
+  // An element below `from` was merged (-1) or added (+1).
+  auto count_live = [&](size_t from, int change) {
+    for (std::optional<size_t> k = from; k; k = dynamic_tree.parents[*k]) {
+      node_live[*k] = static_cast<uint32_t>(static_cast<int64_t>(node_live[*k]) + change);
+    }
+  };
 
   done.assign(n, 0);
   std::vector<uint32_t>& leaf_elems = st.leaf_elems;
@@ -1092,9 +1110,10 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
             const NodeStats own = NodeStats::from_bbox_and_id(bboxes[g], g);
             for (const size_t c : {*b.left_child, *b.right_child}) {
               const NodeStats& cs = dynamic_tree.nodes[c].stats;
-              if (cs.min_py_id >= g) continue;  // nothing older below
+              // Nothing older below, or nothing left to pair with.
+              if (cs.min_py_id >= g || node_live[c] == 0) continue;
               QueueItem& q = expansion.frontiers[expansion.n_frontiers++];
-              q.dist = calc_dist_lower_bound(own, cs);
+              q.dist = lower_bound_key(own, cs);
               q.ids = queue_ids(g, cs.min_py_id, false);
               q.a = kOwnBox;
               q.b = static_cast<uint32_t>(c) | QueueItem::kGroup;
@@ -1140,7 +1159,7 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
     if (deferred.active) {
       std::optional<EntryKey> until;
       if (!best.skip_isany) until = EntryKey{best.dist, best.id1, best.id2};
-      deferred.run(dynamic_tree, done, until, e1 != deferred.group && e2 != deferred.group,
+      deferred.run(dynamic_tree, node_live, until, e1 != deferred.group && e2 != deferred.group,
                    queue, st.walk_stack);
       deferred.active = false;
       if (queue.pushed() + refused.pushed() > max_queued) break;
@@ -1148,6 +1167,8 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
 
     done[e1] = 1;
     done[e2] = 1;
+    count_live(dynamic_tree.elem_leaf[e1], -1);
+    count_live(dynamic_tree.elem_leaf[e2], -1);
     --live;
     // Merged elements leave the plane: the blocking test skips them anyway,
     // and groups merged long ago would still be visited there.
@@ -1181,7 +1202,19 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
     py_ids.push_back(new_py_id);
     done.push_back(0);
     bbox_ids.emplace_back(new_bbox, new_py_id);
+    const size_t nodes_before = dynamic_tree.nodes.size();
     const size_t group_leaf = dynamic_tree.insert(new_idx, new_bbox, new_py_id, bbox_ids);
+    if (dynamic_tree.nodes.size() == nodes_before) {
+      count_live(group_leaf, 1);
+    } else {  // the leaf was split in two new ones, the group's and its sibling
+      node_live.resize(dynamic_tree.nodes.size(), 0);
+      for (size_t k = nodes_before; k < dynamic_tree.nodes.size(); ++k) {
+        uint32_t c = 0;
+        for (size_t e : dynamic_tree.nodes[k].element_indices) c += !done[e];
+        node_live[k] = c;
+      }
+      count_live(*dynamic_tree.parents[group_leaf], 1);
+    }
     const NodeStats group_stats = dynamic_tree.nodes[group_leaf].stats;
     const NodeStats root_stats = dynamic_tree.nodes[dynamic_tree.root].stats;
     const int64_t root_lb = calc_dist_lower_bound(group_stats, root_stats);
