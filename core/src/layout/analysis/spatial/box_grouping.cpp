@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -828,25 +829,30 @@ void expand_frontier_best(const FrontierEntry& entry, FrontierBestParams& params
 //
 // A new group g pairs with every live element through its GroupOther entry,
 // whose bound comes from the stats of g's whole leaf and is loose, so the
-// entry is walked down most of the tree. Its pairs fall in two kinds:
-//  - With an element q older than g: every entry above that pair, whenever
-//    it is made, bounds nodes holding g and q, so with the bound monotone in
-//    the stats its key is at most the bound of g's and q's own stats, and
-//    when that is at most the pair's key the pair leaves the queue exactly
-//    when its key comes up, whatever walk made it. The boxes of g and q do
-//    not overlap (g was merged after the test that nothing live lies in its
-//    box) and are not thin for their coordinates (kMinSideScale), so their
-//    common box exceeds the bound by far more than rounding. These pairs
-//    come from an entry of g's own, bounded by g's box: far fewer nodes.
-//  - With a newer element: when that pair is made depends on when the walk
-//    reaches the element's leaf, which the loose bound decides. Those pairs
-//    keep the walk of the GroupOther entry as it is. Until the next merge
-//    the tree does not change and no newer element exists, so that walk's
-//    steps up to the next merged pair's key make nothing: the walk is done
-//    then in one pass without the queue, and only the entries it leaves
-//    pending are queued.
-// Entries and pairs of that walk still count towards `max_queued` as if
-// queued, and the other entry's do not, so a run is cut where it was.
+// entry is walked down most of the tree. What must not change is which
+// pairs leave the queue, in which order. Its pairs fall in two kinds:
+//  - With an element q older than g. Every entry above such a pair, made at
+//    any time, bounds nodes holding g and q; the bound grows as the stats
+//    tighten (sides never negative, nothing NaN), so no such key exceeds
+//    the bound of g's and q's own stats, and when that is below the pair's
+//    key, from g's making on some entry above the pair or the pair itself
+//    waits with a key no greater than the pair's: it leaves the queue when
+//    its key comes up, whatever walk made it. Below holds when g's box holds
+//    no live older element (g was merged after that test) and no box is thin
+//    for its coordinates (kMinSideScale): the common box of g and q then
+//    exceeds the bound by far more than rounding. These pairs come from an
+//    entry of g's own (kOwnBox), bounded by g's box and skipping nodes with
+//    nothing older or nothing live: far fewer nodes.
+//  - With a newer element y. That pair is made when the walk of g's
+//    GroupOther entry reaches y's leaf after y was added, so the walk is
+//    kept as it is, its leaves making only these pairs. Until the next merge
+//    the tree does not change and no newer element exists: its steps up to
+//    then make nothing but further steps, and which steps are taken follows
+//    from the keys alone (they grow downwards): those up to the greatest key
+//    taken from the queues meanwhile. So the walk is done at that merge in
+//    one pass without the queue, and only the entries it leaves are queued.
+// Entries and pairs of that walk count towards `max_queued` as if queued,
+// those of the own-box entry do not, so a run is cut where it was.
 //
 namespace {
 
@@ -890,6 +896,25 @@ struct DeferredWalk {
   uint32_t leaf = 0;  // the group's leaf, node_a of every entry
   int64_t root_dist = 0;
   uint64_t root_id2 = 0;
+  // The greatest key taken from the queues since the group was made, its
+  // own-box entries left out: the walk's entries up to it have been taken
+  // (their keys only grow downwards). Usually the merged pair's, but a pair
+  // made late, below its entry's bound, comes after greater keys.
+  EntryKey reached{std::numeric_limits<int64_t>::min(), 0, 0};
+  bool reached_refused = false;  // a refused pair was taken: everything else was
+
+  void start(size_t g, size_t group_leaf, int64_t dist, uint64_t id2) {
+    active = true;
+    group = g;
+    leaf = static_cast<uint32_t>(group_leaf);
+    root_dist = dist;
+    root_id2 = id2;
+    reached = EntryKey{std::numeric_limits<int64_t>::min(), 0, 0};
+    reached_refused = false;
+  }
+  void saw(const EntryKey& k) {
+    if (k > reached) reached = k;
+  }
 
   struct Step {
     uint32_t node;
@@ -897,9 +922,9 @@ struct DeferredWalk {
     uint64_t id2;
   };
 
-  // Walks every entry that leaves the queue before a pair of key `until`
-  // (none: before a refused pair, after all others), counting what its
-  // expansion queues; the entries left are queued when `keep`.
+  // Takes every entry of the walk with a key up to `until` (none: every
+  // entry, as when a refused pair was taken), counting what its expansion
+  // would queue; the entries left are queued when `keep`.
   // `live`: per leaf of the tree, its elements not merged yet.
   void run(const DynamicSpatialTree& tree, const std::vector<uint32_t>& live,
            const std::optional<EntryKey>& until, bool keep, RunQueue& queue,
@@ -1090,6 +1115,7 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
     if (!queue.empty()) {
       if (!queue.top().is_run()) {
         const BestEntry top = queue.top_frontier();
+        if (deferred.active && top.a != kOwnBox) deferred.saw({top.dist, top.id1, top.id2});
         // A merged group pairs with nothing any more, whatever lies below its
         // entry: drop the entry instead of walking it down to the leaves.
         if ((top.flags & BestEntry::kGroupOther) && done[top.group_idx]) {
@@ -1134,8 +1160,10 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
       }
       const PairRec p = queue.pop_pair();
       best = GroupHeapEntry{false, p.dist, p.e1, p.e2, p.e1, p.e2};
+      if (deferred.active) deferred.saw({p.dist, p.e1, p.e2});
     } else if (!refused.empty()) {
       best = refused.pop().pair();
+      deferred.reached_refused = true;
     } else {
       break;
     }
@@ -1158,7 +1186,7 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
     // dropped, so only counted.
     if (deferred.active) {
       std::optional<EntryKey> until;
-      if (!best.skip_isany) until = EntryKey{best.dist, best.id1, best.id2};
+      if (!deferred.reached_refused) until = deferred.reached;
       deferred.run(dynamic_tree, node_live, until, e1 != deferred.group && e2 != deferred.group,
                    queue, st.walk_stack);
       deferred.active = false;
@@ -1227,11 +1255,7 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
       own.b = static_cast<uint32_t>(dynamic_tree.root) | QueueItem::kGroup;
       queue.push_uncounted(own);
       queue.count(1);  // the GroupOther entry, walked at the next merge
-      deferred.active = true;
-      deferred.group = new_idx;
-      deferred.leaf = static_cast<uint32_t>(group_leaf);
-      deferred.root_dist = root_lb;
-      deferred.root_id2 = root_stats.min_py_id;
+      deferred.start(new_idx, group_leaf, root_lb, root_stats.min_py_id);
     } else {
       queue.push_frontier(BestEntry{FrontierEntry::new_group_other(
           root_lb, new_py_id, new_idx, root_stats, group_leaf, dynamic_tree.root)});
