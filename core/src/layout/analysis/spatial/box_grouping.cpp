@@ -629,7 +629,6 @@ int64_t calc_dist_lower_bound(const NodeStats& a, const NodeStats& b) {
   return lower_bound_key(a, b);
 }
 
-
 std::optional<FrontierEntry> FrontierEntry::new_initial(int64_t lb, const NodeStats& a,
                                                         const NodeStats& b, size_t node_a,
                                                         size_t node_b) {
@@ -853,7 +852,7 @@ void expand_frontier_best(const FrontierEntry& entry, FrontierBestParams& params
 //    one pass without the queue, and only the entries it leaves are queued.
 // Entries and pairs of that walk count towards `max_queued` as if queued,
 // those of the own-box entry do not, so a run is cut where it was.
-//
+
 namespace {
 
 // Every box finite and upright, with sides at least kMinSideScale of the
