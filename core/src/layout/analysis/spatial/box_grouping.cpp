@@ -915,48 +915,55 @@ struct DeferredWalk {
     if (k > reached) reached = k;
   }
 
-  struct Step {
-    uint32_t node;
-    int64_t dist;
-    uint64_t id2;
-  };
-
   // Takes every entry of the walk with a key up to `until` (none: every
   // entry, as when a refused pair was taken), counting what its expansion
-  // would queue; the entries left are queued when `keep`.
+  // would queue; the entries left are queued when `keep`. `stack` holds the
+  // inner nodes whose entries are taken and not yet expanded.
   // `live`: per leaf of the tree, its elements not merged yet.
   void run(const DynamicSpatialTree& tree, const std::vector<uint32_t>& live,
            const std::optional<EntryKey>& until, bool keep, RunQueue& queue,
-           std::vector<Step>& stack) const {
+           std::vector<uint32_t>& stack) const {
     const NodeStats& a = tree.nodes[leaf].stats;
-    stack.clear();
-    stack.push_back({static_cast<uint32_t>(tree.root), root_dist, root_id2});
-    while (!stack.empty()) {
-      const Step s = stack.back();
-      stack.pop_back();
-      if (until && EntryKey{s.dist, group, s.id2} > *until) {
+    const EntryKey last = until ? *until
+                                : EntryKey{std::numeric_limits<int64_t>::max(),
+                                           std::numeric_limits<uint64_t>::max(),
+                                           std::numeric_limits<uint64_t>::max()};
+    size_t counted = 0;
+    // The entry of `node`: left queued, or taken (a leaf's pairs counted);
+    // true when it is an inner node to expand.
+    auto take = [&](uint32_t node, int64_t dist, uint64_t id2) {
+      if (EntryKey{dist, group, id2} > last) {
         if (keep) {
           QueueItem q;
-          q.dist = s.dist;
-          q.ids = queue_ids(group, s.id2, false);
+          q.dist = dist;
+          q.ids = queue_ids(group, id2, false);
           q.a = leaf;
-          q.b = s.node | QueueItem::kGroup;
+          q.b = node | QueueItem::kGroup;
           queue.push_uncounted(q);
         }
-        continue;
+        return false;
       }
-      const SpatialNode& b = tree.nodes[s.node];
-      if (b.is_leaf()) {
-        queue.count(live[s.node] - (s.node == leaf ? 1 : 0));  // the group itself is live
-        continue;
+      if (tree.nodes[node].is_leaf()) {
+        counted += live[node] - (node == leaf ? 1 : 0);  // the group itself is live
+        return false;
       }
-      queue.count(2);
-      // Right first, so the left child is walked first (the order is free).
-      for (const size_t c : {*b.right_child, *b.left_child}) {
+      return true;
+    };
+    stack.clear();
+    if (take(static_cast<uint32_t>(tree.root), root_dist, root_id2)) {
+      stack.push_back(static_cast<uint32_t>(tree.root));
+    }
+    while (!stack.empty()) {
+      const SpatialNode& b = tree.nodes[stack.back()];
+      stack.pop_back();
+      counted += 2;
+      for (const size_t c : {*b.left_child, *b.right_child}) {
         const NodeStats& cs = tree.nodes[c].stats;
-        stack.push_back({static_cast<uint32_t>(c), lower_bound_key(a, cs), cs.min_py_id});
+        const auto node = static_cast<uint32_t>(c);
+        if (take(node, lower_bound_key(a, cs), cs.min_py_id)) stack.push_back(node);
       }
     }
+    queue.count(counted);
   }
 };
 
@@ -980,7 +987,7 @@ struct GroupingScratch::State {
   // Per element: a group whose pairs with older elements have an entry of
   // their own.
   std::vector<uint8_t> older_apart;
-  std::vector<DeferredWalk::Step> walk_stack;
+  std::vector<uint32_t> walk_stack;
   std::vector<uint32_t> node_live;  // per node of the growing tree: elements not merged below it
 
   // Empties everything for a run over n input elements, reserving room for
@@ -1011,7 +1018,7 @@ struct GroupingScratch::State {
            py_ids.capacity() * sizeof(uint64_t) + done.capacity() +
            bbox_ids.capacity() * sizeof(SpatialElement) +
            leaf_elems.capacity() * sizeof(uint32_t) + queue.bytes_held() + refused.bytes_held() +
-           older_apart.capacity() + walk_stack.capacity() * sizeof(DeferredWalk::Step) +
+           older_apart.capacity() + walk_stack.capacity() * sizeof(uint32_t) +
            node_live.capacity() * sizeof(uint32_t);
   }
 };
