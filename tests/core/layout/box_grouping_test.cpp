@@ -397,7 +397,9 @@ std::vector<Box4> random_page(uint32_t seed) {
   const int kind = pick(0, 8);
   const size_t n = static_cast<size_t>(pick(2, kind == 0 ? 400 : 220));
   std::vector<Box4> boxes;
-  auto add = [&](double x0, double y0, double w, double h) { boxes.push_back({x0, y0, x0 + w, y0 + h}); };
+  auto add = [&](double x0, double y0, double w, double h) {
+    boxes.push_back({x0, y0, x0 + w, y0 + h});
+  };
   for (size_t i = 0; i < n; ++i) {
     switch (kind) {
       case 0:  // cells of a grid, equal sizes: ties everywhere
@@ -411,7 +413,8 @@ std::vector<Box4> random_page(uint32_t seed) {
           add(uniform(0, 300), uniform(0, 300), uniform(40, 200), uniform(40, 200));
         } else {
           const Box4& big = boxes[i - i % 6];
-          add(uniform(big[0], big[2] - 5), uniform(big[1], big[3] - 3), uniform(1, 5), uniform(1, 3));
+          add(uniform(big[0], big[2] - 5), uniform(big[1], big[3] - 3), uniform(1, 5),
+              uniform(1, 3));
         }
         break;
       case 3:  // heavy overlap
@@ -454,12 +457,16 @@ std::vector<Box4> random_page(uint32_t seed) {
 
 TEST(BoxGroupingTest, RandomPagesMergeLikeThePairQueue) {
   uint32_t seeds = 60;
-  if (const char* env = std::getenv("VOSTREL_GROUPING_SEEDS")) seeds = static_cast<uint32_t>(std::atoi(env));
+  if (const char* env = std::getenv("VOSTREL_GROUPING_SEEDS")) {
+    seeds = static_cast<uint32_t>(std::atoi(env));
+  }
   GroupingScratch shared;
   for (uint32_t seed = 1; seed <= seeds; ++seed) {
     const std::vector<Box4> boxes = random_page(seed);
-    ASSERT_EQ(full_shape(group_textboxes_exact_impl(elements_of(boxes), kMaxQueuedGroupingEntries, &shared)),
-              full_shape(testing::reference_group_textboxes(elements_of(boxes), kMaxQueuedGroupingEntries)))
+    ASSERT_EQ(full_shape(group_textboxes_exact_impl(elements_of(boxes), kMaxQueuedGroupingEntries,
+                                                    &shared)),
+              full_shape(testing::reference_group_textboxes(elements_of(boxes),
+                                                            kMaxQueuedGroupingEntries)))
         << "seed " << seed;
     const size_t limit = seed * 37 % 3000;
     ASSERT_EQ(full_shape(group_textboxes_exact_impl(elements_of(boxes), limit, &shared)),

@@ -1255,7 +1255,8 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
     if (split_groups && !best.skip_isany) {
       st.older_apart[new_idx] = 1;
       QueueItem own;
-      own.dist = calc_dist_lower_bound(NodeStats::from_bbox_and_id(new_bbox, new_py_id), root_stats);
+      own.dist =
+          calc_dist_lower_bound(NodeStats::from_bbox_and_id(new_bbox, new_py_id), root_stats);
       own.ids = queue_ids(new_py_id, root_stats.min_py_id, false);
       own.a = kOwnBox;
       own.b = static_cast<uint32_t>(dynamic_tree.root) | QueueItem::kGroup;
