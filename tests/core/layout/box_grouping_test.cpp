@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <set>
@@ -378,6 +379,99 @@ TEST(BoxGroupingTest, RunQueueMergesLikeThePairQueue) {
                 full_shape(testing::reference_group_textboxes(elements_of(c.boxes), limit, true)))
           << c.name << " limit " << limit;
     }
+  }
+}
+
+// Random pages of the kinds where a group's pairs with older and with newer
+// elements could be told apart by timing: equal distances on grids, boxes
+// inside boxes, heavy overlap, long thin rules, zero-sized boxes, decimal
+// coordinates that round, and coordinates far from the origin. Each page is
+// grouped with and without queue limits and compared with the pair queue.
+// VOSTREL_GROUPING_SEEDS=N runs N pages instead of the few CI runs.
+std::vector<Box4> random_page(uint32_t seed) {
+  std::mt19937 rng(seed);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto uniform = [&](double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(rng);
+  };
+  const int kind = pick(0, 8);
+  const size_t n = static_cast<size_t>(pick(2, kind == 0 ? 400 : 220));
+  std::vector<Box4> boxes;
+  auto add = [&](double x0, double y0, double w, double h) {
+    boxes.push_back({x0, y0, x0 + w, y0 + h});
+  };
+  for (size_t i = 0; i < n; ++i) {
+    switch (kind) {
+      case 0:  // cells of a grid, equal sizes: ties everywhere
+        add(pick(0, 15) * 20.0, pick(0, 25) * 12.0, 10, 6);
+        break;
+      case 1:  // grid with a few sizes, some cells drawn twice
+        add(pick(0, 12) * 10.0, pick(0, 12) * 10.0, pick(1, 3) * 10.0, pick(1, 2) * 5.0);
+        break;
+      case 2:  // small boxes inside large ones
+        if (i % 6 == 0) {
+          add(uniform(0, 300), uniform(0, 300), uniform(40, 200), uniform(40, 200));
+        } else {
+          const Box4& big = boxes[i - i % 6];
+          add(uniform(big[0], big[2] - 5), uniform(big[1], big[3] - 3), uniform(1, 5),
+              uniform(1, 3));
+        }
+        break;
+      case 3:  // heavy overlap
+        add(uniform(0, 60), uniform(0, 60), uniform(5, 80), uniform(5, 80));
+        break;
+      case 4:  // long thin rules among text-like boxes
+        if (i % 4 == 0) {
+          add(uniform(0, 50), uniform(0, 500), 500, uniform(0.01, 1));
+        } else if (i % 4 == 1) {
+          add(uniform(0, 500), uniform(0, 50), uniform(0.01, 1), 500);
+        } else {
+          add(uniform(0, 500), uniform(0, 500), uniform(5, 60), uniform(6, 10));
+        }
+        break;
+      case 5:  // some boxes without width or height, or points
+        if (i % 5 == 0) {
+          add(pick(0, 20) * 10.0, pick(0, 20) * 10.0, pick(0, 1) * 10.0, 0);
+        } else if (i % 5 == 1) {
+          add(pick(0, 20) * 10.0, pick(0, 20) * 10.0, 0, pick(0, 2) * 5.0);
+        } else {
+          add(pick(0, 20) * 10.0, pick(0, 20) * 10.0, 10, 5);
+        }
+        break;
+      case 6:  // decimal coordinates whose products round
+        add(pick(0, 3000) * 0.1, pick(0, 3000) * 0.1, pick(1, 400) * 0.1, pick(1, 100) * 0.1);
+        break;
+      case 7: {  // far from the origin, with sides near the thinness limit or not
+        const double base = std::ldexp(1.0, pick(20, 60));
+        const double side = std::ldexp(1.0, pick(-25, 4));
+        add(base + pick(0, 40) * side * 3, base + pick(0, 40) * side * 2, side * pick(1, 4), side);
+        break;
+      }
+      default:  // lines of characters in columns
+        add(50 + (i % 40) * 6.5 + (i / 40 % 2) * 300, 700 - (i / 80) * 11.5, 6, 9);
+        break;
+    }
+  }
+  return boxes;
+}
+
+TEST(BoxGroupingTest, RandomPagesMergeLikeThePairQueue) {
+  uint32_t seeds = 60;
+  if (const char* env = std::getenv("VOSTREL_GROUPING_SEEDS")) {
+    seeds = static_cast<uint32_t>(std::atoi(env));
+  }
+  GroupingScratch shared;
+  for (uint32_t seed = 1; seed <= seeds; ++seed) {
+    const std::vector<Box4> boxes = random_page(seed);
+    ASSERT_EQ(full_shape(group_textboxes_exact_impl(elements_of(boxes), kMaxQueuedGroupingEntries,
+                                                    &shared)),
+              full_shape(testing::reference_group_textboxes(elements_of(boxes),
+                                                            kMaxQueuedGroupingEntries)))
+        << "seed " << seed;
+    const size_t limit = seed * 37 % 3000;
+    ASSERT_EQ(full_shape(group_textboxes_exact_impl(elements_of(boxes), limit, &shared)),
+              full_shape(testing::reference_group_textboxes(elements_of(boxes), limit, true)))
+        << "seed " << seed << " limit " << limit;
   }
 }
 

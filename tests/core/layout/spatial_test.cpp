@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -129,6 +130,49 @@ TEST(SpatialTreeTest, DynamicInsertSplitsFullLeafAndTracksElements) {
   auto same = DynamicSpatialTree::build(two);
   two.push_back({{2, 2, 3, 3}, 9});
   EXPECT_EQ(same.insert(9, two[9].first, 9, two), 1u);
+}
+
+// The grouping takes its growing tree from the static one; it must be the
+// tree build() makes, bit for bit: inner stats merged from the children, so
+// signed zeros and NaN payloads follow the children's order.
+TEST(SpatialTreeTest, DynamicTreeFromStaticMatchesItsOwnBuild) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double neg_nan = std::copysign(nan, -1.0);
+  auto bits = [](const NodeStats& s) {
+    std::vector<uint64_t> v;
+    for (double d : s.bbox) v.push_back(std::bit_cast<uint64_t>(d));
+    for (double d : {s.min_w, s.min_h, s.max_area}) v.push_back(std::bit_cast<uint64_t>(d));
+    v.push_back(s.min_py_id);
+    v.push_back(s.second_min_py_id);
+    return v;
+  };
+  std::mt19937 rng(11);
+  const double odd[] = {0.0, -0.0, nan, neg_nan, 1e300, -1e300};
+  for (size_t n : {1u, 8u, 9u, 40u, 333u}) {
+    std::vector<SpatialElement> elems;
+    for (size_t i = 0; i < n; ++i) {
+      Box4 b{double(rng() % 50), double(rng() % 50), 0, 0};
+      b[2] = b[0] + double(rng() % 5);
+      b[3] = b[1] + double(rng() % 5);
+      if (i % 3 == 0) b[rng() % 4] = odd[rng() % 6];
+      if (i % 4 == 0) b[rng() % 4] = odd[rng() % 2];
+      elems.push_back({b, i});
+    }
+    const auto [static_nodes, root] = SpatialNode::build(elems);
+    const DynamicSpatialTree want = DynamicSpatialTree::build(elems);
+    const DynamicSpatialTree got = DynamicSpatialTree::from_static(static_nodes, root, n);
+    ASSERT_EQ(got.nodes.size(), want.nodes.size()) << n;
+    EXPECT_EQ(got.root, want.root);
+    EXPECT_EQ(got.parents, want.parents);
+    EXPECT_EQ(got.elem_leaf, want.elem_leaf);
+    for (size_t i = 0; i < want.nodes.size(); ++i) {
+      EXPECT_EQ(bits(got.nodes[i].stats), bits(want.nodes[i].stats)) << n << " node " << i;
+      EXPECT_EQ(got.nodes[i].count, want.nodes[i].count);
+      EXPECT_EQ(got.nodes[i].element_indices, want.nodes[i].element_indices);
+      EXPECT_EQ(got.nodes[i].left_child, want.nodes[i].left_child);
+      EXPECT_EQ(got.nodes[i].right_child, want.nodes[i].right_child);
+    }
+  }
 }
 
 struct Item {

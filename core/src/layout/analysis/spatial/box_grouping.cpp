@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -24,6 +25,17 @@ int64_t pair_dist(const std::vector<Box4>& bboxes, const std::vector<double>& ar
   const double w = float_max(a[2], b[2]) - float_min(a[0], b[0]);
   const double h = float_max(a[3], b[3]) - float_min(a[1], b[1]);
   return f64_total_key(std::fma(w, h, -areas[p]) - areas[q]);
+}
+
+// Lower bound of the merge distance of any pair below two nodes, as a key.
+[[gnu::always_inline]] inline int64_t lower_bound_key(const NodeStats& a, const NodeStats& b) {
+  const double gap_x = float_max(a.bbox[0], b.bbox[0]) - float_min(a.bbox[2], b.bbox[2]);
+  const double gap_y = float_max(a.bbox[1], b.bbox[1]) - float_min(a.bbox[3], b.bbox[3]);
+  const double w = float_max(gap_x, 0.0) + float_max(a.min_w, b.min_w);
+  const double h = float_max(gap_y, 0.0) + float_max(a.min_h, b.min_h);
+  const double v = ((w * h) - a.max_area) - b.max_area;
+  const double lb = float_max(v, -float_min(a.max_area, b.max_area));
+  return f64_total_key(lb);
 }
 
 // A 4-ary heap: half the depth of a binary heap, and the four children of a
@@ -338,6 +350,13 @@ struct Expansion {
   size_t n_frontiers = 0;
   PairRec pairs[kMaxRun];
   size_t n_pairs = 0;
+  size_t n_uncounted = 0;  // pairs left to another entry, counted all the same
+
+  void clear() {
+    n_frontiers = 0;
+    n_pairs = 0;
+    n_uncounted = 0;
+  }
 
   void frontier(const BestEntry& f) { frontiers[n_frontiers++] = item_of(f); }
   // Element indices double as identifiers, so the run keeps the indices only.
@@ -346,6 +365,7 @@ struct Expansion {
     pairs[n_pairs++] =
         PairRec{dist, static_cast<uint32_t>(e1), static_cast<uint32_t>(e2), place};
   }
+  void left_pair() { ++n_uncounted; }
 };
 
 class RunQueue {
@@ -383,6 +403,10 @@ class RunQueue {
     push(item_of(f));
     ++pushed_;
   }
+  // Queues an entry the count of queued entries leaves out (see count()).
+  void push_uncounted(const QueueItem& q) { push(q); }
+  // Adds entries to the count without queueing them.
+  void count(size_t n) { pushed_ += n; }
 
   // Element e was merged: the entries of its group are dead from now on.
   // Once they are many and a quarter of the queue, one sweep drops them all
@@ -413,7 +437,8 @@ class RunQueue {
   // The smallest takes the top's place: the children of the front entry
   // usually stay near the front, so it sinks only a little way, where
   // popping first would sink the heap's last entry from the top.
-  void expanded_frontiers(const QueueItem* items, size_t n) {
+  void expanded_frontiers(const QueueItem* items, size_t n, size_t counted) {
+    pushed_ += counted;
     if (n == 0) {
       pop_top();
       return;
@@ -429,14 +454,14 @@ class RunQueue {
       if (i != first) push(items[i]);
     }
     remember(items[first]);
-    pushed_ += n;
   }
 
   // Replaces the top frontier entry by the element pairs of two leaves (put
   // in key order here), as one run. The pairs of a group's entry all name
   // that group first: the run is marked as the group's, so that it is swept
   // with the group's other entries and its pairs' storage is used again.
-  void expanded_pairs(PairRec* pairs, size_t n) {
+  void expanded_pairs(PairRec* pairs, size_t n, size_t counted) {
+    pushed_ += counted;
     if (n == 0) {
       pop_top();
       return;
@@ -448,7 +473,6 @@ class RunQueue {
     t = run_of(pairs, n, group, node_a, node_b);
     remember(t);
     sift_down(heap_, 0, QueueItemLater{});
-    pushed_ += n;
   }
 
   // Only when top() is a run: takes its next pair and moves the run on to
@@ -602,13 +626,7 @@ bool initial_entry_ids(const NodeStats& a, const NodeStats& b, bool same_node, u
 }  // namespace
 
 int64_t calc_dist_lower_bound(const NodeStats& a, const NodeStats& b) {
-  const double gap_x = float_max(a.bbox[0], b.bbox[0]) - float_min(a.bbox[2], b.bbox[2]);
-  const double gap_y = float_max(a.bbox[1], b.bbox[1]) - float_min(a.bbox[3], b.bbox[3]);
-  const double w = float_max(gap_x, 0.0) + float_max(a.min_w, b.min_w);
-  const double h = float_max(gap_y, 0.0) + float_max(a.min_h, b.min_h);
-  const double v = ((w * h) - a.max_area) - b.max_area;
-  const double lb = float_max(v, -float_min(a.max_area, b.max_area));
-  return f64_total_key(lb);
+  return lower_bound_key(a, b);
 }
 
 std::optional<FrontierEntry> FrontierEntry::new_initial(int64_t lb, const NodeStats& a,
@@ -688,8 +706,12 @@ namespace {
 // place) for each element pair (place: see PairPlace). Written once for the
 // public entry point and for the grouping loop, which queues the results
 // without the intermediate list.
+// `older_apart`, when given, flags the groups whose pairs with older elements
+// come from an entry of their own (see the grouping loop): their GroupOther
+// entries make only the pairs with newer elements.
 template <class Out>
-void expand_entry(const BestEntry& entry, const FrontierBestParams& params, Out& out) {
+void expand_entry(const BestEntry& entry, const FrontierBestParams& params, Out& out,
+                  const std::vector<uint8_t>* older_apart = nullptr) {
   const bool dynamic = entry.flags & BestEntry::kDynamic;
   const std::vector<SpatialNode>& nodes =
       dynamic ? params.dynamic_tree.nodes : params.initial_nodes;
@@ -729,8 +751,13 @@ void expand_entry(const BestEntry& entry, const FrontierBestParams& params, Out&
       }
     } else {
       if (!params.dynamic_tree.contains_elem(node_a, g) || done[g]) return;
+      const bool newer_only = older_apart && (*older_apart)[g];
       for (size_t q : B.element_indices) {
         if (q == g || done[q]) continue;
+        if (newer_only && q < g) {
+          out.left_pair();
+          continue;
+        }
         out.pair(pair_dist(params.bboxes, params.areas, g, q), group_id, py_ids[q], g, q, 0);
       }
     }
@@ -750,7 +777,7 @@ void expand_entry(const BestEntry& entry, const FrontierBestParams& params, Out&
     } else if (!initial_entry_ids(sx, sy, x == y, child.id1, child.id2)) {
       return;
     }
-    child.dist = calc_dist_lower_bound(sx, sy);
+    child.dist = lower_bound_key(sx, sy);
     child.a = static_cast<uint32_t>(x);
     child.b = static_cast<uint32_t>(y);
     out.frontier(child);
@@ -787,6 +814,7 @@ struct FoundList {
   void pair(int64_t dist, uint64_t id1, uint64_t id2, size_t e1, size_t e2, uint8_t) {
     found.push_back(BestEntry{GroupHeapEntry{false, dist, id1, id2, e1, e2}});
   }
+  void left_pair() {}
 };
 
 }  // namespace
@@ -795,6 +823,151 @@ void expand_frontier_best(const FrontierEntry& entry, FrontierBestParams& params
   FoundList out{params.found};
   expand_entry(BestEntry{entry}, params, out);
 }
+
+// Splitting a group's entry.
+//
+// A new group g pairs with every live element through its GroupOther entry,
+// whose bound comes from the stats of g's whole leaf and is loose, so the
+// entry is walked down most of the tree. What must not change is which
+// pairs leave the queue, in which order. Its pairs fall in two kinds:
+//  - With an element q older than g. Every entry above such a pair, made at
+//    any time, bounds nodes holding g and q; the bound grows as the stats
+//    tighten (sides never negative, nothing NaN), so no such key exceeds
+//    the bound of g's and q's own stats, and when that is below the pair's
+//    key, from g's making on some entry above the pair or the pair itself
+//    waits with a key no greater than the pair's: it leaves the queue when
+//    its key comes up, whatever walk made it. Below holds when g's box holds
+//    no live older element (g was merged after that test) and no box is thin
+//    for its coordinates (kMinSideScale): the common box of g and q then
+//    exceeds the bound by far more than rounding. These pairs come from an
+//    entry of g's own (kOwnBox), bounded by g's box and skipping nodes with
+//    nothing older or nothing live: far fewer nodes.
+//  - With a newer element y. That pair is made when the walk of g's
+//    GroupOther entry reaches y's leaf after y was added, so the walk is
+//    kept as it is, its leaves making only these pairs. Until the next merge
+//    the tree does not change and no newer element exists: its steps up to
+//    then make nothing but further steps, and which steps are taken follows
+//    from the keys alone (they grow downwards): those up to the greatest key
+//    taken from the queues meanwhile. So the walk is done at that merge in
+//    one pass without the queue, and only the entries it leaves are queued.
+// Entries and pairs of that walk count towards `max_queued` as if queued,
+// those of the own-box entry do not, so a run is cut where it was.
+
+namespace {
+
+// Every box finite and upright, with sides at least kMinSideScale of the
+// largest coordinate, which stays in a range where products neither
+// overflow nor lose precision.
+constexpr double kMinSideScale = 0x1p-40;
+bool boxes_allow_split(const std::vector<Box4>& bboxes) {
+  double m = 0;
+  for (const Box4& b : bboxes) {
+    for (double c : b) {
+      if (!std::isfinite(c)) return false;
+      m = std::max(m, std::fabs(c));
+    }
+  }
+  if (!(m >= 0x1p-300 && m <= 0x1p400)) return false;
+  const double min_side = m * kMinSideScale;
+  for (const Box4& b : bboxes) {
+    if (!(b[2] - b[0] >= min_side && b[3] - b[1] >= min_side)) return false;
+  }
+  return true;
+}
+
+// Node index of the entries that pair a group with the older elements below
+// node_b: their first node is the group itself.
+constexpr uint32_t kOwnBox = 0x7FFFFFFF;
+
+// The key of a pair or an entry, for the walk below.
+struct EntryKey {
+  int64_t dist;
+  uint64_t id1;
+  uint64_t id2;
+  auto operator<=>(const EntryKey&) const = default;
+};
+
+// A group's GroupOther walk from its making to the next merge, done at that
+// merge (see above).
+struct DeferredWalk {
+  bool active = false;
+  size_t group = 0;
+  uint32_t leaf = 0;  // the group's leaf, node_a of every entry
+  int64_t root_dist = 0;
+  uint64_t root_id2 = 0;
+  // The greatest key taken from the queues since the group was made, its
+  // own-box entries left out: the walk's entries up to it have been taken
+  // (their keys only grow downwards). Usually the merged pair's, but a pair
+  // made late, below its entry's bound, comes after greater keys.
+  EntryKey reached{std::numeric_limits<int64_t>::min(), 0, 0};
+  bool reached_refused = false;  // a refused pair was taken: everything else was
+
+  void start(size_t g, size_t group_leaf, int64_t dist, uint64_t id2) {
+    active = true;
+    group = g;
+    leaf = static_cast<uint32_t>(group_leaf);
+    root_dist = dist;
+    root_id2 = id2;
+    reached = EntryKey{std::numeric_limits<int64_t>::min(), 0, 0};
+    reached_refused = false;
+  }
+  void saw(const EntryKey& k) {
+    if (k > reached) reached = k;
+  }
+
+  // Takes every entry of the walk with a key up to `until` (none: every
+  // entry, as when a refused pair was taken), counting what its expansion
+  // would queue; the entries left are queued when `keep`. `stack` holds the
+  // inner nodes whose entries are taken and not yet expanded.
+  // `live`: per leaf of the tree, its elements not merged yet.
+  void run(const DynamicSpatialTree& tree, const std::vector<uint32_t>& live,
+           const std::optional<EntryKey>& until, bool keep, RunQueue& queue,
+           std::vector<uint32_t>& stack) const {
+    const NodeStats& a = tree.nodes[leaf].stats;
+    const EntryKey last = until ? *until
+                                : EntryKey{std::numeric_limits<int64_t>::max(),
+                                           std::numeric_limits<uint64_t>::max(),
+                                           std::numeric_limits<uint64_t>::max()};
+    size_t counted = 0;
+    // The entry of `node`: left queued, or taken (a leaf's pairs counted);
+    // true when it is an inner node to expand.
+    auto take = [&](uint32_t node, int64_t dist, uint64_t id2) {
+      if (EntryKey{dist, group, id2} > last) {
+        if (keep) {
+          QueueItem q;
+          q.dist = dist;
+          q.ids = queue_ids(group, id2, false);
+          q.a = leaf;
+          q.b = node | QueueItem::kGroup;
+          queue.push_uncounted(q);
+        }
+        return false;
+      }
+      if (tree.nodes[node].is_leaf()) {
+        counted += live[node] - (node == leaf ? 1 : 0);  // the group itself is live
+        return false;
+      }
+      return true;
+    };
+    stack.clear();
+    if (take(static_cast<uint32_t>(tree.root), root_dist, root_id2)) {
+      stack.push_back(static_cast<uint32_t>(tree.root));
+    }
+    while (!stack.empty()) {
+      const SpatialNode& b = tree.nodes[stack.back()];
+      stack.pop_back();
+      counted += 2;
+      for (const size_t c : {*b.left_child, *b.right_child}) {
+        const NodeStats& cs = tree.nodes[c].stats;
+        const auto node = static_cast<uint32_t>(c);
+        if (take(node, lower_bound_key(a, cs), cs.min_py_id)) stack.push_back(node);
+      }
+    }
+    queue.count(counted);
+  }
+};
+
+}  // namespace
 
 // The queues and per-element lists of a run, kept emptied for the next run
 // when the caller holds a GroupingScratch.
@@ -811,6 +984,11 @@ struct GroupingScratch::State {
   // Refused pairs sort after every other entry, so they wait in a queue of
   // their own until the first one runs dry.
   BestQueue refused{done};
+  // Per element: a group whose pairs with older elements have an entry of
+  // their own.
+  std::vector<uint8_t> older_apart;
+  std::vector<uint32_t> walk_stack;
+  std::vector<uint32_t> node_live;  // per node of the growing tree: elements not merged below it
 
   // Empties everything for a run over n input elements, reserving room for
   // every element the run can make (n - 1 groups), so no list grows during it.
@@ -829,6 +1007,7 @@ struct GroupingScratch::State {
     py_ids.reserve(max_elements);
     done.reserve(max_elements);
     bbox_ids.reserve(max_elements);
+    older_apart.assign(max_elements, 0);
     queue.reset(max_elements);
     refused.reset(max_elements);
   }
@@ -838,7 +1017,9 @@ struct GroupingScratch::State {
            bboxes.capacity() * sizeof(Box4) + areas.capacity() * sizeof(double) +
            py_ids.capacity() * sizeof(uint64_t) + done.capacity() +
            bbox_ids.capacity() * sizeof(SpatialElement) +
-           leaf_elems.capacity() * sizeof(uint32_t) + queue.bytes_held() + refused.bytes_held();
+           leaf_elems.capacity() * sizeof(uint32_t) + queue.bytes_held() + refused.bytes_held() +
+           older_apart.capacity() + walk_stack.capacity() * sizeof(uint32_t) +
+           node_live.capacity() * sizeof(uint32_t);
   }
 };
 
@@ -891,7 +1072,18 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
   }
 
   auto [initial_nodes, root_idx] = SpatialNode::build(bbox_ids);
-  DynamicSpatialTree dynamic_tree = DynamicSpatialTree::build(bbox_ids);
+  DynamicSpatialTree dynamic_tree = DynamicSpatialTree::from_static(initial_nodes, root_idx, n);
+  std::vector<uint32_t>& node_live = st.node_live;
+  node_live.assign(dynamic_tree.nodes.size(), 0);
+  for (size_t k = 0; k < dynamic_tree.nodes.size(); ++k) {
+    node_live[k] = static_cast<uint32_t>(dynamic_tree.nodes[k].count);
+  }
+  // An element below `from` was merged (-1) or added (+1).
+  auto count_live = [&](size_t from, int change) {
+    for (std::optional<size_t> k = from; k; k = dynamic_tree.parents[*k]) {
+      node_live[*k] = static_cast<uint32_t>(static_cast<int64_t>(node_live[*k]) + change);
+    }
+  };
 
   done.assign(n, 0);
   std::vector<uint32_t>& leaf_elems = st.leaf_elems;
@@ -919,6 +1111,8 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
   // Once one element is left nothing can merge any more: what would still
   // come out of the queues is stale.
   size_t live = n;
+  const bool split_groups = boxes_allow_split(bboxes);
+  DeferredWalk deferred;
 
   CancelPoll poll;
   while (live > 1 && queue.pushed() + refused.pushed() <= max_queued) {
@@ -927,27 +1121,55 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
     if (!queue.empty()) {
       if (!queue.top().is_run()) {
         const BestEntry top = queue.top_frontier();
+        if (deferred.active && top.a != kOwnBox) deferred.saw({top.dist, top.id1, top.id2});
         // A merged group pairs with nothing any more, whatever lies below its
         // entry: drop the entry instead of walking it down to the leaves.
         if ((top.flags & BestEntry::kGroupOther) && done[top.group_idx]) {
           queue.pop_top();
           continue;
         }
-        expansion.n_frontiers = 0;
-        expansion.n_pairs = 0;
-        expand_entry(top, params, expansion);
+        expansion.clear();
+        if (top.a == kOwnBox) {
+          // A group with the older elements below node_b, bounded by its own box.
+          const size_t g = top.group_idx;
+          const SpatialNode& b = dynamic_tree.nodes[top.b];
+          if (b.is_leaf()) {
+            for (size_t q : b.element_indices) {
+              if (q < g && !done[q]) expansion.pair(pair_dist(bboxes, areas, g, q), g, q, g, q, 0);
+            }
+            queue.expanded_pairs(expansion.pairs, expansion.n_pairs, 0);
+          } else {
+            const NodeStats own = NodeStats::from_bbox_and_id(bboxes[g], g);
+            for (const size_t c : {*b.left_child, *b.right_child}) {
+              const NodeStats& cs = dynamic_tree.nodes[c].stats;
+              // Nothing older below, or nothing left to pair with.
+              if (cs.min_py_id >= g || node_live[c] == 0) continue;
+              QueueItem& q = expansion.frontiers[expansion.n_frontiers++];
+              q.dist = lower_bound_key(own, cs);
+              q.ids = queue_ids(g, cs.min_py_id, false);
+              q.a = kOwnBox;
+              q.b = static_cast<uint32_t>(c) | QueueItem::kGroup;
+            }
+            queue.expanded_frontiers(expansion.frontiers, expansion.n_frontiers, 0);
+          }
+          continue;
+        }
+        expand_entry(top, params, expansion, &st.older_apart);
         // One expansion makes either frontier entries or the pairs of two leaves.
+        const size_t counted = expansion.n_frontiers + expansion.n_pairs + expansion.n_uncounted;
         if (expansion.n_pairs > 0) {
-          queue.expanded_pairs(expansion.pairs, expansion.n_pairs);
+          queue.expanded_pairs(expansion.pairs, expansion.n_pairs, counted);
         } else {
-          queue.expanded_frontiers(expansion.frontiers, expansion.n_frontiers);
+          queue.expanded_frontiers(expansion.frontiers, expansion.n_frontiers, counted);
         }
         continue;
       }
       const PairRec p = queue.pop_pair();
       best = GroupHeapEntry{false, p.dist, p.e1, p.e2, p.e1, p.e2};
+      if (deferred.active) deferred.saw({p.dist, p.e1, p.e2});
     } else if (!refused.empty()) {
       best = refused.pop().pair();
+      deferred.reached_refused = true;
     } else {
       break;
     }
@@ -966,8 +1188,21 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
       }
     }
 
+    // The last group's walk up to this pair; a merged group's entries are
+    // dropped, so only counted.
+    if (deferred.active) {
+      std::optional<EntryKey> until;
+      if (!deferred.reached_refused) until = deferred.reached;
+      deferred.run(dynamic_tree, node_live, until, e1 != deferred.group && e2 != deferred.group,
+                   queue, st.walk_stack);
+      deferred.active = false;
+      if (queue.pushed() + refused.pushed() > max_queued) break;
+    }
+
     done[e1] = 1;
     done[e2] = 1;
+    count_live(dynamic_tree.elem_leaf[e1], -1);
+    count_live(dynamic_tree.elem_leaf[e2], -1);
     --live;
     // Merged elements leave the plane: the blocking test skips them anyway,
     // and groups merged long ago would still be visited there.
@@ -1001,12 +1236,37 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
     py_ids.push_back(new_py_id);
     done.push_back(0);
     bbox_ids.emplace_back(new_bbox, new_py_id);
+    const size_t nodes_before = dynamic_tree.nodes.size();
     const size_t group_leaf = dynamic_tree.insert(new_idx, new_bbox, new_py_id, bbox_ids);
+    if (dynamic_tree.nodes.size() == nodes_before) {
+      count_live(group_leaf, 1);
+    } else {  // the leaf was split in two new ones, the group's and its sibling
+      node_live.resize(dynamic_tree.nodes.size(), 0);
+      for (size_t k = nodes_before; k < dynamic_tree.nodes.size(); ++k) {
+        uint32_t c = 0;
+        for (size_t e : dynamic_tree.nodes[k].element_indices) c += !done[e];
+        node_live[k] = c;
+      }
+      count_live(*dynamic_tree.parents[group_leaf], 1);
+    }
     const NodeStats group_stats = dynamic_tree.nodes[group_leaf].stats;
     const NodeStats root_stats = dynamic_tree.nodes[dynamic_tree.root].stats;
-    queue.push_frontier(BestEntry{FrontierEntry::new_group_other(
-        calc_dist_lower_bound(group_stats, root_stats), new_py_id, new_idx, root_stats,
-        group_leaf, dynamic_tree.root)});
+    const int64_t root_lb = calc_dist_lower_bound(group_stats, root_stats);
+    if (split_groups && !best.skip_isany) {
+      st.older_apart[new_idx] = 1;
+      QueueItem own;
+      own.dist =
+          calc_dist_lower_bound(NodeStats::from_bbox_and_id(new_bbox, new_py_id), root_stats);
+      own.ids = queue_ids(new_py_id, root_stats.min_py_id, false);
+      own.a = kOwnBox;
+      own.b = static_cast<uint32_t>(dynamic_tree.root) | QueueItem::kGroup;
+      queue.push_uncounted(own);
+      queue.count(1);  // the GroupOther entry, walked at the next merge
+      deferred.start(new_idx, group_leaf, root_lb, root_stats.min_py_id);
+    } else {
+      queue.push_frontier(BestEntry{FrontierEntry::new_group_other(
+          root_lb, new_py_id, new_idx, root_stats, group_leaf, dynamic_tree.root)});
+    }
     ++next_py_id;
   }
 

@@ -45,6 +45,31 @@ DynamicSpatialTree DynamicSpatialTree::build(const std::vector<SpatialElement>& 
   return t;
 }
 
+DynamicSpatialTree DynamicSpatialTree::from_static(const std::vector<SpatialNode>& static_nodes,
+                                                   size_t static_root, size_t element_count) {
+  DynamicSpatialTree t;
+  t.nodes = static_nodes;
+  t.root = static_root;
+  t.parents.assign(t.nodes.size(), std::nullopt);
+  // Children come after their parent, so going backwards meets them first.
+  // An inner node's stats are its children's merged, as build() makes them;
+  // the static tree's are merged over the element list, which can differ in
+  // the sign of a zero or a NaN's payload.
+  for (size_t i = t.nodes.size(); i-- > 0;) {
+    SpatialNode& node = t.nodes[i];
+    if (node.is_leaf()) continue;
+    const size_t l = *node.left_child;
+    const size_t r = *node.right_child;
+    if (l <= i || r <= i) throw std::logic_error("spatial tree child before its parent");
+    t.parents[l] = i;
+    t.parents[r] = i;
+    node.stats = NodeStats::merge(t.nodes[l].stats, t.nodes[r].stats);
+  }
+  t.elem_leaf.assign(element_count, 0);
+  t.rebuild_elem_leaf();
+  return t;
+}
+
 void DynamicSpatialTree::rebuild_elem_leaf() {
   for (size_t n = 0; n < nodes.size(); ++n) {
     if (!nodes[n].is_leaf()) continue;

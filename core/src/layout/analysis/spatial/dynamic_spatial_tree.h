@@ -18,6 +18,10 @@ struct DynamicSpatialTree {
   std::vector<size_t> elem_leaf;  // per element: the leaf holding it
 
   static DynamicSpatialTree build(const std::vector<SpatialElement>& elements);
+  // The same tree as build() over the same elements, taken from the static
+  // tree built over them (the same splits) instead of splitting again.
+  static DynamicSpatialTree from_static(const std::vector<SpatialNode>& static_nodes,
+                                        size_t static_root, size_t element_count);
   static size_t build_range(const std::vector<SpatialElement>& elements,
                             std::vector<size_t> indices, std::vector<SpatialNode>& nodes,
                             std::vector<std::optional<size_t>>& parents,

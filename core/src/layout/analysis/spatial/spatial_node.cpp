@@ -7,12 +7,6 @@
 
 namespace vostrel {
 
-int64_t f64_total_key(double x) {
-  auto k = std::bit_cast<int64_t>(x);
-  if (k < 0) k ^= 0x7FFFFFFFFFFFFFFF;
-  return k;
-}
-
 double bbox_area(const Box4& b) { return (b[2] - b[0]) * (b[3] - b[1]); }
 
 Box4 bbox_union(const Box4& a, const Box4& b) { return box_union(a, b); }

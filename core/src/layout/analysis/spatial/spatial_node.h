@@ -4,6 +4,7 @@
 // with the dynamic tree.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -19,7 +20,11 @@ inline constexpr uint64_t kNoPyId = ~uint64_t{0};
 
 // A real as a signed key ordered by the IEEE 754 total order (negative NaN
 // lowest, -0 before +0, positive NaN highest).
-int64_t f64_total_key(double x);
+inline int64_t f64_total_key(double x) {
+  auto k = std::bit_cast<int64_t>(x);
+  if (k < 0) k ^= 0x7FFFFFFFFFFFFFFF;
+  return k;
+}
 
 // (x1 - x0) * (y1 - y0), no clamping.
 double bbox_area(const Box4& b);
