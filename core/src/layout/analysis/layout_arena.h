@@ -13,6 +13,7 @@
 
 #include "layout/analysis/spatial/grouping_scratch.h"
 #include "layout/types/lt_item.h"
+#include "utils/prefault.h"
 
 namespace vostrel {
 
@@ -68,7 +69,14 @@ class LayoutArena {
   }
   // A default character at the end, to be filled in place.
   LTChar& emplace_char() { return block().emplace_back(); }
-  void reserve_chars(size_t n) { block().reserve(n); }
+  // A large block is fresh memory on every page: its pages are mapped in one
+  // go rather than faulted in one by one as the characters are written.
+  void reserve_chars(size_t n) {
+    std::vector<LTChar>& b = block();
+    if (n <= b.capacity()) return;
+    b.reserve(n);
+    prefault_for_write(b.data() + b.size(), (n - b.size()) * sizeof(LTChar));
+  }
   // The text must stay valid while the arena is used.
   CharId push_text_char(const LTComponent& box, std::string_view text) {
     text_chars_.push_back(TextChar{box, text});
