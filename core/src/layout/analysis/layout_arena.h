@@ -13,7 +13,8 @@
 
 #include "layout/analysis/spatial/grouping_scratch.h"
 #include "layout/types/lt_item.h"
-#include "utils/prefault.h"
+#include "utils/slab_allocator.h"
+#include "utils/slab_pool.h"
 
 namespace vostrel {
 
@@ -69,14 +70,10 @@ class LayoutArena {
   }
   // A default character at the end, to be filled in place.
   LTChar& emplace_char() { return block().emplace_back(); }
-  // A large block is fresh memory on every page: its pages are mapped in one
-  // go rather than faulted in one by one as the characters are written.
-  void reserve_chars(size_t n) {
-    std::vector<LTChar>& b = block();
-    if (n <= b.capacity()) return;
-    b.reserve(n);
-    prefault_for_write(b.data() + b.size(), (n - b.size()) * sizeof(LTChar));
-  }
+  void reserve_chars(size_t n) { block().reserve(n); }
+  // The character block of the next page comes from `pool` (null: the heap).
+  // The pool must outlive the arena's use; the block may outlive both.
+  void use_slabs(SlabPool* pool) { slabs_ = pool; }
   // The text must stay valid while the arena is used.
   CharId push_text_char(const LTComponent& box, std::string_view text) {
     text_chars_.push_back(TextChar{box, text});
@@ -131,15 +128,20 @@ class LayoutArena {
 
  private:
   LTLineElements materialize_elements(const std::vector<ArenaElem>& elems);
-  std::vector<LTChar>& block() {
-    if (!chars_) chars_ = std::make_shared<std::vector<LTChar>>();
+  // A page keeps its characters: the block is fresh memory every page, so
+  // large ones come in whole pages mapped at once (see SlabPool).
+  using CharList = std::vector<LTChar, SlabAllocator<LTChar>>;
+
+  CharList& block() {
+    if (!chars_) chars_ = std::make_shared<CharList>(SlabAllocator<LTChar>(slabs_));
     return *chars_;
   }
 
   // Characters as layout objects, in one block made at the first one; the
   // lines' handles share it, so the characters stay where they are once
   // pushed.
-  std::shared_ptr<std::vector<LTChar>> chars_;
+  std::shared_ptr<CharList> chars_;
+  SlabPool* slabs_ = nullptr;
   std::vector<TextChar> text_chars_;
 };
 
