@@ -369,7 +369,6 @@ TEST_F(MaterializeTest, CharactersInSlabsOutliveThePool) {
   {
     auto pool = std::make_unique<SlabPool>();
     from_slabs = materialize_analyzed(build(), ctx, lp, pool.get());
-    EXPECT_EQ(pool->open_slabs(), 1u);
   }
   arena.reset();
   ASSERT_FALSE(from_heap.container.items.empty());

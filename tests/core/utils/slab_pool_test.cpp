@@ -30,6 +30,13 @@ bool mapped(std::uintptr_t addr) {
   unsigned char v = 0;
   return ::mincore(reinterpret_cast<void*>(addr & ~std::uintptr_t{4095}), 4096, &v) == 0;
 }
+
+// Whether the page holding `addr` is backed by memory now.
+bool resident(std::uintptr_t addr) {
+  unsigned char v = 0;
+  return ::mincore(reinterpret_cast<void*>(addr & ~std::uintptr_t{4095}), 4096, &v) == 0 &&
+         (v & 1) != 0;
+}
 #endif
 
 // Fills a block with a pattern of its own and checks it back later: blocks
@@ -47,14 +54,18 @@ struct Block {
   }
 };
 
-// Every size class (heap, shared slab, own mapping) gives writable, aligned,
-// separate blocks; only the middle class shares slabs.
+// Every size class (heap, slabs, own mapping) gives writable, aligned,
+// separate blocks; blocks in slabs follow each other with no gap.
 TEST(SlabPoolTest, SizeClassesGiveSeparateAlignedBlocks) {
   SlabPool pool;
-  const std::size_t sizes[] = {1,           100,         SlabPool::kMinSlabBlock - 1,
-                               SlabPool::kMinSlabBlock, 300 * kKiB, 300 * kKiB,
-                               SlabPool::kMaxSlabBlock, SlabPool::kMaxSlabBlock + 1,
-                               5 * SlabPool::kSlabBytes / 2};
+  const std::size_t sizes[] = {1,
+                               100,
+                               SlabPool::kMinSlabBlock - 1,
+                               SlabPool::kMinSlabBlock,
+                               300 * kKiB,
+                               300 * kKiB + 5,
+                               5 * SlabPool::kSlabBytes / 2,
+                               SlabPool::kMaxSlabBlock + 1};
   std::vector<Block> blocks;
   unsigned char seed = 1;
   for (std::size_t n : sizes) {
@@ -67,70 +78,65 @@ TEST(SlabPoolTest, SizeClassesGiveSeparateAlignedBlocks) {
     blocks.back().fill();
   }
   for (const Block& b : blocks) EXPECT_TRUE(b.intact()) << b.n;
-  // Two 300 KiB blocks share a slab.
-  EXPECT_EQ(slab_of(blocks[4].p), slab_of(blocks[5].p));
+  // Each block, with its 16-byte header rounded to 64, right after the last.
+  EXPECT_EQ(blocks[4].p, blocks[3].p + SlabPool::kMinSlabBlock + 64 - 16 + 16);
+  EXPECT_EQ(blocks[5].p, blocks[4].p + 300 * kKiB + 64);
   for (const Block& b : blocks) SlabPool::deallocate(b.p);
   SlabPool::deallocate(nullptr);
 }
 
 #if defined(__linux__)
-// A slab is given back when its last block goes, whether the pool or a block
-// goes last, and blocks may be freed on another thread.
+// A slab is given back when the last block on it goes (a block may lie on
+// two), whether the pool or a block goes last; blocks may be freed on
+// another thread, and the slabs the pool never reached go with the pool.
 TEST(SlabPoolTest, SlabLivesUntilItsLastBlockIsFreed) {
   std::vector<Block> blocks;
-  {
-    SlabPool pool;
-    for (unsigned char i = 0; i < 3; ++i) {
-      blocks.push_back({static_cast<unsigned char*>(pool.allocate(200 * kKiB)), 200 * kKiB, i});
-      blocks.back().fill();
-    }
-  }
-  const std::uintptr_t slab = slab_of(blocks[0].p);
-  for (const Block& b : blocks) ASSERT_EQ(slab_of(b.p), slab);
-  // The pool is gone; the blocks hold the slab.
-  SlabPool::deallocate(blocks[0].p);
-  EXPECT_TRUE(blocks[1].intact());
-  EXPECT_TRUE(blocks[2].intact());
-  std::thread([&] { SlabPool::deallocate(blocks[1].p); }).join();
-  EXPECT_TRUE(mapped(slab));
-  EXPECT_TRUE(blocks[2].intact());
-  SlabPool::deallocate(blocks[2].p);
-  EXPECT_FALSE(mapped(slab));
-
-  // The other order: blocks first, then the pool.
   auto pool = std::make_unique<SlabPool>();
-  void* p = pool->allocate(200 * kKiB);
-  const std::uintptr_t second = slab_of(p);
-  SlabPool::deallocate(p);
-  EXPECT_TRUE(mapped(second));
+  for (unsigned char i = 0; i < 3; ++i) {
+    blocks.push_back({static_cast<unsigned char*>(pool->allocate(900 * kKiB)), 900 * kKiB, i});
+    blocks.back().fill();
+  }
+  const std::uintptr_t slab0 = slab_of(blocks[0].p);
+  const std::uintptr_t slab1 = slab0 + SlabPool::kSlabBytes;
+  const std::uintptr_t slab2 = slab1 + SlabPool::kSlabBytes;
+  ASSERT_EQ(slab_of(blocks[1].p), slab0);
+  ASSERT_EQ(slab_of(blocks[2].p + blocks[2].n - 1), slab1);  // the third lies on both
+  SlabPool::deallocate(blocks[0].p);
+  SlabPool::deallocate(blocks[1].p);
+  EXPECT_TRUE(mapped(slab0));
+  EXPECT_TRUE(blocks[2].intact());
   pool.reset();
-  EXPECT_FALSE(mapped(second));
+  EXPECT_FALSE(mapped(slab2));
+  EXPECT_TRUE(mapped(slab1));
+  EXPECT_TRUE(blocks[2].intact());
+  std::thread([&] { SlabPool::deallocate(blocks[2].p); }).join();
+  EXPECT_FALSE(mapped(slab0));
+  EXPECT_FALSE(mapped(slab1));
 }
 
-// Blocks of a page's typical size fill their slabs: a block that fits no open
-// slab opens another rather than leaving slabs half empty, and no more than
-// the open slabs stay held by the pool.
-TEST(SlabPoolTest, BlocksFillSlabsBeforeOpeningMore) {
+// Blocks of varied sizes take the slabs their bytes need and no more; freed,
+// they leave only the slab the pool is filling.
+TEST(SlabPoolTest, BlocksTakeNoMoreSlabsThanTheirBytes) {
   SlabPool pool;
   std::vector<void*> blocks;
-  std::set<std::uintptr_t> slabs;
   std::size_t bytes = 0;
-  // Sizes that do not divide a slab evenly.
   const std::size_t sizes[] = {300 * kKiB, 700 * kKiB, 90 * kKiB, 450 * kKiB, 1000 * kKiB};
   for (int i = 0; i < 100; ++i) {
     const std::size_t n = sizes[i % 5];
     blocks.push_back(pool.allocate(n));
-    bytes += n;
-    slabs.insert(slab_of(blocks.back()));
-    EXPECT_LE(pool.open_slabs(), SlabPool::kOpenSlabs);
+    bytes += n + 64;
   }
-  const std::size_t least = (bytes + SlabPool::kSlabBytes - 1) / SlabPool::kSlabBytes;
-  EXPECT_GE(slabs.size(), least);
-  EXPECT_LE(slabs.size(), least + least / 5 + 1);  // under a fifth left unused
+  const std::uintptr_t base = slab_of(blocks.front());
+  const auto resident_slabs = [&] {
+    std::size_t n = 0;
+    for (std::size_t s = 0; s < SlabPool::kRegionSlabs; ++s) {
+      n += resident(base + s * SlabPool::kSlabBytes);
+    }
+    return n;
+  };
+  EXPECT_EQ(resident_slabs(), bytes / SlabPool::kSlabBytes + 1);
   for (void* p : blocks) SlabPool::deallocate(p);
-  std::size_t still_mapped = 0;
-  for (std::uintptr_t s : slabs) still_mapped += mapped(s);
-  EXPECT_EQ(still_mapped, pool.open_slabs());
+  EXPECT_EQ(resident_slabs(), 1u);
 }
 #endif
 
