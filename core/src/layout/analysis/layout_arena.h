@@ -3,8 +3,10 @@
 // boxes become layout objects.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,18 +27,23 @@ struct BoxId { size_t v; };
 
 using ArenaElem = std::variant<CharId, AnnoId>;
 
+// A line's elements are `count` consecutive entries of the arena's `elems`
+// from `first`: lines are filled one at a time, each to its end, so one list
+// serves them all.
 struct ArenaTextLineHorizontal {
   LTComponent component = kEmptyComponent;
   double word_margin = 0;
   double x1_tracker = kLayoutMax;
-  std::vector<ArenaElem> elements;
+  size_t first = 0;
+  size_t count = 0;
 };
 
 struct ArenaTextLineVertical {
   LTComponent component = kEmptyComponent;
   double word_margin = 0;
   double y0_tracker = -kLayoutMax;
-  std::vector<ArenaElem> elements;
+  size_t first = 0;
+  size_t count = 0;
 };
 
 using ArenaTextLine = std::variant<ArenaTextLineHorizontal, ArenaTextLineVertical>;
@@ -60,6 +67,8 @@ class LayoutArena {
  public:
   std::vector<LTAnno> annos;
   std::vector<ArenaTextLine> lines;
+  // The elements of every line, line after line.
+  std::vector<ArenaElem> elems;
   std::vector<ArenaTextBox> boxes;
   // Lent to the box grouping of each page analysed with this arena.
   GroupingScratch grouping;
@@ -84,6 +93,7 @@ class LayoutArena {
   void clear() {
     annos.clear();
     lines.clear();
+    elems.clear();
     boxes.clear();
     chars_.reset();
     text_chars_.clear();
@@ -91,6 +101,7 @@ class LayoutArena {
   // Bytes the lists keep after clear() (their capacity).
   size_t bytes_held() const {
     return annos.capacity() * sizeof(LTAnno) + lines.capacity() * sizeof(ArenaTextLine) +
+           elems.capacity() * sizeof(ArenaElem) +
            boxes.capacity() * sizeof(ArenaTextBox) + text_chars_.capacity() * sizeof(TextChar) +
            grouping.bytes_held();
   }
@@ -106,6 +117,18 @@ class LayoutArena {
   BoxId push_box(ArenaTextBox box) {
     boxes.push_back(std::move(box));
     return BoxId{boxes.size() - 1};
+  }
+
+  template <class Line>
+  std::span<const ArenaElem> line_elements(const Line& l) const {
+    return {elems.data() + l.first, l.count};
+  }
+  // Appends an element to `l`, which must be the line filled last.
+  template <class Line>
+  void append_element(Line& l, ArenaElem e) {
+    assert(l.first + l.count == elems.size());
+    elems.push_back(e);
+    ++l.count;
   }
 
   // Empty box, or text made only of white space (every line ends with "\n").
@@ -127,7 +150,7 @@ class LayoutArena {
   std::vector<TextBoxType> materialize_boxes(const std::vector<BoxId>& ids);
 
  private:
-  LTLineElements materialize_elements(const std::vector<ArenaElem>& elems);
+  LTLineElements materialize_elements(std::span<const ArenaElem> line);
   // A page keeps its characters: the block is fresh memory every page, so
   // large ones come in whole pages mapped at once (see SlabPool).
   using CharList = std::vector<LTChar, SlabAllocator<LTChar>>;
