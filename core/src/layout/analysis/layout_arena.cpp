@@ -124,6 +124,7 @@ TextBoxType LayoutArena::materialize_box(BoxId id) {
   const ArenaTextBox& box = boxes[id.v];
   if (box.vertical) {
     LTTextBoxVertical out = LTTextBoxVertical::create();
+    out.lines.reserve(box.lines.size());
     for (LineId l : box.lines) {
       TextLineType t = materialize_line(l);
       if (auto* v = std::get_if<LTTextLineVertical>(&t)) out.add(std::move(*v));
@@ -131,6 +132,7 @@ TextBoxType LayoutArena::materialize_box(BoxId id) {
     return out;
   }
   LTTextBoxHorizontal out = LTTextBoxHorizontal::create();
+  out.lines.reserve(box.lines.size());
   for (LineId l : box.lines) {
     TextLineType t = materialize_line(l);
     if (auto* h = std::get_if<LTTextLineHorizontal>(&t)) out.add(std::move(*h));
