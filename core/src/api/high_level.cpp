@@ -41,9 +41,11 @@ std::vector<size_t> build_page_order(const PDFDocument& doc, const ExtractOption
 
 Result<LTPage> process_page(const PDFPage& page, PDFPageAggregator& aggregator,
                             PDFResourceManager& rsrcmgr, const PDFDocument& doc,
-                            std::optional<bool> debug_xobj) {
+                            std::optional<bool> debug_xobj,
+                            PDFPageInterpreterBase::SharedFonts* fonts) {
   PDFPageInterpreter<PDFPageAggregator> interpreter(rsrcmgr, aggregator);
   if (debug_xobj) interpreter.set_debug_xobj(*debug_xobj);
+  if (fonts) interpreter.share_fonts(fonts);
   interpreter.process_page(page, &doc);
   // The interpreter always opens and closes the page, so a missing page is a
   // broken invariant, not an input error. The device is dropped after this

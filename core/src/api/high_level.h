@@ -11,6 +11,7 @@
 
 #include "api/extract_options.h"
 #include "api/page_stream.h"
+#include "interp/pdf_page_interpreter_base.h"
 #include "arena/arena_page.h"
 #include "error/result.h"
 #include "layout/types/lt_item.h"
@@ -53,10 +54,13 @@ std::vector<size_t> build_page_order(const PDFDocument& doc, const ExtractOption
 // out page. The interpreter absorbs content problems, so this returns a page;
 // a device left without a page throws std::runtime_error "No result available".
 // `debug_xobj` is the diagnostics switch read by the thread that started the
-// job; absent, the interpreter reads the environment itself.
+// job; absent, the interpreter reads the environment itself. With `fonts`,
+// fonts built by earlier pages of the document are taken from there (see
+// PDFPageInterpreterBase::share_fonts).
 Result<LTPage> process_page(const PDFPage& page, PDFPageAggregator& aggregator,
                             PDFResourceManager& rsrcmgr, const PDFDocument& doc,
-                            std::optional<bool> debug_xobj = std::nullopt);
+                            std::optional<bool> debug_xobj = std::nullopt,
+                            PDFPageInterpreterBase::SharedFonts* fonts = nullptr);
 
 // The same with the table-collecting device: the page as collected in the
 // arena, unanalysed. DecodeError "table collector produced no result" when

@@ -25,12 +25,15 @@ Result<PageStream> extract_pages_stream_from_doc(PDFDocument::Ptr doc, ExtractOp
   // Read here: workers must not read the environment while Python may change it.
   const bool debug_xobj = read_debug_xobj_env();
   const bool caching = options.caching;
-  PageJob<LTPage> job = [laparams, caching, debug_xobj](const PDFDocument& d, const PDFPage& page, size_t index,
-                                                        PageArena& arena) -> Result<LTPage> {
+  // As on the text road, each font is built once per stream, not per page,
+  // where the caller allows caching; the stream's workers share the set.
+  auto fonts = caching ? std::make_shared<PDFPageInterpreterBase::SharedFonts>() : nullptr;
+  PageJob<LTPage> job = [laparams, caching, debug_xobj, fonts](const PDFDocument& d, const PDFPage& page,
+                                                               size_t index, PageArena& arena) -> Result<LTPage> {
     arena.reset();
     PDFResourceManager rsrcmgr = PDFResourceManager::with_caching(caching);
     PDFPageAggregator aggregator(laparams, high_level::page_number_for(index), arena);
-    return high_level::process_page(page, aggregator, rsrcmgr, d, debug_xobj);
+    return high_level::process_page(page, aggregator, rsrcmgr, d, debug_xobj, fonts.get());
   };
   auto inner = VOSTREL_TRY(OrderedStream<LTPage>::start(std::move(doc), std::move(order),
                                                         high_level::default_thread_count(), std::move(job), threads));

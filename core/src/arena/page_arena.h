@@ -16,6 +16,7 @@
 #include "arena/bump_allocator.h"
 #include "arena/color_key.h"
 #include "arena/string_interner.h"
+#include "utils/slab_pool.h"
 
 namespace vostrel {
 
@@ -67,6 +68,10 @@ class PageArena final : public ArenaLookup {
   // is replaced by one just above that page's size.
   void recycle_page_items(ArenaItemList&& items);
 
+  // Where the characters of the pages laid out on this thread are kept (they
+  // outlive the arena's reset and the arena itself).
+  SlabPool& slabs() { return slabs_; }
+
  private:
   friend class ArenaContext;
 
@@ -80,6 +85,7 @@ class PageArena final : public ArenaLookup {
   std::size_t item_hint_ = 0;
   ArenaItemList spare_items_ = ArenaItemList(std::pmr::new_delete_resource());
   std::size_t most_page_items_ = 0;  // the largest page list recycled
+  SlabPool slabs_;
 };
 
 // A device's view of a PageArena. It borrows the arena: nothing else may use

@@ -69,6 +69,65 @@ TEST(ExtractPagesWithDocument, PagesInOrderNumberedByIndex) {
   EXPECT_EQ(failed.error().text(), "MediaBox missing");
 }
 
+// Pages share font objects under other resource names: one font has no name
+// of its own (so each page names it after its resource name), one has a
+// ToUnicode map and widths. Fonts built by earlier pages of the stream give
+// the same pages as fonts built for each page alone.
+TEST(ExtractPagesWithDocument, FontsSharedAcrossPagesGiveTheSamePages) {
+  test::PdfBuilder b;
+  b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.set(3, "<< /Type /Font /Subtype /Type1 /Encoding /WinAnsiEncoding >>");  // no BaseFont
+  b.set(4, test::PdfBuilder::stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                                        "1 begincodespacerange <00> <FF> endcodespacerange "
+                                        "2 beginbfchar <41> <00E9> <42> <263A> endbfchar "
+                                        "endcmap CMapName currentdict /CMap defineresource pop end end"));
+  b.set(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /FirstChar 65 /LastChar 67 "
+           "/Widths [400 900 250] /ToUnicode 4 0 R >>");
+  const char* names[][2] = {{"F1", "T1"}, {"G7", "T1"}, {"F1", "U"}, {"Other", "T1"}, {"G7", "U"}};
+  std::string kids;
+  int num = 10;
+  for (const auto& [plain, times] : names) {
+    const std::string content = std::string("BT /") + plain + " 11 Tf 72 700 Td (Plain words here) Tj ET " +
+                                "BT /" + times + " 14 Tf 72 650 Td (ABCAB CBA) Tj ET";
+    b.set(num, test::PdfBuilder::stream("", content));
+    b.set(num + 1, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + std::to_string(num) +
+                       " 0 R /Resources << /Font << /" + plain + " 3 0 R /" + times + " 5 0 R >> >> >>");
+    kids += std::to_string(num + 1) + " 0 R ";
+    num += 2;
+  }
+  b.set(2, "<< /Type /Pages /Kids [" + kids + "] /Count 5 >>");
+  auto doc = open_pdf(b.build());
+  ASSERT_TRUE(doc);
+
+  ExtractOptions shared = ExtractOptions::make_default();
+  ExtractOptions alone = shared;
+  alone.caching = false;
+  auto with_sharing = high_level::extract_pages_with_document(*doc, shared);
+  auto without = high_level::extract_pages_with_document(*doc, alone);
+  ASSERT_TRUE(with_sharing.ok()) << with_sharing.error().to_string();
+  ASSERT_TRUE(without.ok());
+  ASSERT_EQ(with_sharing->size(), 5u);
+  ASSERT_EQ(without->size(), 5u);
+  for (size_t i = 0; i < 5; ++i) EXPECT_TRUE((*with_sharing)[i] == (*without)[i]) << i;
+  // The nameless font is named after the resource name of each page.
+  const auto fonts_of = [](const LTPage& p) {
+    std::set<std::string> out;
+    for (const LTItem& item : p.container.items) {
+      const auto* box = std::get_if<TextBoxType>(&item);
+      if (!box) continue;
+      for (const auto& line : std::get<LTTextBoxHorizontal>(*box).lines) {
+        for (const TextLineElement& e : line.elements) {
+          if (const auto* c = std::get_if<Owned<LTChar>>(&e)) out.insert(std::string(std::string_view((*c)->fontname())));
+        }
+      }
+    }
+    return out;
+  };
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(fonts_of((*with_sharing)[i]), (std::set<std::string>{names[i][0], "Times-Roman"})) << i;
+  }
+}
+
 // A grey 2 x 2 image, stored as it is.
 test::TestImage grey_image(char shade) {
   return {"/Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray", std::string(4, shade)};

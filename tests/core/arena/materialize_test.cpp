@@ -345,5 +345,39 @@ TEST_F(MaterializeTest, AnalysedDirectlyEqualsMaterialisedThenAnalysed) {
   }
 }
 
+// A page dense enough for its characters to be kept in a shared slab is the
+// same page as from the heap, and stays readable after the slabs' pool, the
+// analysis and the arena's generation are gone.
+TEST_F(MaterializeTest, CharactersInSlabsOutliveThePool) {
+  const auto build = [&] {
+    ArenaPage p = page();
+    // 40 lines of 60 characters: a block of a few hundred KiB.
+    for (int row = 0; row < 40; ++row) {
+      for (int col = 0; col < 60; ++col) {
+        ArenaChar c = make_char(std::string(1, static_cast<char>('a' + (row + col) % 26)),
+                                row % 2 ? "Times" : "Helvetica");
+        const double x = 20 + 9.0 * col + (col / 7) * 4;
+        c.bbox = {x, 760.0 - 18 * row, x + 8, 772.0 - 18 * row};
+        p.items.push_back(c);
+      }
+    }
+    return p;
+  };
+  LAParams lp;
+  const LTPage from_heap = materialize_analyzed(build(), ctx, lp);
+  std::optional<LTPage> from_slabs;
+  {
+    auto pool = std::make_unique<SlabPool>();
+    from_slabs = materialize_analyzed(build(), ctx, lp, pool.get());
+  }
+  arena.reset();
+  ASSERT_FALSE(from_heap.container.items.empty());
+  EXPECT_EQ(*from_slabs, from_heap);
+  // A second copy of the page shares the block; it outlives the first.
+  LTPage copy = *from_slabs;
+  from_slabs.reset();
+  EXPECT_EQ(copy, from_heap);
+}
+
 }  // namespace
 }  // namespace vostrel

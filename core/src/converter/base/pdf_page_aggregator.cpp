@@ -28,7 +28,8 @@ void PDFPageAggregator::end_page(uint32_t /*pageid*/) {
   // With parameters, characters go straight into the analysis; the page is
   // the same as materialising first and analysing after.
   LTPage lt = analyzer.laparams()
-                  ? materialize_analyzed(std::move(*page), analyzer.arena(), *analyzer.laparams())
+                  ? materialize_analyzed(std::move(*page), analyzer.arena(), *analyzer.laparams(),
+                                         &analyzer.arena().arena().slabs())
                   : materialize(std::move(*page), analyzer.arena());
   // The next page's list reuses this one's memory instead of fresh pages.
   analyzer.arena().arena().recycle_page_items(std::move(page->items));

@@ -8,34 +8,34 @@
 
 namespace vostrel::grouping {
 
-void add_char_to_horizontal_line_arena(std::vector<LTAnno>& annos, ArenaTextLineHorizontal& line,
+void add_char_to_horizontal_line_arena(LayoutArena& arena, ArenaTextLineHorizontal& line,
                                        const LTComponent& c, CharId char_idx, double word_margin) {
   const double margin = word_margin * std::max(c.width(), c.height());
   if (line.x1_tracker < c.x0 - margin && line.x1_tracker != kLayoutMax) {
-    annos.push_back(LTAnno::create(" "));
-    line.elements.emplace_back(AnnoId{annos.size() - 1});
+    arena.annos.push_back(LTAnno::create(" "));
+    arena.append_element(line, AnnoId{arena.annos.size() - 1});
   }
   line.x1_tracker = c.x1;
   line.component.grow(c);
-  line.elements.emplace_back(char_idx);
+  arena.append_element(line, char_idx);
 }
 
-void add_char_to_vertical_line_arena(std::vector<LTAnno>& annos, ArenaTextLineVertical& line,
+void add_char_to_vertical_line_arena(LayoutArena& arena, ArenaTextLineVertical& line,
                                      const LTComponent& c, CharId char_idx, double word_margin) {
   const double margin = word_margin * std::max(c.width(), c.height());
   if (c.y1 + margin < line.y0_tracker && line.y0_tracker != -kLayoutMax) {
-    annos.push_back(LTAnno::create(" "));
-    line.elements.emplace_back(AnnoId{annos.size() - 1});
+    arena.annos.push_back(LTAnno::create(" "));
+    arena.append_element(line, AnnoId{arena.annos.size() - 1});
   }
   line.y0_tracker = c.y0;
   line.component.grow(c);
-  line.elements.emplace_back(char_idx);
+  arena.append_element(line, char_idx);
 }
 
-void analyze_line(std::vector<LTAnno>& annos, std::vector<ArenaTextLine>& lines, LineId id) {
-  annos.push_back(LTAnno::create("\n"));
-  const AnnoId a{annos.size() - 1};
-  std::visit([a](auto& l) { l.elements.emplace_back(a); }, lines[id.v]);
+void analyze_line(LayoutArena& arena, LineId id) {
+  arena.annos.push_back(LTAnno::create("\n"));
+  const AnnoId a{arena.annos.size() - 1};
+  std::visit([&](auto& l) { arena.append_element(l, a); }, arena.lines[id.v]);
 }
 
 namespace {
@@ -43,10 +43,10 @@ namespace {
 void add_char(LayoutArena& arena, LineId line, size_t char_idx, double word_margin) {
   const LTComponent& ch = arena.char_box(char_idx);
   if (auto* h = std::get_if<ArenaTextLineHorizontal>(&arena.lines[line.v])) {
-    add_char_to_horizontal_line_arena(arena.annos, *h, ch, CharId{char_idx}, word_margin);
+    add_char_to_horizontal_line_arena(arena, *h, ch, CharId{char_idx}, word_margin);
   } else {
-    add_char_to_vertical_line_arena(arena.annos, std::get<ArenaTextLineVertical>(arena.lines[line.v]),
-                                    ch, CharId{char_idx}, word_margin);
+    add_char_to_vertical_line_arena(arena, std::get<ArenaTextLineVertical>(arena.lines[line.v]), ch,
+                                    CharId{char_idx}, word_margin);
   }
 }
 
@@ -54,11 +54,13 @@ LineId new_line(LayoutArena& arena, bool vertical, double word_margin) {
   if (vertical) {
     ArenaTextLineVertical l;
     l.word_margin = word_margin;
-    arena.lines.emplace_back(std::move(l));
+    l.first = arena.elems.size();
+    arena.lines.emplace_back(l);
   } else {
     ArenaTextLineHorizontal l;
     l.word_margin = word_margin;
-    arena.lines.emplace_back(std::move(l));
+    l.first = arena.elems.size();
+    arena.lines.emplace_back(l);
   }
   return LineId{arena.lines.size() - 1};
 }
@@ -70,6 +72,8 @@ std::vector<LineId> group_objects_arena(const LAParams& laparams, LayoutArena& a
   const size_t n = arena.char_count();
   if (n == 0) return result;
   const double word_margin = laparams.word_margin;
+  // Every character, and a space or line end after some of them.
+  arena.elems.reserve(arena.elems.size() + n + n / 4);
   // The open line, if any (at most one is open at a time).
   constexpr size_t kNoLine = static_cast<size_t>(-1);
   size_t current = kNoLine;
@@ -93,7 +97,7 @@ std::vector<LineId> group_objects_arena(const LAParams& laparams, LayoutArena& a
       if ((!vertical && halign) || (vertical && valign)) {
         add_char(arena, LineId{current}, i + 1, word_margin);
       } else {
-        analyze_line(arena.annos, arena.lines, LineId{current});
+        analyze_line(arena, LineId{current});
         result.push_back(LineId{current});
         current = kNoLine;
       }
@@ -110,18 +114,18 @@ std::vector<LineId> group_objects_arena(const LAParams& laparams, LayoutArena& a
     } else {
       const LineId l = new_line(arena, false, word_margin);
       add_char(arena, l, i, word_margin);
-      analyze_line(arena.annos, arena.lines, l);
+      analyze_line(arena, l);
       result.push_back(l);
     }
   }
 
   if (current != kNoLine) {
-    analyze_line(arena.annos, arena.lines, LineId{current});
+    analyze_line(arena, LineId{current});
     result.push_back(LineId{current});
   } else {
     const LineId l = new_line(arena, false, word_margin);
     add_char(arena, l, n - 1, word_margin);
-    analyze_line(arena.annos, arena.lines, l);
+    analyze_line(arena, l);
     result.push_back(l);
   }
   return result;

@@ -12,13 +12,14 @@ namespace vostrel::grouping {
 // in creation order (the order of their first characters).
 std::vector<LineId> group_objects_arena(const LAParams& laparams, LayoutArena& arena);
 
-void add_char_to_horizontal_line_arena(std::vector<LTAnno>& annos, ArenaTextLineHorizontal& line,
+// `line` must be the arena's line filled last.
+void add_char_to_horizontal_line_arena(LayoutArena& arena, ArenaTextLineHorizontal& line,
                                        const LTComponent& ch, CharId char_idx, double word_margin);
-void add_char_to_vertical_line_arena(std::vector<LTAnno>& annos, ArenaTextLineVertical& line,
+void add_char_to_vertical_line_arena(LayoutArena& arena, ArenaTextLineVertical& line,
                                      const LTComponent& ch, CharId char_idx, double word_margin);
 
-// Closes a line with its "\n" annotation.
-void analyze_line(std::vector<LTAnno>& annos, std::vector<ArenaTextLine>& lines, LineId id);
+// Closes the line filled last with its "\n" annotation.
+void analyze_line(LayoutArena& arena, LineId id);
 
 // Groups the given (non-empty) lines into boxes appended to the arena; the
 // result lists the new boxes by their lowest-positioned member line.

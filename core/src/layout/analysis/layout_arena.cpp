@@ -54,7 +54,7 @@ bool LayoutArena::line_is_empty(LineId id) const {
       [this](const auto& l) {
         if (l.component.is_empty()) return true;
         bool any_text = false;
-        for (const auto& e : l.elements) {
+        for (const auto& e : line_elements(l)) {
           const std::string_view t = std::holds_alternative<CharId>(e)
                                          ? char_text(std::get<CharId>(e).v)
                                          : std::string_view(annos[std::get<AnnoId>(e).v].text);
@@ -71,7 +71,7 @@ std::string LayoutArena::line_text(LineId id) const {
   std::string text;
   std::visit(
       [&](const auto& l) {
-        for (const auto& e : l.elements) {
+        for (const auto& e : line_elements(l)) {
           if (const auto* c = std::get_if<CharId>(&e)) {
             text += char_text(c->v);
           } else {
@@ -83,10 +83,10 @@ std::string LayoutArena::line_text(LineId id) const {
   return bidi::reorder_text_for_output(text);
 }
 
-LTLineElements LayoutArena::materialize_elements(const std::vector<ArenaElem>& elems) {
+LTLineElements LayoutArena::materialize_elements(std::span<const ArenaElem> line) {
   std::vector<TextLineElement> out;
-  out.reserve(elems.size());
-  for (const auto& e : elems) {
+  out.reserve(line.size());
+  for (const auto& e : line) {
     if (const auto* c = std::get_if<CharId>(&e)) {
       out.emplace_back(Owned<LTChar>(std::shared_ptr<LTChar>(chars_, &(*chars_)[c->v])));
     } else {
@@ -102,14 +102,14 @@ TextLineType LayoutArena::materialize_line(LineId id) {
     LTTextLineHorizontal out = LTTextLineHorizontal::create(h->word_margin);
     out.component = h->component;
     out.x1_tracker = h->x1_tracker;
-    out.elements = materialize_elements(h->elements);
+    out.elements = materialize_elements(line_elements(*h));
     return out;
   }
   auto& v = std::get<ArenaTextLineVertical>(line);
   LTTextLineVertical out = LTTextLineVertical::create(v.word_margin);
   out.component = v.component;
   out.y0_tracker = v.y0_tracker;
-  out.elements = materialize_elements(v.elements);
+  out.elements = materialize_elements(line_elements(v));
   return out;
 }
 
@@ -124,6 +124,7 @@ TextBoxType LayoutArena::materialize_box(BoxId id) {
   const ArenaTextBox& box = boxes[id.v];
   if (box.vertical) {
     LTTextBoxVertical out = LTTextBoxVertical::create();
+    out.lines.reserve(box.lines.size());
     for (LineId l : box.lines) {
       TextLineType t = materialize_line(l);
       if (auto* v = std::get_if<LTTextLineVertical>(&t)) out.add(std::move(*v));
@@ -131,6 +132,7 @@ TextBoxType LayoutArena::materialize_box(BoxId id) {
     return out;
   }
   LTTextBoxHorizontal out = LTTextBoxHorizontal::create();
+  out.lines.reserve(box.lines.size());
   for (LineId l : box.lines) {
     TextLineType t = materialize_line(l);
     if (auto* h = std::get_if<LTTextLineHorizontal>(&t)) out.add(std::move(*h));

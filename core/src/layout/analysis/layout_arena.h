@@ -3,8 +3,10 @@
 // boxes become layout objects.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,6 +15,8 @@
 
 #include "layout/analysis/spatial/grouping_scratch.h"
 #include "layout/types/lt_item.h"
+#include "utils/slab_allocator.h"
+#include "utils/slab_pool.h"
 
 namespace vostrel {
 
@@ -23,18 +27,23 @@ struct BoxId { size_t v; };
 
 using ArenaElem = std::variant<CharId, AnnoId>;
 
+// A line's elements are `count` consecutive entries of the arena's `elems`
+// from `first`: lines are filled one at a time, each to its end, so one list
+// serves them all.
 struct ArenaTextLineHorizontal {
   LTComponent component = kEmptyComponent;
   double word_margin = 0;
   double x1_tracker = kLayoutMax;
-  std::vector<ArenaElem> elements;
+  size_t first = 0;
+  size_t count = 0;
 };
 
 struct ArenaTextLineVertical {
   LTComponent component = kEmptyComponent;
   double word_margin = 0;
   double y0_tracker = -kLayoutMax;
-  std::vector<ArenaElem> elements;
+  size_t first = 0;
+  size_t count = 0;
 };
 
 using ArenaTextLine = std::variant<ArenaTextLineHorizontal, ArenaTextLineVertical>;
@@ -58,6 +67,8 @@ class LayoutArena {
  public:
   std::vector<LTAnno> annos;
   std::vector<ArenaTextLine> lines;
+  // The elements of every line, line after line.
+  std::vector<ArenaElem> elems;
   std::vector<ArenaTextBox> boxes;
   // Lent to the box grouping of each page analysed with this arena.
   GroupingScratch grouping;
@@ -69,6 +80,9 @@ class LayoutArena {
   // A default character at the end, to be filled in place.
   LTChar& emplace_char() { return block().emplace_back(); }
   void reserve_chars(size_t n) { block().reserve(n); }
+  // The character block of the next page comes from `pool` (null: the heap).
+  // The pool must outlive the arena's use; the block may outlive both.
+  void use_slabs(SlabPool* pool) { slabs_ = pool; }
   // The text must stay valid while the arena is used.
   CharId push_text_char(const LTComponent& box, std::string_view text) {
     text_chars_.push_back(TextChar{box, text});
@@ -79,6 +93,7 @@ class LayoutArena {
   void clear() {
     annos.clear();
     lines.clear();
+    elems.clear();
     boxes.clear();
     chars_.reset();
     text_chars_.clear();
@@ -86,6 +101,7 @@ class LayoutArena {
   // Bytes the lists keep after clear() (their capacity).
   size_t bytes_held() const {
     return annos.capacity() * sizeof(LTAnno) + lines.capacity() * sizeof(ArenaTextLine) +
+           elems.capacity() * sizeof(ArenaElem) +
            boxes.capacity() * sizeof(ArenaTextBox) + text_chars_.capacity() * sizeof(TextChar) +
            grouping.bytes_held();
   }
@@ -101,6 +117,18 @@ class LayoutArena {
   BoxId push_box(ArenaTextBox box) {
     boxes.push_back(std::move(box));
     return BoxId{boxes.size() - 1};
+  }
+
+  template <class Line>
+  std::span<const ArenaElem> line_elements(const Line& l) const {
+    return {elems.data() + l.first, l.count};
+  }
+  // Appends an element to `l`, which must be the line filled last.
+  template <class Line>
+  void append_element(Line& l, ArenaElem e) {
+    assert(l.first + l.count == elems.size());
+    elems.push_back(e);
+    ++l.count;
   }
 
   // Empty box, or text made only of white space (every line ends with "\n").
@@ -122,16 +150,21 @@ class LayoutArena {
   std::vector<TextBoxType> materialize_boxes(const std::vector<BoxId>& ids);
 
  private:
-  LTLineElements materialize_elements(const std::vector<ArenaElem>& elems);
-  std::vector<LTChar>& block() {
-    if (!chars_) chars_ = std::make_shared<std::vector<LTChar>>();
+  LTLineElements materialize_elements(std::span<const ArenaElem> line);
+  // A page keeps its characters: the block is fresh memory every page, so
+  // large ones come in whole pages mapped at once (see SlabPool).
+  using CharList = std::vector<LTChar, SlabAllocator<LTChar>>;
+
+  CharList& block() {
+    if (!chars_) chars_ = std::make_shared<CharList>(SlabAllocator<LTChar>(slabs_));
     return *chars_;
   }
 
   // Characters as layout objects, in one block made at the first one; the
   // lines' handles share it, so the characters stay where they are once
   // pushed.
-  std::shared_ptr<std::vector<LTChar>> chars_;
+  std::shared_ptr<CharList> chars_;
+  SlabPool* slabs_ = nullptr;
   std::vector<TextChar> text_chars_;
 };
 

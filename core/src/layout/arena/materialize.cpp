@@ -270,13 +270,14 @@ LTPage materialize(ArenaPage&& page, const ArenaLookup& arena) {
   return out;
 }
 
-LTPage materialize_analyzed(ArenaPage&& page, const ArenaLookup& arena,
-                           const LAParams& laparams) {
+LTPage materialize_analyzed(ArenaPage&& page, const ArenaLookup& arena, const LAParams& laparams,
+                            SlabPool* slabs) {
   LTPage out = LTPage::create(page.pageid, page.bbox, page.rotate);
   NameCache names(arena);
   // Top-level characters go straight into the analysis' block; everything
   // else keeps its drawing order, as analyze would find it.
   LayoutArena layout;
+  layout.use_slabs(slabs);
   // The block is kept with the page: reserve the characters only.
   size_t nchars = 0;
   for (const ArenaItem& item : page.items) nchars += item.get_if<ArenaChar>() != nullptr;

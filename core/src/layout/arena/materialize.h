@@ -7,6 +7,7 @@
 #include "arena/arena_page.h"
 #include "layout/params/la_params.h"
 #include "layout/types/lt_item.h"
+#include "utils/slab_pool.h"
 
 namespace vostrel {
 
@@ -16,8 +17,11 @@ namespace vostrel {
 LTPage materialize(ArenaPage&& page, const ArenaLookup& arena);
 
 // materialize followed by LTPage::analyze, with the same result, without
-// first building each top-level character as a page item. Never fails.
-LTPage materialize_analyzed(ArenaPage&& page, const ArenaLookup& arena, const LAParams& laparams);
+// first building each top-level character as a page item. The characters'
+// block comes from `slabs` when given (see LayoutArena::use_slabs). Never
+// fails.
+LTPage materialize_analyzed(ArenaPage&& page, const ArenaLookup& arena, const LAParams& laparams,
+                            SlabPool* slabs = nullptr);
 
 // One item of the matching kind; figures recurse into their children.
 LTItem materialize_item(ArenaItem&& item, const ArenaLookup& arena);

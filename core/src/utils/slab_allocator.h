@@ -1,0 +1,43 @@
+// A standard allocator over SlabPool: from the pool when one is given, from
+// the heap otherwise. Any instance frees any block, so all compare equal.
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <new>
+
+#include "utils/slab_pool.h"
+
+namespace vostrel {
+
+template <class T>
+class SlabAllocator {
+ public:
+  using value_type = T;
+  using is_always_equal = std::true_type;
+  static_assert(alignof(T) <= 16);
+
+  SlabAllocator() noexcept = default;
+  explicit SlabAllocator(SlabPool* pool) noexcept : pool_(pool) {}
+  template <class U>
+  SlabAllocator(const SlabAllocator<U>& o) noexcept : pool_(o.pool()) {}
+
+  T* allocate(std::size_t n) {
+    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();
+    const std::size_t bytes = n * sizeof(T);
+    return static_cast<T*>(pool_ ? pool_->allocate(bytes) : SlabPool::allocate_heap(bytes));
+  }
+  void deallocate(T* p, std::size_t) noexcept { SlabPool::deallocate(p); }
+
+  SlabPool* pool() const noexcept { return pool_; }
+
+  template <class U>
+  friend bool operator==(const SlabAllocator&, const SlabAllocator<U>&) noexcept {
+    return true;
+  }
+
+ private:
+  SlabPool* pool_ = nullptr;
+};
+
+}  // namespace vostrel
