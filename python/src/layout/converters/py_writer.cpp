@@ -115,13 +115,20 @@ bool PyWriter::can_join() const {
   const BytesIOWrite& w = bytes_io_write();
   if (w.type == nullptr || Py_TYPE(outfp.ptr()) != w.type) return false;
   // An instance attribute named "write" would shadow the type's method.
-  py::object method = py::reinterpret_steal<py::object>(PyObject_GetAttr(outfp.ptr(), write_name()));
+  py::object method =
+      py::reinterpret_steal<py::object>(PyObject_GetAttr(outfp.ptr(), write_name()));
   if (!method) {
     PyErr_Clear();
     return false;
   }
-  return PyCFunction_Check(method.ptr()) && PyCFunction_GET_SELF(method.ptr()) == outfp.ptr() &&
-         PyCFunction_GET_FUNCTION(method.ptr()) == w.write;
+  if (!PyCFunction_Check(method.ptr()) || PyCFunction_GET_SELF(method.ptr()) != outfp.ptr() ||
+      PyCFunction_GET_FUNCTION(method.ptr()) != w.write)
+    return false;
+  // A closed buffer refuses each write at once, with its error.
+  py::object closed =
+      py::reinterpret_steal<py::object>(PyObject_GetAttrString(outfp.ptr(), "closed"));
+  if (!closed) PyErr_Clear();
+  return closed.ptr() == Py_False;
 }
 
 WriteResult PyWriter::write_joined() {
@@ -139,8 +146,8 @@ WriteResult PyWriter::write_view_of_joined() {
   LockHold lock;
   if (!lock.held()) return WriteResult::io_error(kExiting);
   if (!interrupt.is_none()) return WriteResult::io_error("interrupted");
-  py::object view = py::reinterpret_steal<py::object>(PyMemoryView_FromMemory(
-      joined_.data(), static_cast<Py_ssize_t>(joined_.size()), PyBUF_READ));
+  py::object view = py::reinterpret_steal<py::object>(
+      PyMemoryView_FromMemory(joined_.data(), static_cast<Py_ssize_t>(joined_.size()), PyBUF_READ));
   if (!view) return WriteResult::io_error(take_exception());
   py::object result = py::reinterpret_steal<py::object>(
       PyObject_CallMethodOneArg(outfp.ptr(), write_name(), view.ptr()));
