@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
 
+#include "api/page_feed.h"
 #include "api/page_scratch_cache.h"
 #include "api/page_selector.h"
 #include "api/stream.h"
@@ -161,63 +163,165 @@ Result<std::string> page_text(const PDFPage& page, size_t position, const LAPara
 
 }  // namespace
 
+namespace {
+
+// A page's text with the pool's rules for a job: one cancelled before or
+// while it ran, or one that threw, gives its page an error.
+template <class Fn>
+Result<std::string> as_pool_job(Fn&& fn) {
+  try {
+    std::optional<Result<std::string>> out;
+    if (!CancelScope::requested()) out.emplace(fn());
+    if (CancelScope::requested()) throw std::runtime_error(CancelToken::kMessage);
+    if (!out) return WorkerPool::error_from_exception(nullptr);
+    return std::move(*out);
+  } catch (...) {
+    return WorkerPool::error_from_exception(std::current_exception());
+  }
+}
+
+}  // namespace
+
 Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOptions options) {
   const LAParams laparams = options.filled_laparams();
   // Read once here: workers must not read the environment while Python may change it.
   const bool debug_xobj = read_debug_xobj_env();
   doc.renew_decode_budget();
 
-  // Select on this thread.
-  std::vector<std::pair<size_t, PDFPage>> selected;
-  VOSTREL_CHECK(for_each_selected_page(doc, options, [&](size_t position, PDFPage page) -> Status {
-    selected.emplace_back(position, std::move(page));
-    return {};
-  }));
+  const size_t processors = default_thread_count();
+  // Once the walk has found this many pages the call will have a worker per
+  // processor whatever follows, so they start then and work while the walk
+  // goes on; a shorter selection is walked first and gets fewer workers.
+  const size_t early_start =
+      processors > 1 ? kMinPagesPerTextWorker * processors : std::numeric_limits<size_t>::max();
 
-  if (selected.empty()) return std::string();
-  // A single worker is the calling thread itself: no thread start or hand-over.
-  auto pool_result =
-      WorkerPool::create_or_inline(text_worker_count(selected.size(), default_thread_count()));
-  if (!pool_result.ok()) return std::move(pool_result).error();
-  std::unique_ptr<WorkerPool> pool = std::move(pool_result).value();
-
-  // One arena and analysis store per worker, made on its first page and
-  // reused for each next one.
-  std::vector<std::unique_ptr<WorkerScratch>> scratch(pool->size());
+  using Feed = PageFeed<std::string>;
+  Feed feed;
+  // One arena and analysis store per worker (and one for this thread when
+  // it takes pages too), made on its first page and reused for each next one.
+  std::vector<std::unique_ptr<WorkerScratch>> scratch;
   PDFPageInterpreterBase::SharedFonts fonts;
   CharsSeen chars_seen{0};
-  std::vector<Result<std::string>> texts =
-      pool->map<std::string>(selected.size(), [&](size_t i, size_t slot) {
-        if (!scratch[slot]) {
-          scratch[slot] = std::make_unique<WorkerScratch>();
-          // A worker's first page starts with room for a full page of text
-          // rather than growing its list (copying it at each doubling).
-          scratch[slot]->layout.reserve_text_chars(kFirstPageChars);
-        }
-        const auto& [position, page] = selected[i];
-        return page_text(page, position, laparams, options.caching, debug_xobj, *scratch[slot],
-                         fonts, chars_seen, doc);
-      });
-  pool.reset();
-  VOSTREL_CHECK(doc.check_source());
-  // The workers' arenas, lists and fonts go before the texts are joined.
-  const bool valid = std::all_of(scratch.begin(), scratch.end(),
-                                 [](const auto& s) { return !s || s->valid_utf8; });
-  scratch.clear();
-  fonts.fonts.clear();
+  auto text_of = [&](const Feed::Entry& e, size_t slot) {
+    if (!scratch[slot]) {
+      scratch[slot] = std::make_unique<WorkerScratch>();
+      // A worker's first page starts with room for a full page of text
+      // rather than growing its list (copying it at each doubling).
+      scratch[slot]->layout.reserve_text_chars(kFirstPageChars);
+    }
+    return page_text(e.page, e.position, laparams, options.caching, debug_xobj, *scratch[slot], fonts,
+                     chars_seen, doc);
+  };
+  auto take_and_run = [&](size_t slot) {
+    while (Feed::Entry* e = feed.take()) {
+      e->result.emplace(as_pool_job([&] { return text_of(*e, slot); }));
+      feed.complete(*e);
+    }
+  };
+  const WorkerPool::Job drain = [&](size_t, size_t slot) { take_and_run(slot); };
 
-  // `selected` is in walk order, so the results already are in page order.
-  size_t total = 0;
-  for (const auto& t : texts) {
-    if (!t.ok()) return t.error();
-    total += t->size();
-  }
+  std::unique_ptr<WorkerPool> pool;
+  std::optional<PdfError> pool_error;
+  std::vector<std::exception_ptr> drain_errors;  // none: take_and_run catches
+  // However this call ends, no worker outlives it waiting for pages.
+  struct StopWorkers {
+    Feed& feed;
+    std::unique_ptr<WorkerPool>& pool;
+    ~StopWorkers() {
+      feed.close(true);
+      if (pool) pool->finish();
+    }
+  } stop_workers{feed, pool};
+
+  // Walk on this thread.
+  const Status walked = for_each_selected_page(doc, options, [&](size_t position, PDFPage page) -> Status {
+    feed.publish(position, std::move(page));
+    if (feed.size() == early_start && !pool && !pool_error) {
+      auto created = WorkerPool::create(processors);
+      if (!created.ok()) {
+        pool_error = std::move(created).error();
+      } else {
+        pool = std::move(created).value();
+        scratch.resize(pool->size() + 1);
+        drain_errors.assign(pool->size(), nullptr);
+        pool->start(pool->size(), drain, drain_errors);
+      }
+    }
+    return {};
+  });
+  feed.close(!walked.ok());
+  if (!walked.ok()) return walked.error();
+  if (pool_error) return std::move(*pool_error);
+  if (feed.size() == 0) return std::string();
+
+  std::optional<PdfError> page_error;
   std::string out;
-  out.reserve(total);
-  for (auto& t : texts) {
-    out += *t;
-    std::string().swap(*t);  // keep the peak near one copy of the text
+  bool valid = true;
+  auto all_valid = [&] {
+    return std::all_of(scratch.begin(), scratch.end(), [](const auto& s) { return !s || s->valid_utf8; });
+  };
+  if (pool) {
+    // The workers have been at it since the walk's start; this thread takes
+    // pages too and joins the finished ones in order between its own.
+    const size_t own_slot = pool->size();
+    size_t joined = 0;
+    auto join_finished = [&] {
+      for (size_t n = page_error ? 0 : feed.done_from(joined); n > 0; --n, ++joined) {
+        Result<std::string>& text = *feed[joined].result;
+        if (!text.ok()) {
+          page_error = text.error();
+          feed.close(true);  // the call fails: the pages left are not needed
+          return;
+        }
+        out += *text;
+        std::string().swap(*text);
+      }
+    };
+    while (Feed::Entry* e = feed.take()) {
+      e->result.emplace(as_pool_job([&] { return text_of(*e, own_slot); }));
+      feed.complete(*e);
+      join_finished();
+    }
+    pool->finish();
+    pool.reset();
+    VOSTREL_CHECK(doc.check_source());
+    valid = all_valid();
+    scratch.clear();
+    fonts.fonts.clear();
+    join_finished();
+    if (!page_error && joined < feed.size()) page_error = WorkerPool::error_from_exception(nullptr);
+  } else {
+    // A single worker is the calling thread itself: no thread start or hand-over.
+    auto created = WorkerPool::create_or_inline(text_worker_count(feed.size(), processors));
+    if (!created.ok()) return std::move(created).error();
+    pool = std::move(created).value();
+    scratch.resize(pool->size());
+    std::vector<Result<std::string>> texts =
+        pool->map<std::string>(feed.size(), [&](size_t i, size_t slot) { return text_of(feed[i], slot); });
+    pool.reset();
+    VOSTREL_CHECK(doc.check_source());
+    // `feed` is in walk order, so the results already are in page order.
+    size_t total = 0;
+    for (const auto& t : texts) {
+      if (!t.ok()) {
+        page_error = t.error();
+        break;
+      }
+      total += t->size();
+    }
+    if (!page_error) {
+      valid = all_valid();
+      // The workers' arenas, lists and fonts go before the texts are joined.
+      scratch.clear();
+      fonts.fonts.clear();
+      out.reserve(total);
+      for (auto& t : texts) {
+        out += *t;
+        std::string().swap(*t);  // keep the peak near one copy of the text
+      }
+    }
   }
+  if (page_error) return std::move(*page_error);
 
   if (!valid) {
     if (auto bad = utf8_error(out)) return PdfError::decode_error(std::move(*bad));

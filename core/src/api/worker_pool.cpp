@@ -68,6 +68,12 @@ std::vector<std::exception_ptr> WorkerPool::run(size_t count, const Job& job) {
     for (size_t i = 0; i < count; ++i) run_one(job, i, 0, errors);
     return errors;
   }
+  start(count, job, errors);
+  finish();
+  return errors;
+}
+
+void WorkerPool::start(size_t count, const Job& job, std::vector<std::exception_ptr>& errors) {
   {
     std::lock_guard<std::mutex> lock(mu_);
     job_ = &job;
@@ -76,16 +82,21 @@ std::vector<std::exception_ptr> WorkerPool::run(size_t count, const Job& job) {
     errors_ = &errors;
     next_.store(0, std::memory_order_relaxed);
     active_ = threads_.size();
+    started_ = true;
     ++generation_;
   }
   work_cv_.notify_all();
+}
+
+void WorkerPool::finish() {
   std::unique_lock<std::mutex> lock(mu_);
+  if (!started_) return;
   done_cv_.wait(lock, [this] { return active_ == 0; });
+  started_ = false;
   job_ = nullptr;
   cancel_ = nullptr;
   errors_ = nullptr;
   count_ = 0;
-  return errors;
 }
 
 void WorkerPool::run_one(const Job& job, size_t i, size_t slot, std::vector<std::exception_ptr>& errors) {

@@ -59,6 +59,15 @@ class WorkerPool {
   // result cut short passes for a whole one.
   std::vector<std::exception_ptr> run(size_t count, const Job& job);
 
+  // The two halves of `run`, for a caller with work of its own to do while
+  // the workers run: `start` hands out the batch and returns at once,
+  // `finish` waits for it to end. Exceptions land in `errors`, which must
+  // hold `count` entries and outlive the batch. A started batch must be
+  // finished before the next one and before the pool is destroyed; `finish`
+  // without a started batch returns at once. Not for an inline pool.
+  void start(size_t count, const Job& job, std::vector<std::exception_ptr>& errors);
+  void finish();
+
   // Indexed parallel map that keeps input order. `fn(index, slot)` returns a
   // Result<T>; an exception inside it becomes that index's error.
   template <class T, class Fn>
@@ -96,6 +105,7 @@ class WorkerPool {
   size_t count_ = 0;
   std::atomic<size_t> next_{0};      // next index to hand out
   size_t active_ = 0;                // workers still inside the current batch
+  bool started_ = false;             // a batch was started and not yet finished
   std::vector<std::exception_ptr>* errors_ = nullptr;
 };
 

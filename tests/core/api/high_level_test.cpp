@@ -1,9 +1,13 @@
 #include "api/high_level.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api_test_docs.h"
@@ -14,12 +18,23 @@
 #include "document/pdf_page.h"
 #include "interp/pdf_resource_manager.h"
 #include "support/pdf_builder.h"
+#include "utils/cancel_token.h"
 
 namespace vostrel {
 namespace {
 
 using test::multi_page_pdf;
 using test::PdfBuilder;
+
+std::string pages_pdf_with(size_t n, const std::vector<size_t>& broken) {
+  return multi_page_pdf(n, broken, [](size_t i) {
+    // Every fifth page shows many lines, so pages finish out of order.
+    std::string s = "Page " + std::to_string(i);
+    if (i % 5 == 0)
+      for (int k = 0; k < 30; ++k) s += ") Tj 0 -14 Td (line " + std::to_string(k);
+    return s;
+  });
+}
 
 PDFDocument::Ptr open(const std::string& bytes) { return test::open_pdf(bytes); }
 
@@ -192,6 +207,105 @@ TEST(ExtractText, ManyPagesComeBackInPageOrder) {
   EXPECT_EQ(pos, text->size());
 }
 
+// Limits the calling thread to `n` of the processors it may use, for the
+// scope: a call's worker count follows the caller's affinity.
+class ProcessorLimit {
+ public:
+  explicit ProcessorLimit(size_t n) {
+    if (sched_getaffinity(0, sizeof saved_, &saved_) != 0) return;
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    size_t taken = 0;
+    for (int c = 0; c < CPU_SETSIZE && taken < n; ++c)
+      if (CPU_ISSET(c, &saved_)) {
+        CPU_SET(c, &chosen);
+        ++taken;
+      }
+    ok_ = taken == n && sched_setaffinity(0, sizeof chosen, &chosen) == 0;
+  }
+  ~ProcessorLimit() {
+    if (ok_) sched_setaffinity(0, sizeof saved_, &saved_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  cpu_set_t saved_;
+  bool ok_ = false;
+};
+
+// From twice as many pages as processors on, workers start while the walk
+// goes on and the calling thread takes pages too: the text, the errors and
+// the selection are those of one worker.
+TEST(ExtractText, WorkersStartedDuringTheWalkChangeNothing) {
+  if (high_level::default_thread_count() < 2) GTEST_SKIP() << "one processor";
+  using V = std::vector<size_t>;
+  struct Case {
+    const char* name;
+    size_t pages;
+    std::vector<size_t> broken;
+    ExtractOptions options;
+  };
+  const std::vector<Case> cases = {
+      {"all pages", 120, {}, ExtractOptions::make_default()},
+      {"exactly the start", 4, {}, ExtractOptions::make_default()},
+      {"broken page after the start", 60, {41}, ExtractOptions::make_default()},
+      {"broken pages not selected", 60, {7, 41}, with(V{0, 1, 2, 3, 4, 5, 6, 40, 42, 59, 58}, 0)},
+      {"broken page past the cap", 60, {50}, with(std::nullopt, 50)},
+      {"last page broken", 30, {29}, ExtractOptions::make_default()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = open(pages_pdf_with(c.pages, c.broken));
+    ASSERT_TRUE(doc);
+    Result<std::string> one = PdfError::decode_error("not run");
+    {
+      ProcessorLimit limit(1);
+      ASSERT_TRUE(limit.ok());
+      one = high_level::extract_text_with_document(*doc, c.options);
+    }
+    for (size_t n : {size_t{2}, high_level::default_thread_count()}) {
+      ProcessorLimit limit(n);
+      ASSERT_TRUE(limit.ok());
+      auto many = high_level::extract_text_with_document(*doc, c.options);
+      ASSERT_EQ(many.ok(), one.ok()) << n << " processors";
+      if (one.ok())
+        EXPECT_EQ(*many, *one) << n << " processors";
+      else
+        EXPECT_EQ(many.error().to_string(), one.error().to_string()) << n << " processors";
+    }
+  }
+}
+
+// A cancel that lands while workers run and the walk goes on ends the call
+// with the cancel's error, or it finished first; it never hangs.
+TEST(ExtractText, CancelWhileWorkersAndWalkRunEndsTheCall) {
+  if (high_level::default_thread_count() < 2) GTEST_SKIP() << "one processor";
+  // Heavy pages, so that most cancels land after the walk, inside a page.
+  auto doc = open(multi_page_pdf(400, {}, [](size_t i) {
+    std::string s = "Page " + std::to_string(i);
+    for (int k = 0; k < 150; ++k) s += ") Tj 0 -4 Td (line " + std::to_string(k) + " of many words";
+    return s;
+  }));
+  ASSERT_TRUE(doc);
+  const std::string full = *high_level::extract_text_with_document(*doc, ExtractOptions::make_default());
+  for (int delay_us : {0, 1000, 3000, 10000, 30000}) {
+    auto token = std::make_shared<CancelToken>();
+    std::thread canceller([&] {
+      std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+      token->cancel();
+    });
+    Result<std::string> r = PdfError::decode_error("not run");
+    {
+      CancelScope scope(token.get());
+      r = high_level::extract_text_with_document(*doc, ExtractOptions::make_default());
+    }
+    canceller.join();
+    if (r.ok())
+      EXPECT_EQ(*r, full) << delay_us;
+    else
+      EXPECT_EQ(r.error().to_string(), "decode error: cancelled") << delay_us;
+  }
+}
 
 // The diagnostics switch is read once by the calling thread and handed to every
 // page job, so workers never read the environment themselves.

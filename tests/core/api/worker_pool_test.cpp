@@ -117,6 +117,35 @@ TEST(WorkerPool, ReusedForSeveralBatchesAndEmptyBatch) {
   }
 }
 
+// start hands the batch out and returns while its jobs still wait for the
+// caller; finish waits for them. finish alone returns at once.
+TEST(WorkerPool, StartReturnsWhileJobsRunAndFinishWaitsForThem) {
+  auto pool = WorkerPool::create(3);
+  ASSERT_TRUE(pool.ok());
+  (*pool)->finish();
+  for (int round = 0; round < 20; ++round) {
+    std::atomic<bool> go{false};
+    std::atomic<size_t> done{0};
+    const WorkerPool::Job job = [&](size_t i, size_t) {
+      while (!go.load()) std::this_thread::yield();
+      if (i == 4) throw std::runtime_error("job 4");
+      ++done;
+    };
+    std::vector<std::exception_ptr> errors(8);
+    (*pool)->start(8, job, errors);
+    EXPECT_EQ(done.load(), 0u);  // every job waits for `go`, set only now
+    go = true;
+    (*pool)->finish();
+    EXPECT_EQ(done.load(), 7u);
+    for (size_t i = 0; i < errors.size(); ++i) EXPECT_EQ(errors[i] != nullptr, i == 4) << i;
+    (*pool)->finish();  // nothing started: returns at once
+  }
+  // The pool still runs whole batches afterwards.
+  std::atomic<size_t> sum{0};
+  (*pool)->run(10, [&](size_t i, size_t) { sum += i; });
+  EXPECT_EQ(sum.load(), 45u);
+}
+
 TEST(WorkerPool, CancellingTheCallersTokenStopsTheBatch) {
   auto pool = WorkerPool::create(4);
   ASSERT_TRUE(pool.ok());

@@ -176,8 +176,13 @@ PDFPageInterpreterBase::FontPtr PDFPageInterpreterBase::shared_font(uint64_t key
   // without it, as it would have.
   if (font_builds_ >= kMaxFontBuildsPerPage) return nullptr;
   ++font_builds_;
-  if (!font->fontname_is_fallback() || font->fontname() == std::string_view(name)) return font;
-  return std::make_shared<const PDFCIDFont>(font->with_fallback_fontname(name));
+  if (font->fontname_is_fallback() && font->fontname() != std::string_view(name))
+    return std::make_shared<const PDFCIDFont>(font->with_fallback_fontname(name));
+  // The page holds the shared font through a count of its own: every Tf, q
+  // and character copies the handle, and on one count shared by all workers
+  // those copies fight over a single cache line.
+  auto holder = std::make_shared<const FontPtr>(std::move(font));
+  return FontPtr(holder, holder->get());
 }
 
 void PDFPageInterpreterBase::keep_shared_font(uint64_t key, const FontPtr& font,
