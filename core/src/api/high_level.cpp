@@ -237,7 +237,8 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
   const Status walked = for_each_selected_page(doc, options, [&](size_t position, PDFPage page) -> Status {
     feed.publish(position, std::move(page));
     if (feed.size() == early_start && !pool && !pool_error) {
-      auto created = WorkerPool::create(processors);
+      // This thread is the last worker once the walk is over.
+      auto created = WorkerPool::create(processors - 1);
       if (!created.ok()) {
         pool_error = std::move(created).error();
       } else {
@@ -261,8 +262,8 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
     return std::all_of(scratch.begin(), scratch.end(), [](const auto& s) { return !s || s->valid_utf8; });
   };
   if (pool) {
-    // The workers have been at it since the walk's start; this thread takes
-    // pages too and joins the finished ones in order between its own.
+    // The workers have been at it since early in the walk; this thread now
+    // takes pages too and joins the finished ones in order between its own.
     const size_t own_slot = pool->size();
     size_t joined = 0;
     auto join_finished = [&] {
