@@ -180,6 +180,25 @@ Result<std::string> as_pool_job(Fn&& fn) {
   }
 }
 
+// The most a guess may reserve; a longer text grows as it is joined.
+constexpr size_t kMaxGuessedTextBytes = size_t{64} << 20;
+
+// Room for the joined text of every page, judged from the first `ready`
+// finished ones, plus an eighth: grown page by page the text would be copied
+// into fresh memory at each doubling, and on a virtual machine the first
+// touch of each new memory page costs more than copying into it. Room left
+// over is never touched, so it takes no memory.
+void reserve_for_all(std::string& out, PageFeed<std::string>& feed, size_t ready) {
+  size_t bytes = 0;
+  for (size_t i = 0; i < ready; ++i) {
+    const Result<std::string>& text = *feed[i].result;
+    if (text.ok()) bytes += text->size();
+  }
+  const double per_page = static_cast<double>(bytes) / static_cast<double>(ready);
+  const double wanted = per_page * static_cast<double>(feed.size()) * 1.125;
+  out.reserve(static_cast<size_t>(std::min(wanted, static_cast<double>(kMaxGuessedTextBytes))));
+}
+
 }  // namespace
 
 Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOptions options) {
@@ -267,7 +286,10 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
     const size_t own_slot = pool->size();
     size_t joined = 0;
     auto join_finished = [&] {
-      for (size_t n = page_error ? 0 : feed.done_from(joined); n > 0; --n, ++joined) {
+      const size_t ready = page_error ? 0 : feed.done_from(joined);
+      if (ready == 0) return;
+      if (joined == 0) reserve_for_all(out, feed, ready);
+      for (size_t n = ready; n > 0; --n, ++joined) {
         Result<std::string>& text = *feed[joined].result;
         if (!text.ok()) {
           page_error = text.error();
