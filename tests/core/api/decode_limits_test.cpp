@@ -143,8 +143,8 @@ std::string many_fonts_pdf(int n, std::string (*font)(int)) {
 
 // Sanitizer builds pad and quarantine every allocation, so resident-memory
 // bounds only hold in ordinary builds.
-#if defined(__SANITIZE_ADDRESS__)
-#define SKIP_MEMORY_BOUND_UNDER_SANITIZER() GTEST_SKIP() << "memory figures differ under AddressSanitizer"
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SKIP_MEMORY_BOUND_UNDER_SANITIZER() GTEST_SKIP() << "memory figures differ under a sanitizer"
 #else
 #define SKIP_MEMORY_BOUND_UNDER_SANITIZER() (void)0
 #endif
