@@ -13,8 +13,10 @@ Ghostscript and cairo documents, and a 2-page file) it measures in one run:
   * the time of one call (median) on the 2-page file, on one core and on all.
 
 and prints the ratios the performance targets are stated in, per file and
-overall (total pages / total time). The load average is printed with the
-figures: on a busy machine wall-clock times are noisy.
+overall (total pages / total time). The load average and each processor's
+speed on a fixed loop (at the start and at the end) are printed with the
+figures: on a busy machine, or with processors slowed by the host, wall-clock
+times and speed-ups are noisy.
 
 Usage:
   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -42,6 +44,31 @@ TWO_PAGE = "two_pages"
 
 def cpus():
     return sorted(os.sched_getaffinity(0))
+
+
+SPIN = "import time\nt = time.perf_counter()\nn = 0\nfor i in range(3000000): n += i\nprint(time.perf_counter() - t)"
+
+
+def processor_speeds():
+    """Seconds of one fixed loop on each usable processor, one at a time.
+
+    On a shared virtual machine the host can slow some processors for minutes
+    (the same loop taking 2-3 times as long); speed-ups over cores are then
+    capped by the slow ones, and a 1-core figure depends on processor 0.
+    """
+    out = []
+    for c in cpus():
+        r = subprocess.run(["taskset", "-c", str(c), sys.executable, "-c", SPIN],
+                           capture_output=True, text=True)
+        out.append((c, float(r.stdout) if r.returncode == 0 else float("nan")))
+    return out
+
+
+def print_processor_speeds(when):
+    speeds = processor_speeds()
+    fastest = min(s for _, s in speeds)
+    print("processor speed %s (loop time / fastest): %s" % (
+        when, " ".join("cpu%d %.2f" % (c, s / fastest) for c, s in speeds)))
 
 
 def pinned(cmd, ncores):
@@ -135,6 +162,7 @@ def main():
         print("missing peers: " + ", ".join(missing_peers), file=sys.stderr)
 
     print("load average at start: %.2f %.2f %.2f on %d cores" % (os.getloadavg() + (ncpu,)))
+    print_processor_speeds("at start")
     rows = []
     for d in big:
         row = {"doc": d}
@@ -277,6 +305,7 @@ def main():
     if two:
         print("  2-page call on all cores no slower than on one: %.3f vs %.3f ms  %s" % (
             two[1] * 1e3, two[0] * 1e3, "met" if two[1] <= two[0] * 1.02 else "MISSED"))
+    print_processor_speeds("at end")
     print("load average at end: %.2f %.2f %.2f" % os.getloadavg())
 
 
