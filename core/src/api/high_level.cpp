@@ -165,21 +165,6 @@ Result<std::string> page_text(const PDFPage& page, size_t position, const LAPara
 
 namespace {
 
-// A page's text with the pool's rules for a job: one cancelled before or
-// while it ran, or one that threw, gives its page an error.
-template <class Fn>
-Result<std::string> as_pool_job(Fn&& fn) {
-  try {
-    std::optional<Result<std::string>> out;
-    if (!CancelScope::requested()) out.emplace(fn());
-    if (CancelScope::requested()) throw std::runtime_error(CancelToken::kMessage);
-    if (!out) return WorkerPool::error_from_exception(nullptr);
-    return std::move(*out);
-  } catch (...) {
-    return WorkerPool::error_from_exception(std::current_exception());
-  }
-}
-
 // The most a guess may reserve; a longer text grows as it is joined.
 constexpr size_t kMaxGuessedTextBytes = size_t{64} << 20;
 
@@ -216,8 +201,8 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
 
   using Feed = PageFeed<std::string>;
   Feed feed;
-  // One arena and analysis store per worker (and one for this thread when
-  // it takes pages too), made on its first page and reused for each next one.
+  // One arena and analysis store per worker, this thread's last, made on its
+  // first page and reused for each next one.
   std::vector<std::unique_ptr<WorkerScratch>> scratch;
   PDFPageInterpreterBase::SharedFonts fonts;
   CharsSeen chars_seen{0};
@@ -233,7 +218,7 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
   };
   auto take_and_run = [&](size_t slot) {
     while (Feed::Entry* e = feed.take()) {
-      e->result.emplace(as_pool_job([&] { return text_of(*e, slot); }));
+      e->result.emplace(WorkerPool::guarded<std::string>([&] { return text_of(*e, slot); }));
       feed.complete(*e);
     }
   };
@@ -273,77 +258,58 @@ Result<std::string> extract_text_with_document(const PDFDocument& doc, ExtractOp
   if (!walked.ok()) return walked.error();
   if (pool_error) return std::move(*pool_error);
   if (feed.size() == 0) return std::string();
-
-  std::optional<PdfError> page_error;
-  std::string out;
-  bool valid = true;
-  auto all_valid = [&] {
-    return std::all_of(scratch.begin(), scratch.end(), [](const auto& s) { return !s || s->valid_utf8; });
-  };
-  if (pool) {
-    // The workers have been at it since early in the walk; this thread now
-    // takes pages too and joins the finished ones in order between its own.
-    const size_t own_slot = pool->size();
-    size_t joined = 0;
-    auto join_finished = [&] {
-      const size_t ready = page_error ? 0 : feed.done_from(joined);
-      if (ready == 0) return;
-      if (joined == 0) reserve_for_all(out, feed, ready);
-      for (size_t n = ready; n > 0; --n, ++joined) {
-        Result<std::string>& text = *feed[joined].result;
-        if (!text.ok()) {
-          page_error = text.error();
-          feed.close(true);  // the call fails: the pages left are not needed
-          return;
-        }
-        out += *text;
-        std::string().swap(*text);
-      }
-    };
-    while (Feed::Entry* e = feed.take()) {
-      e->result.emplace(as_pool_job([&] { return text_of(*e, own_slot); }));
-      feed.complete(*e);
-      join_finished();
-    }
-    pool->finish();
-    pool.reset();
-    VOSTREL_CHECK(doc.check_source());
-    valid = all_valid();
-    scratch.clear();
-    fonts.fonts.clear();
-    join_finished();
-    if (!page_error && joined < feed.size()) page_error = WorkerPool::error_from_exception(nullptr);
-  } else {
-    // A single worker is the calling thread itself: no thread start or hand-over.
-    auto created = WorkerPool::create_or_inline(text_worker_count(feed.size(), processors));
-    if (!created.ok()) return std::move(created).error();
-    pool = std::move(created).value();
-    scratch.resize(pool->size());
-    std::vector<Result<std::string>> texts =
-        pool->map<std::string>(feed.size(), [&](size_t i, size_t slot) { return text_of(feed[i], slot); });
-    pool.reset();
-    VOSTREL_CHECK(doc.check_source());
-    // `feed` is in walk order, so the results already are in page order.
-    size_t total = 0;
-    for (const auto& t : texts) {
-      if (!t.ok()) {
-        page_error = t.error();
-        break;
-      }
-      total += t->size();
-    }
-    if (!page_error) {
-      valid = all_valid();
-      // The workers' arenas, lists and fonts go before the texts are joined.
-      scratch.clear();
-      fonts.fonts.clear();
-      out.reserve(total);
-      for (auto& t : texts) {
-        out += *t;
-        std::string().swap(*t);  // keep the peak near one copy of the text
-      }
+  if (!pool) {
+    // A shorter selection, walked whole: one worker per kMinPagesPerTextWorker
+    // pages, this thread being one of them (alone, it starts no thread).
+    const size_t workers = text_worker_count(feed.size(), processors);
+    scratch.resize(workers);
+    if (workers > 1) {
+      auto created = WorkerPool::create(workers - 1);
+      if (!created.ok()) return std::move(created).error();
+      pool = std::move(created).value();
+      drain_errors.assign(pool->size(), nullptr);
+      pool->start(pool->size(), drain, drain_errors);
     }
   }
+
+  // This thread takes pages too and joins the finished ones in order
+  // between its own.
+  const size_t own_slot = scratch.size() - 1;
+  std::optional<PdfError> page_error;
+  std::string out;
+  size_t joined = 0;
+  auto join_finished = [&] {
+    const size_t ready = page_error ? 0 : feed.done_from(joined);
+    if (ready == 0) return;
+    if (joined == 0) reserve_for_all(out, feed, ready);
+    for (size_t n = ready; n > 0; --n, ++joined) {
+      Result<std::string>& text = *feed[joined].result;
+      if (!text.ok()) {
+        page_error = text.error();
+        feed.close(true);  // the call fails: the pages left are not needed
+        return;
+      }
+      out += *text;
+      std::string().swap(*text);
+    }
+  };
+  while (Feed::Entry* e = feed.take()) {
+    e->result.emplace(WorkerPool::guarded<std::string>([&] { return text_of(*e, own_slot); }));
+    feed.complete(*e);
+    join_finished();
+  }
+  if (pool) {
+    pool->finish();
+    pool.reset();
+  }
+  VOSTREL_CHECK(doc.check_source());
+  const bool valid =
+      std::all_of(scratch.begin(), scratch.end(), [](const auto& s) { return !s || s->valid_utf8; });
+  // The workers' arenas, lists and fonts go before the last texts are joined.
+  scratch.clear();
+  fonts.fonts.clear();
+  join_finished();
+  if (!page_error && joined < feed.size()) page_error = WorkerPool::error_from_exception(nullptr);
   if (page_error) return std::move(*page_error);
 
   if (!valid) {

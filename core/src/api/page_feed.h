@@ -2,7 +2,8 @@
 // workers while the walk goes on, and each page's result handed back in page
 // order. On a long document the walk (every page dictionary parsed and its
 // inherited attributes merged) would otherwise run alone before any worker
-// starts, and the results would be joined alone after the last one ends.
+// starts, and the results would be joined alone after the last one ends;
+// here the walking thread joins finished results between pages of its own.
 //
 // Entries live in a deque, so an entry keeps its address while later ones
 // are added: a worker fills its entry's result without the lock, and the
@@ -79,8 +80,8 @@ class PageFeed {
     return i - from;
   }
 
-  // Entries added so far. Only the walking thread, or anyone once the
-  // workers ended, may call these without racing a publish.
+  // Entries added so far. Only the walking thread, or anyone once the walk
+  // ended, may call these without racing a publish.
   size_t size() const { return entries_.size(); }
   Entry& operator[](size_t i) { return entries_[i]; }
 

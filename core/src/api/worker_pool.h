@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -87,6 +88,22 @@ class WorkerPool {
 
   // The error a page gets when its job threw instead of returning.
   static PdfError error_from_exception(const std::exception_ptr& e);
+
+  // One job under the rules a batch applies to each index, for work the
+  // caller hands out itself: cancelled before or while it ran, or thrown
+  // out of, it gives the error `map` would give that index.
+  template <class T, class Fn>
+  static Result<T> guarded(Fn&& fn) {
+    try {
+      std::optional<Result<T>> out;
+      if (!CancelScope::requested()) out.emplace(fn());
+      if (CancelScope::requested()) throw std::runtime_error(CancelToken::kMessage);
+      if (!out) return error_from_exception(nullptr);
+      return std::move(*out);
+    } catch (...) {
+      return error_from_exception(std::current_exception());
+    }
+  }
 
  private:
   WorkerPool() = default;
