@@ -130,9 +130,18 @@ void SlabPool::retire() noexcept {
   held_ = 0;
 }
 
+void* SlabPool::allocate_packed(std::size_t n) {
+  if (n < kMinSlabBlock && region_ == nullptr) return allocate_heap(n);
+  return allocate_in_region(n);
+}
+
 void* SlabPool::allocate(std::size_t n) {
-#if defined(__linux__)
   if (n < kMinSlabBlock) return allocate_heap(n);
+  return allocate_in_region(n);
+}
+
+void* SlabPool::allocate_in_region(std::size_t n) {
+#if defined(__linux__)
   if (n > kMaxSlabBlock) return allocate_own_mapping(n);
   const std::size_t need = round_up(n + kHeaderBytes, 64);
   if (region_ && used_ + need > kRegionBytes) retire();

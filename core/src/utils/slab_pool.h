@@ -32,6 +32,10 @@ class SlabPool {
 
   // `n` bytes aligned to 16, from this pool; throws std::bad_alloc.
   void* allocate(std::size_t n);
+  // The same, except that a small block also comes from the region the pool
+  // has open, when it has one: a block that belongs with the one before it
+  // (a page's other kept lists) then sits beside it in the same slabs.
+  void* allocate_packed(std::size_t n);
   // `n` bytes aligned to 16 from the heap (large ones backed at once).
   static void* allocate_heap(std::size_t n);
   // Frees a block of either kind; null is ignored.
@@ -43,6 +47,7 @@ class SlabPool {
  private:
   struct Region;
 
+  void* allocate_in_region(std::size_t n);
   void* allocate_own_mapping(std::size_t n);
   // Lets go of the open region: the slabs it never reached are unmapped.
   void retire() noexcept;

@@ -111,18 +111,18 @@ PyLTItem figure_item(const LTFigure& fig, const Owner& owner) {
 }  // namespace
 
 PyLTItem ItemList::at(size_t i) const {
-  if (elements_ != nullptr) return element_item((*elements_)[i], owner_);
+  if (elements_ != nullptr) return element_item(elements_[i], owner_);
   return (*items_)[i];
 }
 
 const LTChar* ItemList::core_char_at(size_t i) const {
   if (elements_ == nullptr) return nullptr;
-  const auto* c = std::get_if<Owned<LTChar>>(&(*elements_)[i]);
+  const auto* c = std::get_if<Owned<LTChar>>(&elements_[i]);
   return c != nullptr ? &**c : nullptr;
 }
 
 std::optional<std::string_view> ItemList::text_at(size_t i) const {
-  if (elements_ != nullptr) return element_text((*elements_)[i]);
+  if (elements_ != nullptr) return element_text(elements_[i]);
   const PyLTItem& item = (*items_)[i];
   if (const auto* c = std::get_if<PyLTChar>(&item.value)) return c->text();
   if (const auto* a = std::get_if<PyLTAnno>(&item.value)) return a->text;

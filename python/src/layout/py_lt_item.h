@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,7 +58,7 @@ class ItemList {
   explicit ItemList(PyLTItems items);
   // The characters and annotations of a core line that `owner` keeps alive.
   // Every character handle must be set.
-  ItemList(std::shared_ptr<const void> owner, const std::vector<TextLineElement>& elements);
+  ItemList(std::shared_ptr<const void> owner, std::span<const TextLineElement> elements);
 
   size_t size() const;
   bool empty() const { return size() == 0; }
@@ -72,13 +73,14 @@ class ItemList {
   const std::shared_ptr<const void>& owner() const { return owner_; }
   // Whether both read the same stored items (copies of one list do).
   bool shares(const ItemList& other) const {
-    return items_ == other.items_ && elements_ == other.elements_;
+    return items_ == other.items_ && elements_ == other.elements_ && count_ == other.count_;
   }
 
  private:
   std::shared_ptr<const PyLTItems> items_;  // null when empty or a core line
   std::shared_ptr<const void> owner_;       // of `elements_`
-  const std::vector<TextLineElement>* elements_ = nullptr;
+  const TextLineElement* elements_ = nullptr;
+  size_t count_ = 0;  // of `elements_`
 };
 
 // A character of a held core page: the page's handle and the character in
@@ -247,10 +249,12 @@ struct PyLTItem {
 
 inline ItemList::ItemList(PyLTItems items)
     : items_(items.empty() ? nullptr : std::make_shared<const PyLTItems>(std::move(items))) {}
-inline ItemList::ItemList(std::shared_ptr<const void> owner, const std::vector<TextLineElement>& elements)
-    : owner_(elements.empty() ? nullptr : std::move(owner)), elements_(elements.empty() ? nullptr : &elements) {}
+inline ItemList::ItemList(std::shared_ptr<const void> owner, std::span<const TextLineElement> elements)
+    : owner_(elements.empty() ? nullptr : std::move(owner)),
+      elements_(elements.empty() ? nullptr : elements.data()),
+      count_(elements.size()) {}
 inline size_t ItemList::size() const {
-  if (elements_ != nullptr) return elements_->size();
+  if (elements_ != nullptr) return count_;
   return items_ ? items_->size() : 0;
 }
 

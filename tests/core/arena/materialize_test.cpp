@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory_resource>
+#include <span>
 #include <optional>
 #include <string>
 #include <vector>
@@ -377,6 +379,27 @@ TEST_F(MaterializeTest, CharactersInSlabsOutliveThePool) {
   LTPage copy = *from_slabs;
   from_slabs.reset();
   EXPECT_EQ(copy, from_heap);
+
+  // The lines read pieces of one list, end to end, that lies in the slabs
+  // with the characters (on the heap without a pool).
+  const auto pieces = [](const LTPage& pg) {
+    std::vector<std::span<const TextLineElement>> out;
+    for (const LTItem& item : pg.container.items) {
+      const auto* box = std::get_if<TextBoxType>(&item);
+      if (box == nullptr) continue;
+      for (const auto& line : std::get<LTTextBoxHorizontal>(*box).lines) out.push_back(line.elements);
+    }
+    std::sort(out.begin(), out.end(), [](auto a, auto b) { return a.data() < b.data(); });
+    return out;
+  };
+  for (const LTPage* pg : {static_cast<const LTPage*>(&copy), &from_heap}) {
+    const auto lines = pieces(*pg);
+    ASSERT_EQ(lines.size(), 40u);
+    for (size_t i = 1; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].data(), lines[i - 1].data() + lines[i - 1].size()) << i;
+    }
+    EXPECT_EQ(SlabPool::in_slab(lines.front().data()), pg == &copy);
+  }
 }
 
 }  // namespace

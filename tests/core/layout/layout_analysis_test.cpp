@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 
 #include "layout/analysis/grouping.h"
@@ -66,7 +67,7 @@ std::vector<int32_t> box_indices(const LTPage& p) {
   return out;
 }
 
-size_t count_chars(const std::vector<TextLineElement>& elems) {
+size_t count_chars(std::span<const TextLineElement> elems) {
   size_t n = 0;
   for (const auto& e : elems) n += std::holds_alternative<Owned<LTChar>>(e);
   return n;

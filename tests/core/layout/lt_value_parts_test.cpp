@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -106,21 +107,52 @@ TEST(LTLineElementsTest, CopiesShareOneListUntilOneIsChanged) {
   a.push_back(Owned<LTChar>(glyph("a")));
   a.emplace_back(LTAnno::create(" "));
   LTLineElements b = a;
-  EXPECT_EQ(&a.list(), &b.list());
+  EXPECT_EQ(a.list().data(), b.list().data());
   EXPECT_EQ(a, b);
   b.push_back(LTAnno::create("\n"));
-  EXPECT_NE(&a.list(), &b.list());
+  EXPECT_NE(a.list().data(), b.list().data());
   EXPECT_EQ(a.size(), 2u);
   EXPECT_EQ(b.size(), 3u);
   EXPECT_NE(a, b);
   // A list of its own is changed in place.
-  const auto* own = &b.list();
+  const auto* own = b.list().data();
   b.edit().pop_back();
-  EXPECT_EQ(&b.list(), own);
+  EXPECT_EQ(b.list().data(), own);
   EXPECT_EQ(a, b);
   b.clear();
   EXPECT_TRUE(b.empty());
   EXPECT_EQ(a.size(), 2u);
+}
+
+// Lines made as pieces of one list read it in place and keep it alive; a
+// change gives the line a list of its own and leaves its neighbours alone.
+TEST(LTLineElementsTest, PiecesOfOneListAreCopiedOnlyWhenChanged) {
+  auto block = std::make_shared<std::vector<TextLineElement>>();
+  block->push_back(Owned<LTChar>(glyph("a")));
+  block->push_back(LTAnno::create(" "));
+  block->push_back(Owned<LTChar>(glyph("b")));
+  LTLineElements first(block, block->data(), 2);
+  LTLineElements second(block, block->data() + 2, 1);
+  const std::weak_ptr<std::vector<TextLineElement>> kept = block;
+  block.reset();
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(element_text(first[1]), " ");
+  EXPECT_EQ(element_text(second.front()), "b");
+  EXPECT_EQ(first, LTLineElements({Owned<LTChar>(glyph("a")), LTAnno::create(" ")}));
+
+  LTLineElements copy = first;
+  EXPECT_EQ(copy.list().data(), first.list().data());
+  copy.push_back(LTAnno::create("\n"));
+  EXPECT_NE(copy.list().data(), first.list().data());
+  EXPECT_EQ(copy.size(), 3u);
+  EXPECT_EQ(first.size(), 2u);
+  EXPECT_EQ(element_text(second.front()), "b");
+  EXPECT_FALSE(kept.expired());
+  first.clear();
+  second.clear();
+  EXPECT_TRUE(kept.expired());  // the changed copy holds a list of its own
+  EXPECT_EQ(element_text(copy[0]), "a");
+  EXPECT_TRUE(LTLineElements(nullptr, nullptr, 0).empty());
 }
 
 TEST(OwnedCharTest, CopiesShareUntilOneIsChanged) {

@@ -85,6 +85,35 @@ TEST(SlabPoolTest, SizeClassesGiveSeparateAlignedBlocks) {
   SlabPool::deallocate(nullptr);
 }
 
+// A packed block of any size joins the region the pool has open, right
+// after the block before it; with no region open a small one comes from
+// the heap, and a large one opens a region as allocate would.
+TEST(SlabPoolTest, PackedBlocksJoinTheOpenRegion) {
+  SlabPool pool;
+  auto* alone = static_cast<unsigned char*>(pool.allocate_packed(100));
+  EXPECT_FALSE(SlabPool::in_slab(alone));
+  auto* big = static_cast<unsigned char*>(pool.allocate_packed(SlabPool::kMinSlabBlock));
+  ASSERT_TRUE(SlabPool::in_slab(big));
+  std::vector<Block> blocks{{alone, 100, 1}, {big, SlabPool::kMinSlabBlock, 2}};
+  for (const Block& b : blocks) b.fill();
+  unsigned char* next = big + SlabPool::kMinSlabBlock + 64;
+  unsigned char seed = 3;
+  for (std::size_t n : {std::size_t{1}, std::size_t{100}, SlabPool::kMinSlabBlock - 1}) {
+    auto* p = static_cast<unsigned char*>(pool.allocate_packed(n));
+    EXPECT_TRUE(SlabPool::in_slab(p)) << n;
+    EXPECT_EQ(p, next) << n;
+    next = p + (n + 16 + 63) / 64 * 64;
+    blocks.push_back({p, n, seed++});
+    blocks.back().fill();
+  }
+  // Plain blocks keep their rule.
+  void* small = pool.allocate(100);
+  EXPECT_FALSE(SlabPool::in_slab(small));
+  for (const Block& b : blocks) EXPECT_TRUE(b.intact()) << b.n;
+  for (const Block& b : blocks) SlabPool::deallocate(b.p);
+  SlabPool::deallocate(small);
+}
+
 #if defined(__linux__)
 // A slab is given back when the last block on it goes (a block may lie on
 // two), whether the pool or a block goes last; blocks may be freed on
@@ -151,6 +180,10 @@ TEST(SlabPoolTest, VectorGrowsAcrossSizeClasses) {
   std::vector<uint64_t, SlabAllocator<uint64_t>> heap;  // no pool
   heap.assign(v.begin(), v.begin() + 1000);
   EXPECT_TRUE(std::equal(heap.begin(), heap.end(), v.begin()));
+  // A packed allocator is packed in its copies too (a vector rebinds it).
+  std::vector<uint16_t, SlabAllocator<uint16_t>> packed{SlabAllocator<uint64_t>(&pool, true)};
+  packed.assign(10, 7);
+  EXPECT_TRUE(SlabPool::in_slab(packed.data()));
 }
 
 }  // namespace

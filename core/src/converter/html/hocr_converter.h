@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -159,7 +160,7 @@ class HOCRConverter {
     // Curves, lines, rectangles and images write nothing.
   }
 
-  void render_textline(const Box4& box, const std::vector<TextLineElement>& elements) {
+  void render_textline(const Box4& box, std::span<const TextLineElement> elements) {
     write("<span class='ocr_line' title='" + bbox_repr(box) + "'>");
     for (const TextLineElement& e : elements) {
       if (const auto* c = std::get_if<Owned<LTChar>>(&e)) {

@@ -1,6 +1,7 @@
 #include "converter/xml/textline_visual_order.h"
 
 #include <numeric>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -31,7 +32,7 @@ std::string reversed_code_points(std::string_view text) {
 
 // Appends the body elements in the order their characters take in `visual`;
 // false (and `order` untouched) when the characters do not match one to one.
-bool map_by_characters(const std::vector<TextLineElement>& elements, size_t body,
+bool map_by_characters(std::span<const TextLineElement> elements, size_t body,
                        std::string_view visual, std::vector<size_t>& order) {
   struct Queue {
     std::vector<size_t> items;
@@ -57,7 +58,7 @@ bool map_by_characters(const std::vector<TextLineElement>& elements, size_t body
 
 }  // namespace
 
-std::vector<size_t> textline_visual_order(const std::vector<TextLineElement>& elements) {
+std::vector<size_t> textline_visual_order(std::span<const TextLineElement> elements) {
   size_t body = elements.size();
   while (body > 0) {
     const auto* anno = std::get_if<LTAnno>(&elements[body - 1]);

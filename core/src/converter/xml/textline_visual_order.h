@@ -15,6 +15,6 @@ namespace vostrel {
 // character by character against its bidi-reordered text when every body
 // element holds exactly one character; when that fails, the body is reversed
 // if its reordered text is its exact reversal, else kept in stored order.
-std::vector<size_t> textline_visual_order(const std::vector<TextLineElement>& elements);
+std::vector<size_t> textline_visual_order(std::span<const TextLineElement> elements);
 
 }  // namespace vostrel

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -197,7 +198,7 @@ class XMLConverter {
     write("</text>\n");
   }
 
-  void render_textline(const LTComponent& box, const std::vector<TextLineElement>& elements) {
+  void render_textline(const LTComponent& box, std::span<const TextLineElement> elements) {
     using namespace std::string_view_literals;
     std::string& s = start_piece();
     s += "<textline bbox=\""sv;

@@ -84,16 +84,31 @@ std::string LayoutArena::line_text(LineId id) const {
 }
 
 LTLineElements LayoutArena::materialize_elements(std::span<const ArenaElem> line) {
-  std::vector<TextLineElement> out;
-  out.reserve(line.size());
+  if (line.empty()) return {};
+  if (!line_block_) {
+    // Room for every line of the page, so that no piece ever moves.
+    line_block_ = std::make_shared<ElemList>(SlabAllocator<TextLineElement>(slabs_, true));
+    line_block_->reserve(elems.size());
+  }
+  ElemList& block = *line_block_;
+  const bool fits = block.capacity() - block.size() >= line.size();
+  std::vector<TextLineElement> own;
+  if (!fits) own.reserve(line.size());
+  const size_t first = block.size();
   for (const auto& e : line) {
-    if (const auto* c = std::get_if<CharId>(&e)) {
-      out.emplace_back(Owned<LTChar>(std::shared_ptr<LTChar>(chars_, &(*chars_)[c->v])));
+    TextLineElement element =
+        std::holds_alternative<CharId>(e)
+            ? TextLineElement(Owned<LTChar>(
+                  std::shared_ptr<LTChar>(chars_, &(*chars_)[std::get<CharId>(e).v])))
+            : TextLineElement(annos[std::get<AnnoId>(e).v]);
+    if (fits) {
+      block.push_back(std::move(element));
     } else {
-      out.emplace_back(annos[std::get<AnnoId>(e).v]);
+      own.push_back(std::move(element));
     }
   }
-  return out;
+  if (!fits) return own;
+  return LTLineElements(line_block_, block.data() + first, line.size());
 }
 
 TextLineType LayoutArena::materialize_line(LineId id) {

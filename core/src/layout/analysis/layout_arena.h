@@ -96,6 +96,7 @@ class LayoutArena {
     elems.clear();
     boxes.clear();
     chars_.reset();
+    line_block_.reset();
     text_chars_.clear();
   }
   // Bytes the lists keep after clear() (their capacity).
@@ -155,6 +156,10 @@ class LayoutArena {
   // large ones come in whole pages mapped at once (see SlabPool).
   using CharList = std::vector<LTChar, SlabAllocator<LTChar>>;
 
+  // The elements of the lines materialised from this page, one piece per
+  // line; kept with the page like its characters, and beside them.
+  using ElemList = std::vector<TextLineElement, SlabAllocator<TextLineElement>>;
+
   CharList& block() {
     if (!chars_) chars_ = std::make_shared<CharList>(SlabAllocator<LTChar>(slabs_));
     return *chars_;
@@ -164,6 +169,7 @@ class LayoutArena {
   // lines' handles share it, so the characters stay where they are once
   // pushed.
   std::shared_ptr<CharList> chars_;
+  std::shared_ptr<ElemList> line_block_;
   SlabPool* slabs_ = nullptr;
   std::vector<TextChar> text_chars_;
 };

@@ -1,12 +1,15 @@
 // The characters and annotations of a text line. Analysis keeps every text
 // box twice (in the page's items and in the reading-order groups), so copies
 // of a line share one list; the list is copied only when changed while
-// shared. Copies still behave as independent values.
+// shared. Copies still behave as independent values. A page's lines are
+// pieces of one list, kept with the page's characters.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -26,33 +29,43 @@ static_assert(sizeof(void*) != 8 || sizeof(TextLineElement) <= 24);
 class LTLineElements {
  public:
   using value_type = TextLineElement;
-  using const_iterator = std::vector<TextLineElement>::const_iterator;
+  using const_iterator = const TextLineElement*;
 
   LTLineElements() = default;
   LTLineElements(std::vector<TextLineElement> v)
-      : p_(v.empty() ? nullptr : std::make_shared<std::vector<TextLineElement>>(std::move(v))) {}
+      : own_(v.empty() ? nullptr : std::make_shared<std::vector<TextLineElement>>(std::move(v))) {}
   LTLineElements(std::initializer_list<TextLineElement> v)
       : LTLineElements(std::vector<TextLineElement>(v)) {}
+  // `count` elements from `first`, in a list that `block` keeps alive: the
+  // lines of one page share one list, one piece each.
+  LTLineElements(std::shared_ptr<const void> block, const TextLineElement* first, size_t count)
+      : count_(count) {
+    if (count != 0) slice_ = std::shared_ptr<const TextLineElement>(std::move(block), first);
+  }
 
   // Reading never copies.
-  const std::vector<TextLineElement>& list() const { return p_ ? *p_ : empty_list(); }
-  operator const std::vector<TextLineElement>&() const { return list(); }
+  std::span<const TextLineElement> list() const {
+    if (own_) return *own_;
+    return {slice_.get(), count_};
+  }
+  operator std::span<const TextLineElement>() const { return list(); }
   size_t size() const { return list().size(); }
   bool empty() const { return list().empty(); }
-  const_iterator begin() const { return list().begin(); }
-  const_iterator end() const { return list().end(); }
+  const_iterator begin() const { return list().data(); }
+  const_iterator end() const { return list().data() + list().size(); }
   const TextLineElement& operator[](size_t i) const { return list()[i]; }
   const TextLineElement& front() const { return list().front(); }
   const TextLineElement& back() const { return list().back(); }
 
   // The list of this line alone, to be changed.
   std::vector<TextLineElement>& edit() {
-    if (!p_) {
-      p_ = std::make_shared<std::vector<TextLineElement>>();
-    } else if (p_.use_count() > 1) {
-      p_ = std::make_shared<std::vector<TextLineElement>>(*p_);
+    if (!own_ || own_.use_count() > 1) {
+      const std::span<const TextLineElement> now = list();
+      own_ = std::make_shared<std::vector<TextLineElement>>(now.begin(), now.end());
+      slice_.reset();
+      count_ = 0;
     }
-    return *p_;
+    return *own_;
   }
   void push_back(TextLineElement e) { edit().push_back(std::move(e)); }
   template <class... Args>
@@ -60,19 +73,24 @@ class LTLineElements {
     return edit().emplace_back(std::forward<Args>(args)...);
   }
   void reserve(size_t n) { edit().reserve(n); }
-  void clear() { p_.reset(); }
+  void clear() {
+    own_.reset();
+    slice_.reset();
+    count_ = 0;
+  }
 
   friend bool operator==(const LTLineElements& a, const LTLineElements& b) {
-    return a.p_ == b.p_ || a.list() == b.list();
+    const std::span<const TextLineElement> x = a.list();
+    const std::span<const TextLineElement> y = b.list();
+    return (x.data() == y.data() && x.size() == y.size()) || std::ranges::equal(x, y);
   }
 
  private:
-  static const std::vector<TextLineElement>& empty_list() {
-    static const std::vector<TextLineElement> empty;
-    return empty;
-  }
-
-  std::shared_ptr<std::vector<TextLineElement>> p_;
+  // A list of the line's own (shared by copies until one is changed), or a
+  // piece of a page's list.
+  std::shared_ptr<std::vector<TextLineElement>> own_;
+  std::shared_ptr<const TextLineElement> slice_;
+  size_t count_ = 0;
 };
 
 }  // namespace vostrel

@@ -4,7 +4,7 @@
 
 namespace vostrel {
 
-std::string collect_reordered_text(const std::vector<TextLineElement>& elements) {
+std::string collect_reordered_text(std::span<const TextLineElement> elements) {
   std::string text;
   for (const auto& e : elements) text += element_text(e);
   return bidi::reorder_text_for_output(text);

@@ -3,6 +3,7 @@
 // measures the gap to the previous character.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -15,7 +16,7 @@
 namespace vostrel {
 
 // The texts of the elements concatenated, then reordered for display.
-std::string collect_reordered_text(const std::vector<TextLineElement>& elements);
+std::string collect_reordered_text(std::span<const TextLineElement> elements);
 
 namespace textline {
 using vostrel::collect_reordered_text;
@@ -68,8 +69,8 @@ inline const LTComponent& box_of(const TextLineType& l) {
 inline bool is_vertical(const TextLineType& l) {
   return std::holds_alternative<LTTextLineVertical>(l);
 }
-inline const std::vector<TextLineElement>& elements_of(const TextLineType& l) {
-  return std::visit([](const auto& x) -> const std::vector<TextLineElement>& { return x.elements; },
+inline std::span<const TextLineElement> elements_of(const TextLineType& l) {
+  return std::visit([](const auto& x) -> std::span<const TextLineElement> { return x.elements; },
                     l);
 }
 inline std::string get_text(const TextLineType& l) {
