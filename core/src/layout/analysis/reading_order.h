@@ -33,6 +33,10 @@ std::vector<size_t> stable_order_by_key(const std::vector<double>& keys);
 // Reorders `v` by a permutation from stable_order_by_key.
 template <class T>
 void apply_order(std::vector<T>& v, const std::vector<size_t>& order) {
+  // Lines and boxes mostly come in order already: then nothing moves.
+  bool in_place = true;
+  for (size_t i = 0; i < order.size() && in_place; ++i) in_place = order[i] == i;
+  if (in_place) return;
   std::vector<T> out;
   out.reserve(v.size());
   for (size_t i : order) out.push_back(std::move(v[i]));
