@@ -153,6 +153,14 @@ TEST(LTLineElementsTest, PiecesOfOneListAreCopiedOnlyWhenChanged) {
   EXPECT_TRUE(kept.expired());  // the changed copy holds a list of its own
   EXPECT_EQ(element_text(copy[0]), "a");
   EXPECT_TRUE(LTLineElements(nullptr, nullptr, 0).empty());
+  // A moved-from line of either kind reads as empty.
+  const LTLineElements taken = std::move(copy);
+  LTLineElements piece(taken.list().size() ? std::make_shared<int>(0) : nullptr, &taken[0], 1);
+  const LTLineElements taken_piece = std::move(piece);
+  EXPECT_EQ(taken.size(), 3u);
+  EXPECT_TRUE(copy.empty());  // NOLINT(bugprone-use-after-move)
+  EXPECT_TRUE(piece.empty());  // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(taken_piece.size(), 1u);
 }
 
 TEST(OwnedCharTest, CopiesShareUntilOneIsChanged) {

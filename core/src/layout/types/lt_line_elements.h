@@ -32,21 +32,40 @@ class LTLineElements {
   using const_iterator = const TextLineElement*;
 
   LTLineElements() = default;
-  LTLineElements(std::vector<TextLineElement> v)
-      : own_(v.empty() ? nullptr : std::make_shared<std::vector<TextLineElement>>(std::move(v))) {}
+  LTLineElements(std::vector<TextLineElement> v) {
+    if (v.empty()) return;
+    p_ = std::make_shared<List>(std::move(v));
+    count_ = kOwnList;
+  }
   LTLineElements(std::initializer_list<TextLineElement> v)
       : LTLineElements(std::vector<TextLineElement>(v)) {}
+  LTLineElements(const LTLineElements&) = default;
+  LTLineElements& operator=(const LTLineElements&) = default;
+  // A moved-from line is empty.
+  LTLineElements(LTLineElements&& o) noexcept
+      : p_(std::move(o.p_)), count_(std::exchange(o.count_, 0)) {}
+  LTLineElements& operator=(LTLineElements&& o) noexcept {
+    if (this != &o) {
+      p_ = std::move(o.p_);
+      count_ = std::exchange(o.count_, 0);
+    }
+    return *this;
+  }
   // `count` elements from `first`, in a list that `block` keeps alive: the
   // lines of one page share one list, one piece each.
-  LTLineElements(std::shared_ptr<const void> block, const TextLineElement* first, size_t count)
-      : count_(count) {
-    if (count != 0) slice_ = std::shared_ptr<const TextLineElement>(std::move(block), first);
+  LTLineElements(std::shared_ptr<const void> block, const TextLineElement* first, size_t count) {
+    if (count == 0) return;
+    p_ = std::shared_ptr<const void>(std::move(block), first);
+    count_ = count;
   }
 
   // Reading never copies.
   std::span<const TextLineElement> list() const {
-    if (own_) return *own_;
-    return {slice_.get(), count_};
+    if (count_ == kOwnList) {
+      const auto* own = static_cast<const List*>(p_.get());
+      return own ? std::span<const TextLineElement>(*own) : std::span<const TextLineElement>();
+    }
+    return {static_cast<const TextLineElement*>(p_.get()), count_};
   }
   operator std::span<const TextLineElement>() const { return list(); }
   size_t size() const { return list().size(); }
@@ -59,13 +78,13 @@ class LTLineElements {
 
   // The list of this line alone, to be changed.
   std::vector<TextLineElement>& edit() {
-    if (!own_ || own_.use_count() > 1) {
+    if (count_ != kOwnList || !p_ || p_.use_count() > 1) {
       const std::span<const TextLineElement> now = list();
-      own_ = std::make_shared<std::vector<TextLineElement>>(now.begin(), now.end());
-      slice_.reset();
-      count_ = 0;
+      p_ = std::make_shared<List>(now.begin(), now.end());
+      count_ = kOwnList;
     }
-    return *own_;
+    // Made here as a non-const list.
+    return *static_cast<List*>(const_cast<void*>(p_.get()));
   }
   void push_back(TextLineElement e) { edit().push_back(std::move(e)); }
   template <class... Args>
@@ -74,8 +93,7 @@ class LTLineElements {
   }
   void reserve(size_t n) { edit().reserve(n); }
   void clear() {
-    own_.reset();
-    slice_.reset();
+    p_.reset();
     count_ = 0;
   }
 
@@ -86,10 +104,13 @@ class LTLineElements {
   }
 
  private:
-  // A list of the line's own (shared by copies until one is changed), or a
-  // piece of a page's list.
-  std::shared_ptr<std::vector<TextLineElement>> own_;
-  std::shared_ptr<const TextLineElement> slice_;
+  using List = std::vector<TextLineElement>;
+  static constexpr size_t kOwnList = static_cast<size_t>(-1);
+
+  // With count_ == kOwnList, a list of the line's own (shared by copies
+  // until one is changed); else the first of count_ elements of a page's
+  // list, which p_ keeps alive.
+  std::shared_ptr<const void> p_;
   size_t count_ = 0;
 };
 
