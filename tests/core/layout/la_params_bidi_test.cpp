@@ -79,6 +79,24 @@ TEST(BidiTest, ReordersRightToLeftRunsPerLine) {
   for (const auto& c : cases) EXPECT_EQ(bidi::reorder_text_per_line(c.in), c.out) << c.in;
 }
 
+// Text with no right-to-left letter, Arabic number or explicit direction
+// control keeps its order, ASCII or not; one such code point anywhere in the
+// line still reorders it.
+TEST(BidiTest, OnlyRightToLeftMaterialReorders) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"\u65E5\u672C\u8A9E\u306E\u6587", "\u65E5\u672C\u8A9E\u306E\u6587"},
+      {"caf\u00E9 \u00A92 1.5 \u00B0C \u2013 \u65E5", "caf\u00E9 \u00A92 1.5 \u00B0C \u2013 \u65E5"},
+      {"\u65E5\u672C " + kH1 + kH2 + " x", "\u65E5\u672C " + kH2 + kH1 + " x"},
+      // A right-to-left override turns the letters after it around.
+      {"\u65E5\u202Eab\u202C c", "\u65E5ba\u202E\u202C c"},
+      // Not UTF-8: left as it is.
+      {"\u65E5\xFF" + kH1 + kH2, "\u65E5\xFF" + kH1 + kH2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bidi::reorder_single_line(c.in), c.out) << c.in;
+}
+
 TEST(BidiTest, CarriageReturnSplitsParagraphs) {
   // First paragraph is LTR ("a" first), the second RTL: each keeps its level.
   const std::string in = "a " + kH1 + kH2 + "\r" + kH1 + kH2 + " b";

@@ -1,8 +1,10 @@
 #include "layout/bidi/bidi.h"
 
 #include <unicode/ubidi.h>
+#include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
+#include <unicode/utf8.h>
 
 #include <memory>
 #include <vector>
@@ -47,6 +49,38 @@ bool all_ascii(std::string_view s) {
   return true;
 }
 
+// Whether some code point of a line can give it a level other than 0: a
+// right-to-left letter, an Arabic number, or an explicit embedding, override
+// or isolate. Without one the line is left to right throughout and keeps its
+// order. Text that is not well-formed UTF-8 answers yes.
+bool may_reorder(std::string_view line) {
+  const auto* s = reinterpret_cast<const uint8_t*>(line.data());
+  const auto n = static_cast<int32_t>(line.size());
+  for (int32_t i = 0; i < n;) {
+    UChar32 c = 0;
+    U8_NEXT(s, i, n, c);
+    if (c < 0) return true;
+    switch (u_charDirection(c)) {
+      case U_RIGHT_TO_LEFT:
+      case U_RIGHT_TO_LEFT_ARABIC:
+      case U_ARABIC_NUMBER:
+      case U_LEFT_TO_RIGHT_EMBEDDING:
+      case U_LEFT_TO_RIGHT_OVERRIDE:
+      case U_RIGHT_TO_LEFT_EMBEDDING:
+      case U_RIGHT_TO_LEFT_OVERRIDE:
+      case U_POP_DIRECTIONAL_FORMAT:
+      case U_LEFT_TO_RIGHT_ISOLATE:
+      case U_RIGHT_TO_LEFT_ISOLATE:
+      case U_FIRST_STRONG_ISOLATE:
+      case U_POP_DIRECTIONAL_ISOLATE:
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
 // Whether the UTF-8 text holds a code point in U+FB50..U+FDFF or U+FE70..U+FEFF.
 // All of them are three-byte sequences starting with 0xEF.
 bool has_presentation_form(std::string_view s) {
@@ -65,7 +99,7 @@ bool has_presentation_form(std::string_view s) {
 
 std::string reorder_single_line(std::string_view line) {
   // Pure ASCII holds no right-to-left character and no explicit control.
-  if (line.empty() || all_ascii(line)) return std::string(line);
+  if (line.empty() || all_ascii(line) || !may_reorder(line)) return std::string(line);
 
   std::u16string text;
   if (!to_utf16(line, text) || text.empty()) return std::string(line);
