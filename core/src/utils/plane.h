@@ -121,6 +121,11 @@ struct PackedTree {
   std::vector<size_t> indices;
   std::vector<size_t> level_bounds;
   size_t num_items = 0;
+  // Per entry: items below it not removed yet. Searches skip entries with
+  // none, so a tree whose items are mostly gone is not walked through them.
+  std::vector<uint32_t> live;
+  // Per item: its position in the leaf level.
+  std::vector<uint32_t> leaf_pos;
 
   size_t num_nodes() const { return indices.size(); }
 
@@ -138,6 +143,8 @@ struct PackedTree {
     }
     t.boxes.resize(total * 4);
     t.indices.resize(total);
+    t.live.assign(total, 0);
+    t.leaf_pos.assign(n, 0);
 
     Box4 all = kEmptyBounds;
     for (const auto& b : items) {
@@ -160,6 +167,8 @@ struct PackedTree {
       const Box4 e = envelope(items[order[k]]);
       std::copy(e.begin(), e.end(), t.boxes.begin() + static_cast<ptrdiff_t>(4 * k));
       t.indices[k] = order[k];
+      t.live[k] = 1;
+      t.leaf_pos[order[k]] = static_cast<uint32_t>(k);
     }
     // Parent levels: one entry per run of kNodeSize entries of the level below.
     size_t pos = n;
@@ -175,11 +184,42 @@ struct PackedTree {
         }
         std::copy(nb.begin(), nb.end(), t.boxes.begin() + static_cast<ptrdiff_t>(4 * pos));
         t.indices[pos] = 4 * i;
+        t.live[pos] = static_cast<uint32_t>(stop - i);
         ++pos;
       }
       level_start = level_end;
     }
+    // Counts of the upper levels: the sum of their children's.
+    level_start = n;
+    for (size_t lv = 1; lv < t.level_bounds.size(); ++lv) {
+      const size_t level_end = t.level_bounds[lv] / 4;
+      if (lv > 1) {
+        for (size_t p = level_start; p < level_end; ++p) {
+          const size_t first = t.indices[p] / 4;
+          const size_t stop = std::min(first + kNodeSize, level_start);
+          uint32_t sum = 0;
+          for (size_t c = first; c < stop; ++c) sum += t.live[c];
+          t.live[p] = sum;
+        }
+      }
+      level_start = level_end;
+    }
     return t;
+  }
+
+  // Counts item `id` out of every entry above it.
+  void remove(size_t id) {
+    if (id >= leaf_pos.size()) return;
+    size_t p = leaf_pos[id];
+    if (live[p] == 0) return;
+    size_t level_start = 0;
+    for (size_t lv = 0;; ++lv) {
+      --live[p];
+      if (lv + 1 >= level_bounds.size()) return;
+      const size_t level_end = level_bounds[lv] / 4;
+      p = level_end + (p - level_start) / kNodeSize;
+      level_start = level_end;
+    }
   }
 
   Box4 box_at(size_t pos) const {
@@ -197,7 +237,7 @@ struct PackedTree {
           *std::upper_bound(level_bounds.begin(), level_bounds.end(), node);
       const size_t end = std::min(node + 4 * kNodeSize, level_end);
       for (size_t pos = node; pos < end; pos += 4) {
-        if (!intersects_inclusive(q, box_at(pos))) continue;
+        if (live[pos >> 2] == 0 || !intersects_inclusive(q, box_at(pos))) continue;
         const size_t index = indices[pos >> 2];
         if (node >= 4 * num_items) {
           stack.push_back(index);
@@ -455,7 +495,10 @@ class Plane {
       alive_[id] = 0;
       if (alive_count_ > 0) --alive_count_;
     }
-    if (id < static_count_) return true;
+    if (id < static_count_) {
+      static_.remove(id);
+      return true;
+    }
     // Found by id, not by box: an item whose box holds NaN is still found.
     return dynamic_.remove(id);
   }

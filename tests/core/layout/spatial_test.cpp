@@ -282,26 +282,40 @@ TEST(PlaneTest, MatchesBruteForceOnRandomBoxes) {
   p.extend(std::vector<Item>(items.begin(), items.begin() + 2000));
   for (size_t i = 2000; i < items.size(); ++i) p.add(items[i]);
   std::set<int> removed;
+  const auto check = [&] {
+    for (int q = 0; q < 300; ++q) {
+      const double x = pos(rng), y = pos(rng);
+      const Box4 box = {x, y, x + size(rng) * 2, y + size(rng) * 2};
+      std::set<int> expect;
+      for (const auto& it : items) {
+        const auto& b = it.bbox;
+        if (removed.count(it.tag)) continue;
+        if (!(b[2] <= box[0] || b[0] >= box[2] || b[3] <= box[1] || b[1] >= box[3])) {
+          expect.insert(it.tag);
+        }
+      }
+      auto found = p.find(box);
+      EXPECT_EQ(found.size(), expect.size());
+      EXPECT_EQ(tags(found), expect);
+      EXPECT_EQ(p.any_with_indices(box, [](const Item&) { return true; }), !expect.empty());
+    }
+  };
+  // Scattered removals, then whole regions (which empty whole branches of
+  // the tree), removed twice over.
   for (int i = 0; i < 3000; i += 7) {
     removed.insert(i);
     p.remove(items[static_cast<size_t>(i)]);
   }
-  for (int q = 0; q < 300; ++q) {
-    const double x = pos(rng), y = pos(rng);
-    const Box4 box = {x, y, x + size(rng) * 2, y + size(rng) * 2};
-    std::set<int> expect;
+  check();
+  for (int pass = 0; pass < 2; ++pass) {
     for (const auto& it : items) {
-      const auto& b = it.bbox;
-      if (removed.count(it.tag)) continue;
-      if (!(b[2] <= box[0] || b[0] >= box[2] || b[3] <= box[1] || b[1] >= box[3])) {
-        expect.insert(it.tag);
+      if (it.bbox[0] < 450 || it.bbox[1] > 800) {
+        removed.insert(it.tag);
+        p.remove_by_id(static_cast<size_t>(it.tag));
       }
     }
-    auto found = p.find(box);
-    EXPECT_EQ(found.size(), expect.size());
-    EXPECT_EQ(tags(found), expect);
-    EXPECT_EQ(p.any_with_indices(box, [](const Item&) { return true; }), !expect.empty());
   }
+  check();
 }
 
 }  // namespace
