@@ -184,23 +184,11 @@ struct PackedTree {
         }
         std::copy(nb.begin(), nb.end(), t.boxes.begin() + static_cast<ptrdiff_t>(4 * pos));
         t.indices[pos] = 4 * i;
-        t.live[pos] = static_cast<uint32_t>(stop - i);
+        // The level below is complete: its counts are final.
+        uint32_t live = 0;
+        for (size_t j = i; j < stop; ++j) live += t.live[j];
+        t.live[pos] = live;
         ++pos;
-      }
-      level_start = level_end;
-    }
-    // Counts of the upper levels: the sum of their children's.
-    level_start = n;
-    for (size_t lv = 1; lv < t.level_bounds.size(); ++lv) {
-      const size_t level_end = t.level_bounds[lv] / 4;
-      if (lv > 1) {
-        for (size_t p = level_start; p < level_end; ++p) {
-          const size_t first = t.indices[p] / 4;
-          const size_t stop = std::min(first + kNodeSize, level_start);
-          uint32_t sum = 0;
-          for (size_t c = first; c < stop; ++c) sum += t.live[c];
-          t.live[p] = sum;
-        }
       }
       level_start = level_end;
     }
