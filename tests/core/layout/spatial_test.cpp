@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -103,6 +104,27 @@ TEST(SpatialTreeTest, StatsMergeCountsDuplicates) {
   EXPECT_EQ(m.min_h, 1);
   EXPECT_EQ(m.max_area, 6);
   EXPECT_EQ(NodeStats::merge(b, a), m);
+}
+
+TEST(SpatialTreeTest, StatsMergeKeepsTheTwoSmallestIdsOfBothSides) {
+  // Every split of four ids between the two sides, each side in either order.
+  const uint64_t sets[][4] = {{1, 2, 3, 4}, {5, 5, 5, 9}, {0, kNoPyId, kNoPyId, 3},
+                              {kNoPyId, kNoPyId, kNoPyId, kNoPyId}, {8, 2, 2, 1}};
+  for (const auto& set : sets) {
+    uint64_t ids[4] = {set[0], set[1], set[2], set[3]};
+    std::sort(ids, ids + 4);
+    do {
+      NodeStats a = NodeStats::from_bbox_and_id({0, 0, 1, 1}, ids[0]);
+      a.second_min_py_id = ids[1];
+      NodeStats b = NodeStats::from_bbox_and_id({0, 0, 1, 1}, ids[2]);
+      b.second_min_py_id = ids[3];
+      uint64_t sorted[4] = {ids[0], ids[1], ids[2], ids[3]};
+      std::sort(sorted, sorted + 4);
+      const NodeStats m = NodeStats::merge(a, b);
+      EXPECT_EQ(m.min_py_id, sorted[0]);
+      EXPECT_EQ(m.second_min_py_id, sorted[1]);
+    } while (std::next_permutation(ids, ids + 4));
+  }
 }
 
 TEST(SpatialTreeTest, DynamicInsertSplitsFullLeafAndTracksElements) {

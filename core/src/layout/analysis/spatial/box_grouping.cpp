@@ -18,8 +18,9 @@ namespace {
 
 // Merge distance of p and q: area of the common box minus both areas, with
 // p's area subtracted in the fused step.
-int64_t pair_dist(const std::vector<Box4>& bboxes, const std::vector<double>& areas, size_t p,
-                  size_t q) {
+[[gnu::always_inline]] inline int64_t pair_dist(const std::vector<Box4>& bboxes,
+                                                const std::vector<double>& areas, size_t p,
+                                                size_t q) {
   const Box4& a = bboxes[p];
   const Box4& b = bboxes[q];
   const double w = float_max(a[2], b[2]) - float_min(a[0], b[0]);

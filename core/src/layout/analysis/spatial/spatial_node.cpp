@@ -7,10 +7,6 @@
 
 namespace vostrel {
 
-double bbox_area(const Box4& b) { return (b[2] - b[0]) * (b[3] - b[1]); }
-
-Box4 bbox_union(const Box4& a, const Box4& b) { return box_union(a, b); }
-
 double bbox_expand_area(const Box4& node_box, const Box4& b) {
   return bbox_area(bbox_union(node_box, b)) - bbox_area(node_box);
 }
@@ -32,10 +28,18 @@ NodeStats NodeStats::merge(const NodeStats& a, const NodeStats& b) {
   s.min_w = float_min(a.min_w, b.min_w);
   s.min_h = float_min(a.min_h, b.min_h);
   s.max_area = float_max(a.max_area, b.max_area);
-  uint64_t ids[4] = {a.min_py_id, a.second_min_py_id, b.min_py_id, b.second_min_py_id};
-  std::sort(ids, ids + 4);
-  s.min_py_id = ids[0];
-  s.second_min_py_id = ids[1];
+  // The two smallest of the four ids, without sorting them.
+  const uint64_t a_lo = std::min(a.min_py_id, a.second_min_py_id);
+  const uint64_t a_hi = std::max(a.min_py_id, a.second_min_py_id);
+  const uint64_t b_lo = std::min(b.min_py_id, b.second_min_py_id);
+  const uint64_t b_hi = std::max(b.min_py_id, b.second_min_py_id);
+  if (a_lo <= b_lo) {
+    s.min_py_id = a_lo;
+    s.second_min_py_id = std::min(a_hi, b_lo);
+  } else {
+    s.min_py_id = b_lo;
+    s.second_min_py_id = std::min(a_lo, b_hi);
+  }
   return s;
 }
 

@@ -26,10 +26,11 @@ inline int64_t f64_total_key(double x) {
   return k;
 }
 
-// (x1 - x0) * (y1 - y0), no clamping.
-double bbox_area(const Box4& b);
+// (x1 - x0) * (y1 - y0), no clamping. Inline: the grouping loop calls both
+// once per pair.
+inline double bbox_area(const Box4& b) { return (b[2] - b[0]) * (b[3] - b[1]); }
 // Union; a NaN coordinate yields to the other operand.
-Box4 bbox_union(const Box4& a, const Box4& b);
+inline Box4 bbox_union(const Box4& a, const Box4& b) { return box_union(a, b); }
 double bbox_expand_area(const Box4& node_box, const Box4& b);
 
 // One element of the trees: its box and its creation id.
