@@ -25,7 +25,7 @@ struct RectSoA {
   // building quadratic.
   std::optional<plane_detail::PackedTree> index;
 
-  static constexpr size_t kIndexedFrom = 512;
+  static constexpr size_t kIndexedFrom = 128;
 
   static RectSoA from_bboxes(const std::vector<Box4>& boxes);
 
