@@ -21,8 +21,8 @@ struct RectSoA {
   std::vector<Pair> y1;  // negated
   size_t len = 0;
   // From kIndexedFrom boxes on, a packed R-tree narrows each scan to the boxes
-  // near q: pages of many thousands of lines would otherwise make box
-  // building quadratic.
+  // near q: box building would otherwise be quadratic in the page's lines.
+  // Below that the plain scan costs less than building the tree.
   std::optional<plane_detail::PackedTree> index;
 
   static constexpr size_t kIndexedFrom = 128;
