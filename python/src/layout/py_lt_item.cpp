@@ -14,11 +14,13 @@ std::string command_text(char c) {
   return {static_cast<char>(0xC0 | (b >> 6)), static_cast<char>(0x80 | (b & 0x3F))};
 }
 
-SharedPath path_from_core(const std::optional<std::vector<LTPathOp>>& path) {
+SharedPath path_from_core(const LTPathOps& path) {
   if (!path) return nullptr;
   PyPath out;
-  out.reserve(path->size());
-  for (const auto& [command, points] : *path) out.push_back({command_text(command), points});
+  out.reserve(path.size());
+  for (LTPathOps::Op op : path) {
+    out.push_back({command_text(op.command), {op.points.begin(), op.points.end()}});
+  }
   return std::make_shared<const PyPath>(std::move(out));
 }
 
@@ -27,10 +29,10 @@ PyPathAttrs attrs_from_core(const LTCurve& c) {
   a.linewidth = c.linewidth;
   a.stroke = c.stroke;
   a.fill = c.fill;
-  a.non_stroking_color = c.non_stroking_color;
-  a.stroking_color = c.stroking_color;
+  a.non_stroking_color = c.non_stroking_color.to_optional();
+  a.stroking_color = c.stroking_color.to_optional();
   a.original_path = path_from_core(c.original_path);
-  a.dashing_style = c.dashing_style;
+  a.dashing_style = c.dashing_style.to_optional();
   a.mcid = c.get_mcid();
   a.tag = c.get_tag();
   return a;

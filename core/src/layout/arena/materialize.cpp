@@ -3,7 +3,6 @@
 #include <array>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -19,42 +18,10 @@ std::string text_of(const ArenaLookup& arena, StringKey key) {
   return std::string(arena.resolve(key));
 }
 
-std::optional<std::string> text_of(const ArenaLookup& arena, std::optional<StringKey> key) {
-  if (!key) return std::nullopt;
-  return text_of(arena, *key);
-}
-
-std::vector<double> color_of(const ArenaLookup& arena, ColorId id) {
-  auto c = arena.color(id);
-  return std::vector<double>(c.begin(), c.end());
-}
-
-std::optional<std::vector<LTPathOp>> path_of(std::optional<std::vector<ArenaPathOp>>&& path) {
-  if (!path) return std::nullopt;
-  // ArenaPoint and LTPoint are the same pair type, so the lists move over.
-  static_assert(std::is_same_v<ArenaPathOp, LTPathOp>);
-  return std::move(path);
-}
-
-template <class Shape, class MakePlain, class MakeDashed>
-Shape make_path_shape(ArenaPathAttrs& attrs, const ArenaLookup& arena, MakePlain&& plain,
-                      MakeDashed&& dashed) {
-  // Stroking colour first, then non-stroking.
-  std::vector<double> stroking = color_of(arena, attrs.stroking_color);
-  std::vector<double> non_stroking = color_of(arena, attrs.non_stroking_color);
-  Shape shape = (!attrs.original_path && !attrs.dashing_style)
-                    ? plain(std::move(stroking), std::move(non_stroking))
-                    : dashed(std::move(stroking), std::move(non_stroking),
-                             path_of(std::move(attrs.original_path)),
-                             std::move(attrs.dashing_style));
-  shape.set_marked_content(attrs.mcid, text_of(arena, attrs.tag));
-  return shape;
-}
-
 // One shared name, colour and character style per key, for all the
-// characters of a page. A page has few keys, and runs of characters repeat
-// them: a small table by key goes before the maps, and the last style before
-// both.
+// characters and painted paths of a page. A page has few keys, and runs of
+// characters repeat them: a small table by key goes before the maps, and the
+// last style before both.
 class NameCache {
  public:
   explicit NameCache(const ArenaLookup& arena) : arena_(arena) {}
@@ -161,6 +128,20 @@ class NameCache {
   const LTCharStyle* last_style_ = nullptr;
 };
 
+template <class Shape, class MakePlain, class MakeDashed>
+Shape make_path_shape(ArenaPathAttrs& attrs, NameCache& names, MakePlain&& plain,
+                      MakeDashed&& dashed) {
+  // Stroking colour first, then non-stroking.
+  const LTColor& stroking = names.color(attrs.stroking_color);
+  const LTColor& non_stroking = names.color(attrs.non_stroking_color);
+  Shape shape = (!attrs.original_path && !attrs.dashing_style)
+                    ? plain(stroking, non_stroking)
+                    : dashed(stroking, non_stroking, LTPathOps(attrs.original_path),
+                             SharedValue<LTDashing>(std::move(attrs.dashing_style)));
+  shape.set_marked_content(attrs.mcid, names.get(attrs.tag));
+  return shape;
+}
+
 // Fills a character where it will live.
 void fill_char(LTChar& ch, const ArenaChar& c, const ArenaLookup& arena, NameCache& names) {
   ch.component = LTComponent::from_box(c.bbox);
@@ -208,43 +189,43 @@ LTItem materialize_one(ArenaItem&& item, const ArenaLookup& arena, NameCache& na
   if (auto* l = item.get_if<ArenaLine>()) {
     ArenaLine& line = *l;
     return make_path_shape<LTLine>(
-        line, arena,
-        [&](std::vector<double> s, std::vector<double> n) {
+        line, names,
+        [&](const LTColor& s, const LTColor& n) {
           return LTLine::create(line.linewidth, line.p0, line.p1, line.stroke, line.fill,
-                                line.evenodd, std::move(s), std::move(n));
+                                line.evenodd, s, n);
         },
-        [&](std::vector<double> s, std::vector<double> n, auto path, auto dash) {
+        [&](const LTColor& s, const LTColor& n, LTPathOps path, SharedValue<LTDashing> dash) {
           return LTLine::create_with_dashing(line.linewidth, line.p0, line.p1, line.stroke,
-                                             line.fill, line.evenodd, std::move(s), std::move(n),
+                                             line.fill, line.evenodd, s, n,
                                              std::move(path), std::move(dash));
         });
   }
   if (auto* r = item.get_if<ArenaRect>()) {
     ArenaRect& rect = *r;
     return make_path_shape<LTRect>(
-        rect, arena,
-        [&](std::vector<double> s, std::vector<double> n) {
+        rect, names,
+        [&](const LTColor& s, const LTColor& n) {
           return LTRect::create(rect.linewidth, rect.bbox, rect.stroke, rect.fill, rect.evenodd,
-                                std::move(s), std::move(n));
+                                s, n);
         },
-        [&](std::vector<double> s, std::vector<double> n, auto path, auto dash) {
+        [&](const LTColor& s, const LTColor& n, LTPathOps path, SharedValue<LTDashing> dash) {
           return LTRect::create_with_dashing(rect.linewidth, rect.bbox, rect.stroke, rect.fill,
-                                             rect.evenodd, std::move(s), std::move(n),
+                                             rect.evenodd, s, n,
                                              std::move(path), std::move(dash));
         });
   }
   if (auto* cv = item.get_if<ArenaCurve>()) {
     ArenaCurve& curve = *cv;
     return make_path_shape<LTCurve>(
-        curve, arena,
-        [&](std::vector<double> s, std::vector<double> n) {
+        curve, names,
+        [&](const LTColor& s, const LTColor& n) {
           return LTCurve::create(curve.linewidth, std::move(curve.pts), curve.stroke, curve.fill,
-                                 curve.evenodd, std::move(s), std::move(n));
+                                 curve.evenodd, s, n);
         },
-        [&](std::vector<double> s, std::vector<double> n, auto path, auto dash) {
+        [&](const LTColor& s, const LTColor& n, LTPathOps path, SharedValue<LTDashing> dash) {
           return LTCurve::create_with_dashing(curve.linewidth, std::move(curve.pts), curve.stroke,
-                                              curve.fill, curve.evenodd, std::move(s),
-                                              std::move(n), std::move(path), std::move(dash));
+                                              curve.fill, curve.evenodd, s, n, std::move(path),
+                                              std::move(dash));
         });
   }
   if (auto* im = item.get_if<ArenaImage>()) return materialize_image(*im, arena);

@@ -11,8 +11,7 @@ Box4 bounds_of_points(const std::vector<LTPoint>& pts) {
 }
 
 LTCurve LTCurve::create(double linewidth, std::vector<LTPoint> pts, bool stroke, bool fill,
-                        bool evenodd, std::optional<std::vector<double>> stroking_color,
-                        std::optional<std::vector<double>> non_stroking_color) {
+                        bool evenodd, LTColor stroking_color, LTColor non_stroking_color) {
   LTCurve c;
   c.component = LTComponent::from_box(bounds_of_points(pts));
   c.pts = std::move(pts);
@@ -26,11 +25,9 @@ LTCurve LTCurve::create(double linewidth, std::vector<LTPoint> pts, bool stroke,
 }
 
 LTCurve LTCurve::create_with_dashing(double linewidth, std::vector<LTPoint> pts, bool stroke,
-                                     bool fill, bool evenodd,
-                                     std::optional<std::vector<double>> stroking_color,
-                                     std::optional<std::vector<double>> non_stroking_color,
-                                     std::optional<std::vector<LTPathOp>> original_path,
-                                     std::optional<LTDashing> dashing_style) {
+                                     bool fill, bool evenodd, LTColor stroking_color,
+                                     LTColor non_stroking_color, LTPathOps original_path,
+                                     SharedValue<LTDashing> dashing_style) {
   LTCurve c = create(linewidth, std::move(pts), stroke, fill, evenodd, std::move(stroking_color),
                      std::move(non_stroking_color));
   c.original_path = std::move(original_path);

@@ -7,12 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "layout/types/lt_color.h"
 #include "layout/types/lt_component.h"
+#include "layout/types/lt_name.h"
+#include "layout/types/lt_path_ops.h"
+#include "layout/types/shared_value.h"
 
 namespace vostrel {
 
-// One path operator as painted: its letter and its points.
-using LTPathOp = std::pair<char, std::vector<LTPoint>>;
 // Dash array and dash phase.
 using LTDashing = std::pair<std::vector<double>, double>;
 
@@ -23,33 +25,32 @@ struct LTCurve : HasBBox<LTCurve> {
   bool stroke = false;
   bool fill = false;
   bool evenodd = false;
-  std::optional<std::vector<double>> stroking_color;
-  std::optional<std::vector<double>> non_stroking_color;
-  std::optional<std::vector<LTPathOp>> original_path;
-  std::optional<LTDashing> dashing_style;
   std::optional<int32_t> mcid;
-  std::optional<std::string> tag;
+  // Colours, names and paths are held by handles that copies share: a page
+  // holds many painted segments, most of them under a few colours.
+  LTColor stroking_color;
+  LTColor non_stroking_color;
+  LTPathOps original_path;
+  SharedValue<LTDashing> dashing_style;
+  LTName tag;
 
   const LTComponent& box() const { return component; }
 
   // The box is the bounds of `pts` (NaN coordinates yield; no points keeps
   // the empty box).
   static LTCurve create(double linewidth, std::vector<LTPoint> pts, bool stroke, bool fill,
-                        bool evenodd, std::optional<std::vector<double>> stroking_color,
-                        std::optional<std::vector<double>> non_stroking_color);
+                        bool evenodd, LTColor stroking_color, LTColor non_stroking_color);
   static LTCurve create_with_dashing(double linewidth, std::vector<LTPoint> pts, bool stroke,
-                                     bool fill, bool evenodd,
-                                     std::optional<std::vector<double>> stroking_color,
-                                     std::optional<std::vector<double>> non_stroking_color,
-                                     std::optional<std::vector<LTPathOp>> original_path,
-                                     std::optional<LTDashing> dashing_style);
+                                     bool fill, bool evenodd, LTColor stroking_color,
+                                     LTColor non_stroking_color, LTPathOps original_path,
+                                     SharedValue<LTDashing> dashing_style);
 
-  void set_marked_content(std::optional<int32_t> m, std::optional<std::string> t) {
+  void set_marked_content(std::optional<int32_t> m, LTName t) {
     mcid = m;
     tag = std::move(t);
   }
   std::optional<int32_t> get_mcid() const { return mcid; }
-  std::optional<std::string> get_tag() const { return tag; }
+  std::optional<std::string> get_tag() const { return tag.to_optional(); }
 
   // "x,y,x,y,...", three decimals each.
   std::string get_pts() const;

@@ -11,17 +11,15 @@ struct LTLine : HasBBox<LTLine> {
   const LTComponent& box() const { return curve.component; }
 
   static LTLine create(double linewidth, LTPoint p0, LTPoint p1, bool stroke, bool fill,
-                       bool evenodd, std::optional<std::vector<double>> stroking_color,
-                       std::optional<std::vector<double>> non_stroking_color) {
+                       bool evenodd, LTColor stroking_color, LTColor non_stroking_color) {
     return LTLine{{}, LTCurve::create(linewidth, {p0, p1}, stroke, fill, evenodd,
                                       std::move(stroking_color), std::move(non_stroking_color))};
   }
   static LTLine create_with_dashing(double linewidth, LTPoint p0, LTPoint p1, bool stroke,
                                     bool fill, bool evenodd,
-                                    std::optional<std::vector<double>> stroking_color,
-                                    std::optional<std::vector<double>> non_stroking_color,
-                                    std::optional<std::vector<LTPathOp>> original_path,
-                                    std::optional<LTDashing> dashing_style) {
+                                    LTColor stroking_color, LTColor non_stroking_color,
+                                    LTPathOps original_path,
+                                    SharedValue<LTDashing> dashing_style) {
     return LTLine{{}, LTCurve::create_with_dashing(
                           linewidth, {p0, p1}, stroke, fill, evenodd, std::move(stroking_color),
                           std::move(non_stroking_color), std::move(original_path),
@@ -30,7 +28,7 @@ struct LTLine : HasBBox<LTLine> {
 
   const LTPoint& p0() const { return curve.pts[0]; }
   const LTPoint& p1() const { return curve.pts[1]; }
-  void set_marked_content(std::optional<int32_t> m, std::optional<std::string> t) {
+  void set_marked_content(std::optional<int32_t> m, LTName t) {
     curve.set_marked_content(m, std::move(t));
   }
 

@@ -13,24 +13,22 @@ struct LTRect : HasBBox<LTRect> {
   // Points (x0, y0), (x1, y0), (x1, y1), (x0, y1) in the order given; the box
   // is normalised, the points are not.
   static LTRect create(double linewidth, const Box4& b, bool stroke, bool fill, bool evenodd,
-                       std::optional<std::vector<double>> stroking_color,
-                       std::optional<std::vector<double>> non_stroking_color) {
+                       LTColor stroking_color, LTColor non_stroking_color) {
     return LTRect{{}, LTCurve::create(linewidth, corners(b), stroke, fill, evenodd,
                                       std::move(stroking_color), std::move(non_stroking_color))};
   }
   static LTRect create_with_dashing(double linewidth, const Box4& b, bool stroke, bool fill,
                                     bool evenodd,
-                                    std::optional<std::vector<double>> stroking_color,
-                                    std::optional<std::vector<double>> non_stroking_color,
-                                    std::optional<std::vector<LTPathOp>> original_path,
-                                    std::optional<LTDashing> dashing_style) {
+                                    LTColor stroking_color, LTColor non_stroking_color,
+                                    LTPathOps original_path,
+                                    SharedValue<LTDashing> dashing_style) {
     return LTRect{{}, LTCurve::create_with_dashing(
                           linewidth, corners(b), stroke, fill, evenodd, std::move(stroking_color),
                           std::move(non_stroking_color), std::move(original_path),
                           std::move(dashing_style))};
   }
 
-  void set_marked_content(std::optional<int32_t> m, std::optional<std::string> t) {
+  void set_marked_content(std::optional<int32_t> m, LTName t) {
     curve.set_marked_content(m, std::move(t));
   }
 
