@@ -41,6 +41,14 @@ def child(code, path):
 INTERRUPTED = r"""
 import os, sys, time, _vostrel
 def threads(): return len(os.listdir("/proc/self/task"))
+def settled(before):
+    # A joined thread can stay listed for a moment while the kernel reaps it
+    # (seen on a loaded machine); one still working stays far longer.
+    for _ in range(50):
+        if threads() <= before:
+            break
+        time.sleep(0.01)
+    return threads()
 path = sys.argv[1]
 before = threads()
 call = {CALL}
@@ -50,7 +58,8 @@ try:
     call()
     print("finished")
 except KeyboardInterrupt:
-    print("interrupted %.3f %d %d" % (time.monotonic() - start, before, threads()))
+    elapsed = time.monotonic() - start
+    print("interrupted %.3f %d %d" % (elapsed, before, settled(before)))
 """
 
 CALLS = {
