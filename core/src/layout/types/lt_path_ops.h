@@ -77,7 +77,9 @@ class LTPathOps {
   std::vector<LTPathOp> to_vector() const {
     std::vector<LTPathOp> out;
     out.reserve(size());
-    for (Op op : *this) out.emplace_back(op.command, std::vector<LTPoint>(op.points.begin(), op.points.end()));
+    for (Op op : *this) {
+      out.emplace_back(op.command, std::vector<LTPoint>(op.points.begin(), op.points.end()));
+    }
     return out;
   }
   std::optional<std::vector<LTPathOp>> to_optional() const {
@@ -118,7 +120,9 @@ class LTPathOps {
     uint32_t npoints;
     uint32_t* ends() { return reinterpret_cast<uint32_t*>(this + 1); }
     char* commands() { return reinterpret_cast<char*>(ends() + ops); }
-    LTPoint* points() { return reinterpret_cast<LTPoint*>(reinterpret_cast<char*>(this) + points_offset(ops)); }
+    LTPoint* points() {
+      return reinterpret_cast<LTPoint*>(reinterpret_cast<char*>(this) + points_offset(ops));
+    }
     static size_t points_offset(size_t ops) {
       const size_t end = sizeof(Rep) + ops * sizeof(uint32_t) + ops;
       return (end + alignof(LTPoint) - 1) / alignof(LTPoint) * alignof(LTPoint);
