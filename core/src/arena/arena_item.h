@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "arena/arena_keys.h"
+#include "utils/packed_path.h"
 
 namespace vostrel {
 
@@ -21,8 +22,8 @@ using ArenaBox = std::array<double, 4>;
 using ArenaPoint = std::array<double, 2>;
 // (a, b, c, d, e, f).
 using ArenaMatrix = std::array<double, 6>;
-// One operation of a painted path as kept: its letter and its mapped points.
-using ArenaPathOp = std::pair<char, std::vector<ArenaPoint>>;
+// One operation of a painted path as a list: its letter and its mapped points.
+using ArenaPathOp = PackedPath::ListOp;
 // Dash array and phase.
 using ArenaDashing = std::pair<std::vector<double>, double>;
 
@@ -62,7 +63,7 @@ struct ArenaPathAttrs {
   bool evenodd = false;
   ColorId stroking_color = 0;
   ColorId non_stroking_color = 0;
-  std::optional<std::vector<ArenaPathOp>> original_path;
+  PackedPath original_path;  // absent when none was kept
   std::optional<ArenaDashing> dashing_style;
   std::optional<int32_t> mcid;
   std::optional<StringKey> tag;

@@ -128,8 +128,8 @@ TEST_F(AnalyzerTest, RectangleKeepsFirstAndThirdCornerAndFullOriginalPath) {
   EXPECT_EQ(r->bbox, (ArenaBox{60, 40, 10, 10}));  // not ordered
   ASSERT_TRUE(r->original_path.has_value());
   ASSERT_EQ(r->original_path->size(), 6u);
-  EXPECT_EQ((*r->original_path)[5].first, 'h');
-  EXPECT_TRUE((*r->original_path)[5].second.empty());
+  EXPECT_EQ((*r->original_path)[5].command, 'h');
+  EXPECT_TRUE((*r->original_path)[5].points.empty());
   EXPECT_EQ(r->linewidth, 1.5);
   EXPECT_TRUE(r->stroke);
   EXPECT_FALSE(r->fill);
@@ -143,12 +143,8 @@ TEST_F(AnalyzerTest, CurvePointsAndKeptPathAreMappedByTheCtm) {
   ASSERT_NE(cv, nullptr);
   EXPECT_EQ(cv->pts, (std::vector<ArenaPoint>{{100, 0}, {106, 0}}));
   ASSERT_TRUE(cv->original_path.has_value());
-  const auto& path = *cv->original_path;
-  ASSERT_EQ(path.size(), 2u);
-  EXPECT_EQ(path[0].first, 'm');
-  EXPECT_EQ(path[0].second, (std::vector<ArenaPoint>{{100, 0}}));
-  EXPECT_EQ(path[1].first, 'c');
-  EXPECT_EQ(path[1].second, (std::vector<ArenaPoint>{{102, 2}, {104, 4}, {106, 0}}));
+  EXPECT_EQ(cv->original_path.to_vector(),
+            (std::vector<ArenaPathOp>{{'m', {{100, 0}}}, {'c', {{102, 2}, {104, 4}, {106, 0}}}}));
 
   ArenaPage q = paint({m(1, 2), h()});
   const ArenaCurve* two = q.items[0].get_if<ArenaCurve>();

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -69,56 +67,6 @@ TEST(LTNameTest, BehavesAsAnOptionalText) {
   LTName taken = std::move(moved);
   EXPECT_EQ(taken, "DeviceRGB");
   EXPECT_EQ(name, "DeviceRGB");
-}
-
-TEST(LTPathOpsTest, KeepsEveryOperatorAndItsPointsInOneBlock) {
-  using Ops = std::vector<LTPathOp>;
-  const double nan = std::nan("");
-  const std::optional<Ops> cases[] = {
-      std::nullopt,
-      Ops{},
-      Ops{{'m', {{1, 2}}}, {'l', {{3, 4}}}},
-      // Operators without points, and one with three, keep their places.
-      Ops{{'m', {{0, 0}}}, {'c', {{1, 1}, {2, 2}, {3, 3}}}, {'h', {}}, {'h', {}}},
-      Ops{{'h', {}}},
-      Ops{{'m', {{-0.0, 1e300}}}, {'l', {{nan, 2}}}},
-  };
-  for (const auto& in : cases) {
-    SCOPED_TRACE(in ? in->size() : 99);
-    const LTPathOps path(in);
-    EXPECT_EQ(path.has_value(), in.has_value());
-    ASSERT_EQ(path.size(), in ? in->size() : 0u);
-    // Read back operator by operator, bit for bit (NaN included).
-    std::optional<Ops> back = path.to_optional();
-    ASSERT_EQ(back.has_value(), in.has_value());
-    for (size_t i = 0; in && i < in->size(); ++i) {
-      EXPECT_EQ(path[i].command, (*in)[i].first);
-      ASSERT_EQ(path[i].points.size(), (*in)[i].second.size());
-      ASSERT_EQ((*back)[i].second.size(), (*in)[i].second.size());
-      const size_t bytes = (*in)[i].second.size() * sizeof(LTPoint);
-      if (bytes == 0) continue;
-      EXPECT_EQ(0, std::memcmp(path[i].points.data(), (*in)[i].second.data(), bytes));
-      EXPECT_EQ(0, std::memcmp((*back)[i].second.data(), (*in)[i].second.data(), bytes));
-    }
-    LTPathOps copy = path;
-    LTPathOps moved = std::move(copy);
-    EXPECT_FALSE(copy.has_value());
-    EXPECT_EQ(moved.size(), path.size());
-  }
-  // Equality reads the operators, not the handles; it is that of the lists
-  // (a NaN point is unequal to itself).
-  const Ops line{{'m', {{1, 2}}}, {'l', {{3, 4}}}};
-  EXPECT_EQ(LTPathOps(line), LTPathOps(line));
-  EXPECT_TRUE(LTPathOps(line) == line);
-  EXPECT_NE(LTPathOps(line), LTPathOps(Ops{{'m', {{1, 2}}}, {'m', {{3, 4}}}}));
-  // The same points split otherwise between the operators differ.
-  EXPECT_NE(LTPathOps(line), LTPathOps(Ops{{'m', {{1, 2}, {3, 4}}}, {'l', {}}}));
-  EXPECT_NE(LTPathOps(Ops{}), LTPathOps());  // absent is not an empty path
-  EXPECT_TRUE(LTPathOps() == std::nullopt);
-  EXPECT_FALSE(LTPathOps(Ops{{'l', {{nan, 0}}}}) == (Ops{{'l', {{nan, 0}}}}));
-  int n = 0;
-  for (LTPathOps::Op op : LTPathOps(line)) n += static_cast<int>(op.points.size());
-  EXPECT_EQ(n, 2);
 }
 
 TEST(SharedValueTest, BehavesAsAnOptionalThatCopiesShare) {

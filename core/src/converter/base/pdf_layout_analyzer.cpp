@@ -201,17 +201,15 @@ void PDFLayoutAnalyzer::paint_subpath(const PathStyle& style, bool stroke, bool 
     pts_.push_back(map_point(ctm_, x, y));
   }
 
-  std::vector<ArenaPathOp> kept;
-  kept.reserve(n);
+  std::size_t kept_points = 0;
+  for (const PathOp& op : ops) kept_points += op.op == 'h' ? 0 : op.count / 2;
+  PackedPath::Builder kept(n, kept_points);
   for (const PathOp& op : ops) {
-    std::vector<ArenaPoint> points;
-    if (op.op != 'h') {
-      points.reserve(op.count / 2);
-      for (uint8_t i = 0; i + 1 < op.count; i += 2) {
-        points.push_back(map_point(ctm_, op.operands[i], op.operands[i + 1]));
-      }
+    kept.add_op(op.op);
+    if (op.op == 'h') continue;
+    for (uint8_t i = 0; i + 1 < op.count; i += 2) {
+      kept.add_point(map_point(ctm_, op.operands[i], op.operands[i + 1]));
     }
-    kept.emplace_back(op.op, std::move(points));
   }
 
   // A path that returns to its start with a line and then closes counts as
@@ -227,9 +225,9 @@ void PDFLayoutAnalyzer::paint_subpath(const PathStyle& style, bool stroke, bool 
   attrs.stroke = stroke;
   attrs.fill = fill;
   attrs.evenodd = evenodd;
-  attrs.stroking_color = arena_.intern_color(style.stroking_color);
-  attrs.non_stroking_color = arena_.intern_color(style.non_stroking_color);
-  attrs.original_path = std::move(kept);
+  attrs.stroking_color = intern_color_cached(style.stroking_color, scolor_cache_);
+  attrs.non_stroking_color = intern_color_cached(style.non_stroking_color, ncolor_cache_);
+  attrs.original_path = kept.finish();
   if (style.dash != nullptr) attrs.dashing_style = *style.dash;
   attrs.mcid = current_mcid();
   attrs.tag = current_tag_key();

@@ -136,7 +136,7 @@ Shape make_path_shape(ArenaPathAttrs& attrs, NameCache& names, MakePlain&& plain
   const LTColor& non_stroking = names.color(attrs.non_stroking_color);
   Shape shape = (!attrs.original_path && !attrs.dashing_style)
                     ? plain(stroking, non_stroking)
-                    : dashed(stroking, non_stroking, LTPathOps(attrs.original_path),
+                    : dashed(stroking, non_stroking, std::move(attrs.original_path),
                              SharedValue<LTDashing>(std::move(attrs.dashing_style)));
   shape.set_marked_content(attrs.mcid, names.get(attrs.tag));
   return shape;

@@ -12,7 +12,7 @@
 #include "layout/types/lt_color.h"
 #include "layout/types/lt_font_name.h"
 #include "layout/types/lt_name.h"
-#include "layout/types/shared_rep.h"
+#include "utils/shared_rep.h"
 
 namespace vostrel {
 

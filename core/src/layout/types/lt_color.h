@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "layout/types/shared_rep.h"
+#include "utils/shared_rep.h"
 
 namespace vostrel {
 

@@ -10,11 +10,15 @@
 #include "layout/types/lt_color.h"
 #include "layout/types/lt_component.h"
 #include "layout/types/lt_name.h"
-#include "layout/types/lt_path_ops.h"
 #include "layout/types/shared_value.h"
+#include "utils/packed_path.h"
 
 namespace vostrel {
 
+// One path operator as painted: its letter and its points.
+using LTPathOp = PackedPath::ListOp;
+// The painted path, as the page device built it.
+using LTPathOps = PackedPath;
 // Dash array and dash phase.
 using LTDashing = std::pair<std::vector<double>, double>;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "layout/types/shared_rep.h"
+#include "utils/shared_rep.h"
 
 namespace vostrel {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "layout/types/shared_rep.h"
+#include "utils/shared_rep.h"
 
 namespace vostrel {
 
