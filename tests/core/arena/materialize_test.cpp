@@ -192,30 +192,30 @@ TEST_F(MaterializeTest, PathShapesKeepGeometryOptionalsAndMarkedContent) {
   EXPECT_FALSE(l0.curve.fill);
   EXPECT_EQ(l0.curve.stroking_color, (std::vector<double>{1, 0, 0}));
   EXPECT_EQ(l0.curve.non_stroking_color, (std::vector<double>{0.5}));
-  EXPECT_FALSE(l0.curve.original_path.has_value());
+  EXPECT_FALSE(l0.curve.original_path().has_value());
   EXPECT_FALSE(l0.curve.dashing_style.has_value());
-  EXPECT_FALSE(l0.curve.mcid.has_value());
+  EXPECT_FALSE(l0.curve.get_mcid().has_value());
   EXPECT_FALSE(l0.curve.tag.has_value());
 
   const LTLine& l1 = std::get<LTLine>(out.container.items[1]);
   ASSERT_TRUE(l1.curve.dashing_style.has_value());
   EXPECT_EQ(l1.curve.dashing_style->first, (std::vector<double>{3, 1}));
   EXPECT_EQ(l1.curve.dashing_style->second, 0.5);
-  EXPECT_FALSE(l1.curve.original_path.has_value());
-  EXPECT_EQ(l1.curve.mcid, 4);
+  EXPECT_FALSE(l1.curve.original_path().has_value());
+  EXPECT_EQ(l1.curve.get_mcid(), 4);
   EXPECT_EQ(l1.curve.tag, "Artifact");
 
   const LTRect& r = std::get<LTRect>(out.container.items[2]);
   EXPECT_EQ(r.bbox(), (Box4{10, 5, 10, 20}));
-  EXPECT_EQ(r.curve.pts[0], (LTPoint{10, 20}));
+  EXPECT_EQ(r.curve.pts()[0], (LTPoint{10, 20}));
   EXPECT_TRUE(r.curve.fill);
   EXPECT_TRUE(r.curve.evenodd);
-  ASSERT_TRUE(r.curve.original_path.has_value());
-  EXPECT_EQ(r.curve.original_path->size(), 2u);
+  ASSERT_TRUE(r.curve.original_path().has_value());
+  EXPECT_EQ(r.curve.original_path()->size(), 2u);
   EXPECT_FALSE(r.curve.dashing_style.has_value());
 
   const LTCurve& c = std::get<LTCurve>(out.container.items[3]);
-  EXPECT_EQ(c.pts, (std::vector<LTPoint>{{7, 8}}));
+  EXPECT_TRUE(std::ranges::equal(c.pts(), std::vector<LTPoint>{{7, 8}}));
   EXPECT_EQ(c.bbox(), (Box4{7, 8, 7, 8}));
 }
 

@@ -2,6 +2,8 @@
 // generated PDFs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -80,7 +82,7 @@ TEST(PDFPageAggregatorInterpTest, TextAndGraphicsOfAPage) {
   ASSERT_TRUE(std::holds_alternative<LTRect>(items[3]));
   EXPECT_EQ(std::get<LTRect>(items[3]).bbox(), (Box4{10, 10, 60, 30}));
   ASSERT_TRUE(std::holds_alternative<LTCurve>(items[4]));
-  EXPECT_EQ(std::get<LTCurve>(items[4]).pts.size(), 4u);
+  EXPECT_EQ(std::get<LTCurve>(items[4]).pts().size(), 4u);
 }
 
 TEST(PDFPageAggregatorInterpTest, RotatedPageBox) {
@@ -102,7 +104,7 @@ TEST(PDFPageAggregatorInterpTest, MarkedContentIdsOnCharactersAndPaths) {
   EXPECT_EQ(a.mcid(), 3);
   EXPECT_EQ(a.tag(), "P");
   const LTLine& l = std::get<LTLine>(items[1]);
-  EXPECT_EQ(l.curve.mcid, 3);
+  EXPECT_EQ(l.curve.get_mcid(), 3);
   EXPECT_EQ(l.curve.tag, "Span");
   const LTChar& b = std::get<LTChar>(items[2]);
   EXPECT_FALSE(b.mcid().has_value());

@@ -99,16 +99,16 @@ TEST(PDFPageAggregatorTest, WithoutParametersThePageKeepsItsRawItems) {
   EXPECT_EQ(r.bbox(), (Box4{0, 0, 30, 20}));
   EXPECT_EQ(r.curve.linewidth, 2);
   EXPECT_TRUE(r.curve.fill);
-  EXPECT_EQ(r.curve.mcid, 4);
+  EXPECT_EQ(r.curve.get_mcid(), 4);
   EXPECT_EQ(r.curve.tag, "P");
   EXPECT_EQ(r.curve.stroking_color, (std::vector<double>{0, 0, 0, 1}));
 
   const LTLine& l = std::get<LTLine>(items[3]);
   EXPECT_EQ(l.p0(), (LTPoint{10, 10}));
   EXPECT_EQ(l.p1(), (LTPoint{20, 10}));
-  EXPECT_FALSE(l.curve.mcid.has_value());
-  ASSERT_TRUE(l.curve.original_path.has_value());
-  EXPECT_EQ(l.curve.original_path->size(), 3u);
+  EXPECT_FALSE(l.curve.get_mcid().has_value());
+  ASSERT_TRUE(l.curve.original_path().has_value());
+  EXPECT_EQ(l.curve.original_path()->size(), 3u);
 
   const LTFigure& fig = *std::get<Owned<LTFigure>>(items[4]);
   EXPECT_EQ(fig.name, "Im1");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "layout/types/lt_item.h"
@@ -49,7 +51,7 @@ TEST(LTCurveTest, BoundsAndPoints) {
   EXPECT_EQ(empty.get_pts(), "");
 
   auto r = LTRect::create(1, {10, 20, 0, 5}, true, false, false, std::nullopt, std::nullopt);
-  EXPECT_EQ(r.curve.pts, (std::vector<LTPoint>{{10, 20}, {0, 20}, {0, 5}, {10, 5}}));
+  EXPECT_TRUE(std::ranges::equal(r.curve.pts(), std::vector<LTPoint>{{10, 20}, {0, 20}, {0, 5}, {10, 5}}));
   EXPECT_EQ(r.bbox(), (Box4{0, 5, 10, 20}));
 
   auto l = LTLine::create(1, {5, 1}, {1, 3}, true, false, false, std::nullopt, std::nullopt);
@@ -68,6 +70,74 @@ TEST(LTCurveTest, BoundsAndPoints) {
   auto n = LTCurve::create(1, {{std::nan(""), 2}, {3, 4}}, true, false, false, std::nullopt,
                            std::nullopt);
   EXPECT_EQ(n.bbox(), (Box4{3, 2, 3, 4}));
+}
+
+TEST(LTCurveTest, KeepsItsPathWhetherReadFromThePointsOrHeld) {
+  using Ops = std::vector<LTPathOp>;
+  const double nan = std::nan("");
+  struct Case {
+    const char* name;
+    std::vector<LTPoint> pts;
+    std::optional<Ops> path;
+  };
+  const Case cases[] = {
+      {"no path", {{1, 2}, {3, 4}}, std::nullopt},
+      {"move and line", {{1, 2}, {3, 4}}, Ops{{'m', {{1, 2}}}, {'l', {{3, 4}}}}},
+      {"closed", {{1, 2}, {3, 4}}, Ops{{'m', {{1, 2}}}, {'l', {{3, 4}}}, {'h', {}}}},
+      {"NaN point", {{nan, 2}, {3, 4}}, Ops{{'m', {{nan, 2}}}, {'l', {{3, 4}}}}},
+      // Held: points that differ from the painted ones, if only in the sign
+      // of a zero, and paths of another shape.
+      {"other points", {{1, 2}, {3, 4}}, Ops{{'m', {{1, 2}}}, {'l', {{3, 5}}}}},
+      {"signed zero", {{0.0, 2}, {3, 4}}, Ops{{'m', {{-0.0, 2}}}, {'l', {{3, 4}}}}},
+      {"curve", {{1, 2}, {3, 4}}, Ops{{'m', {{1, 2}}}, {'c', {{0, 0}, {1, 1}, {3, 4}}}}},
+      {"empty path", {{1, 2}, {3, 4}}, Ops{}},
+      {"many points", {{0, 0}, {1, 0}, {1, 1}, {0, 1}},
+       Ops{{'m', {{0, 0}}}, {'l', {{1, 0}}}, {'l', {{1, 1}}}, {'l', {{0, 1}}}, {'h', {}}}},
+      {"no points", {}, Ops{{'h', {}}}},
+  };
+  const auto bits = [](std::span<const LTPoint> a, const std::vector<LTPoint>& b) {
+    return a.size() == b.size() &&
+           (b.empty() || std::memcmp(a.data(), b.data(), b.size() * sizeof(LTPoint)) == 0);
+  };
+  const auto path_bits = [&](const LTPathOps& got, const std::optional<Ops>& want) {
+    if (!want) return !got.has_value();
+    if (!got.has_value() || got.size() != want->size()) return false;
+    for (size_t i = 0; i < want->size(); ++i) {
+      if (got[i].command != (*want)[i].first || !bits(got[i].points, (*want)[i].second)) {
+        return false;
+      }
+    }
+    return true;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LTCurve curve = LTCurve::create_with_dashing(2, c.pts, true, false, true, std::nullopt,
+                                                 std::nullopt, LTPathOps(c.path), std::nullopt);
+    curve.set_marked_content(7, "Span");
+    EXPECT_TRUE(bits(curve.pts(), c.pts));
+    EXPECT_TRUE(path_bits(curve.original_path(), c.path));
+    // Copies, moves and assignments keep both; a moved-from curve has none.
+    LTCurve copy = curve;
+    EXPECT_TRUE(bits(copy.pts(), c.pts));
+    EXPECT_TRUE(path_bits(copy.original_path(), c.path));
+    LTCurve moved = std::move(copy);
+    EXPECT_TRUE(bits(moved.pts(), c.pts));
+    EXPECT_TRUE(path_bits(moved.original_path(), c.path));
+    EXPECT_TRUE(copy.pts().empty());
+    LTCurve assigned = LTCurve::create(1, {{9, 9}, {8, 8}, {7, 7}}, false, true, false,
+                                       std::nullopt, std::nullopt);
+    assigned = moved;
+    EXPECT_TRUE(bits(assigned.pts(), c.pts));
+    EXPECT_TRUE(path_bits(assigned.original_path(), c.path));
+    EXPECT_EQ(assigned.get_mcid(), 7);
+    EXPECT_EQ(assigned.tag, "Span");
+    EXPECT_TRUE(assigned.stroke && !assigned.fill && assigned.evenodd);
+    if (!std::isnan(c.pts.empty() ? 0.0 : c.pts[0][0])) EXPECT_EQ(assigned, curve);
+    // New points leave the painted path as it was.
+    assigned.set_pts(std::vector<LTPoint>{{5, 5}});
+    EXPECT_TRUE(bits(assigned.pts(), {{5, 5}}));
+    EXPECT_TRUE(path_bits(assigned.original_path(), c.path));
+  }
 }
 
 TEST(LTFigureTest, BoxIsTransformedRectangle) {

@@ -1,20 +1,189 @@
 #include "layout/types/lt_curve.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "utils/number_format.h"
 
 namespace vostrel {
 
-Box4 bounds_of_points(const std::vector<LTPoint>& pts) {
+namespace {
+
+// Equal to the bit: a path is read from the points only when it gives back
+// exactly what was painted (signed zeros and NaN payloads included).
+bool same_point(const LTPoint& a, const LTPoint& b) {
+  return std::memcmp(a.data(), b.data(), sizeof(LTPoint)) == 0;
+}
+
+bool one_point(const PackedPath::Op& op, char command, const LTPoint& p) {
+  return op.command == command && op.points.size() == 1 && same_point(op.points[0], p);
+}
+
+}  // namespace
+
+Box4 bounds_of_points(std::span<const LTPoint> pts) {
   Box4 b = kEmptyBox;
   for (const auto& p : pts) b = box_union(b, {p[0], p[1], p[0], p[1]});
   return b;
+}
+
+LTCurve::LTCurve(const LTCurve& o)
+    : component(o.component),
+      linewidth(o.linewidth),
+      stroking_color(o.stroking_color),
+      non_stroking_color(o.non_stroking_color),
+      dashing_style(o.dashing_style),
+      tag(o.tag),
+      stroke(o.stroke),
+      fill(o.fill),
+      evenodd(o.evenodd),
+      has_mcid_(o.has_mcid_),
+      path_kind_(o.path_kind_),
+      mcid_(o.mcid_),
+      path_(o.path_) {
+  copy_points_from(o);
+}
+
+LTCurve::LTCurve(LTCurve&& o) noexcept
+    : component(o.component),
+      linewidth(o.linewidth),
+      stroking_color(std::move(o.stroking_color)),
+      non_stroking_color(std::move(o.non_stroking_color)),
+      dashing_style(std::move(o.dashing_style)),
+      tag(std::move(o.tag)),
+      stroke(o.stroke),
+      fill(o.fill),
+      evenodd(o.evenodd),
+      has_mcid_(o.has_mcid_),
+      path_kind_(o.path_kind_),
+      mcid_(o.mcid_),
+      path_(std::move(o.path_)) {
+  take_points_from(o);
+}
+
+LTCurve& LTCurve::operator=(const LTCurve& o) {
+  if (this != &o) {
+    LTCurve copy(o);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+LTCurve& LTCurve::operator=(LTCurve&& o) noexcept {
+  if (this == &o) return *this;
+  component = o.component;
+  linewidth = o.linewidth;
+  stroking_color = std::move(o.stroking_color);
+  non_stroking_color = std::move(o.non_stroking_color);
+  dashing_style = std::move(o.dashing_style);
+  tag = std::move(o.tag);
+  stroke = o.stroke;
+  fill = o.fill;
+  evenodd = o.evenodd;
+  has_mcid_ = o.has_mcid_;
+  path_kind_ = o.path_kind_;
+  mcid_ = o.mcid_;
+  path_ = std::move(o.path_);
+  free_points();
+  take_points_from(o);
+  return *this;
+}
+
+void LTCurve::free_points() {
+  if (points_ == kHeapPoints) delete[] heap_.data;
+  points_ = 0;
+}
+
+void LTCurve::copy_points_from(const LTCurve& o) {
+  points_ = 0;
+  set_points_storage(o.pts());
+}
+
+void LTCurve::take_points_from(LTCurve& o) {
+  points_ = o.points_;
+  if (o.points_ == kHeapPoints) {
+    heap_ = o.heap_;
+  } else {
+    std::copy(o.inline_, o.inline_ + o.points_, inline_);
+  }
+  // The moved-from curve has no points, and so no path read from them.
+  o.points_ = 0;
+  if (o.path_kind_ != kOwnPath) o.path_kind_ = kNoPath;
+}
+
+void LTCurve::set_points_storage(std::span<const LTPoint> pts) {
+  // Called with no points held.
+  if (pts.size() <= 2) {
+    std::copy(pts.begin(), pts.end(), inline_);
+    points_ = static_cast<uint8_t>(pts.size());
+    return;
+  }
+  LTPoint* data = new LTPoint[pts.size()];
+  std::copy(pts.begin(), pts.end(), data);
+  heap_ = {data, pts.size()};
+  points_ = kHeapPoints;
+}
+
+void LTCurve::set_pts(std::span<const LTPoint> pts) {
+  if (path_kind_ == kPointsAsMoveLine || path_kind_ == kPointsAsMoveLineClose) {
+    path_ = original_path();
+    path_kind_ = kOwnPath;
+  }
+  // Copied out first: `pts` may be this curve's own points.
+  const std::vector<LTPoint> copy(pts.begin(), pts.end());
+  free_points();
+  set_points_storage(copy);
+}
+
+LTPathOps LTCurve::original_path() const {
+  switch (path_kind_) {
+    case kOwnPath:
+      return path_;
+    case kPointsAsMoveLine:
+    case kPointsAsMoveLineClose: {
+      const bool close = path_kind_ == kPointsAsMoveLineClose;
+      PackedPath::Builder b(close ? 3 : 2, 2);
+      b.add_op('m');
+      b.add_point(inline_[0]);
+      b.add_op('l');
+      b.add_point(inline_[1]);
+      if (close) b.add_op('h');
+      return b.finish();
+    }
+    default:
+      return {};
+  }
+}
+
+void LTCurve::set_original_path(LTPathOps path) {
+  const std::span<const LTPoint> p = pts();
+  if (path && p.size() == 2 && (path.size() == 2 || path.size() == 3) &&
+      one_point(path[0], 'm', p[0]) && one_point(path[1], 'l', p[1]) &&
+      (path.size() == 2 || (path[2].command == 'h' && path[2].points.empty()))) {
+    path_kind_ = path.size() == 2 ? kPointsAsMoveLine : kPointsAsMoveLineClose;
+    path_.reset();
+    return;
+  }
+  path_kind_ = path ? kOwnPath : kNoPath;
+  path_ = std::move(path);
+}
+
+bool LTCurve::operator==(const LTCurve& o) const {
+  const std::span<const LTPoint> a = pts();
+  const std::span<const LTPoint> b = o.pts();
+  return component == o.component && linewidth == o.linewidth &&
+         stroking_color == o.stroking_color && non_stroking_color == o.non_stroking_color &&
+         dashing_style == o.dashing_style && tag == o.tag && stroke == o.stroke &&
+         fill == o.fill && evenodd == o.evenodd && get_mcid() == o.get_mcid() &&
+         std::equal(a.begin(), a.end(), b.begin(), b.end()) &&
+         original_path() == o.original_path();
 }
 
 LTCurve LTCurve::create(double linewidth, std::vector<LTPoint> pts, bool stroke, bool fill,
                         bool evenodd, LTColor stroking_color, LTColor non_stroking_color) {
   LTCurve c;
   c.component = LTComponent::from_box(bounds_of_points(pts));
-  c.pts = std::move(pts);
+  c.set_points_storage(pts);
   c.linewidth = linewidth;
   c.stroke = stroke;
   c.fill = fill;
@@ -30,7 +199,7 @@ LTCurve LTCurve::create_with_dashing(double linewidth, std::vector<LTPoint> pts,
                                      SharedValue<LTDashing> dashing_style) {
   LTCurve c = create(linewidth, std::move(pts), stroke, fill, evenodd, std::move(stroking_color),
                      std::move(non_stroking_color));
-  c.original_path = std::move(original_path);
+  c.set_original_path(std::move(original_path));
   c.dashing_style = std::move(dashing_style);
   return c;
 }
@@ -38,7 +207,7 @@ LTCurve LTCurve::create_with_dashing(double linewidth, std::vector<LTPoint> pts,
 std::string LTCurve::get_pts() const {
   // The same number text as the boxes beside it in the markup ("NaN", "inf").
   std::string out;
-  for (const auto& p : pts) {
+  for (const auto& p : pts()) {
     for (double v : p) {
       if (!out.empty()) out.push_back(',');
       append_fixed3(out, v);

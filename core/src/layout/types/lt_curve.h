@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,21 +23,29 @@ using LTPathOps = PackedPath;
 // Dash array and dash phase.
 using LTDashing = std::pair<std::vector<double>, double>;
 
+// A page can hold hundreds of thousands of painted segments, so a curve is
+// packed to the size of a character's slot in the item union: a segment's
+// two points sit inline, and its painted path, when it is just "m p0 l p1"
+// (with or without "h"), is read from them instead of being kept twice.
 struct LTCurve : HasBBox<LTCurve> {
   LTComponent component = kEmptyComponent;
-  std::vector<LTPoint> pts;
   double linewidth = 0;
-  bool stroke = false;
-  bool fill = false;
-  bool evenodd = false;
-  std::optional<int32_t> mcid;
-  // Colours, names and paths are held by handles that copies share: a page
+  // Colours, names and dashes are held by handles that copies share: a page
   // holds many painted segments, most of them under a few colours.
   LTColor stroking_color;
   LTColor non_stroking_color;
-  LTPathOps original_path;
   SharedValue<LTDashing> dashing_style;
   LTName tag;
+  bool stroke : 1 = false;
+  bool fill : 1 = false;
+  bool evenodd : 1 = false;
+
+  LTCurve() = default;
+  LTCurve(const LTCurve& o);
+  LTCurve(LTCurve&& o) noexcept;
+  LTCurve& operator=(const LTCurve& o);
+  LTCurve& operator=(LTCurve&& o) noexcept;
+  ~LTCurve() { free_points(); }
 
   const LTComponent& box() const { return component; }
 
@@ -49,20 +58,60 @@ struct LTCurve : HasBBox<LTCurve> {
                                      LTColor non_stroking_color, LTPathOps original_path,
                                      SharedValue<LTDashing> dashing_style);
 
+  std::span<const LTPoint> pts() const {
+    if (points_ == kHeapPoints) return {heap_.data, heap_.size};
+    return {inline_, points_};
+  }
+  // Replaces the points (the box stays as it is); a path read from the old
+  // points is kept as it was.
+  void set_pts(std::span<const LTPoint> pts);
+
+  // The painted path; absent when none was kept. One read from the points
+  // is made afresh on each call.
+  LTPathOps original_path() const;
+  void set_original_path(LTPathOps path);
+
   void set_marked_content(std::optional<int32_t> m, LTName t) {
-    mcid = m;
+    has_mcid_ = m.has_value();
+    mcid_ = m.value_or(0);
     tag = std::move(t);
   }
-  std::optional<int32_t> get_mcid() const { return mcid; }
+  std::optional<int32_t> get_mcid() const {
+    return has_mcid_ ? std::optional<int32_t>(mcid_) : std::nullopt;
+  }
   std::optional<std::string> get_tag() const { return tag.to_optional(); }
 
   // "x,y,x,y,...", three decimals each.
   std::string get_pts() const;
 
-  bool operator==(const LTCurve&) const = default;
+  bool operator==(const LTCurve& o) const;
+
+ private:
+  static constexpr uint8_t kHeapPoints = 3;
+  enum PathKind : uint8_t { kNoPath, kOwnPath, kPointsAsMoveLine, kPointsAsMoveLineClose };
+
+  void free_points();
+  // Stores `pts` where none are held.
+  void set_points_storage(std::span<const LTPoint> pts);
+  void copy_points_from(const LTCurve& o);
+  void take_points_from(LTCurve& o);
+
+  // These share the byte of the paint flags above.
+  bool has_mcid_ : 1 = false;
+  uint8_t points_ : 2 = 0;  // inline count, or kHeapPoints
+  uint8_t path_kind_ : 2 = kNoPath;
+  int32_t mcid_ = 0;
+  union {
+    LTPoint inline_[2];
+    struct {
+      LTPoint* data;
+      size_t size;
+    } heap_;
+  };
+  PackedPath path_;  // the painted path when it is not read from the points
 };
 
 // Bounds of points, starting from the empty box.
-Box4 bounds_of_points(const std::vector<LTPoint>& pts);
+Box4 bounds_of_points(std::span<const LTPoint> pts);
 
 }  // namespace vostrel

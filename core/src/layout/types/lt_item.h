@@ -31,6 +31,9 @@ struct LTPage;
 // TextLine, TextBox, Figure, Page.
 using LTItem = std::variant<LTChar, LTAnno, LTCurve, LTLine, LTRect, LTImage, TextLineType,
                             TextBoxType, Owned<LTFigure>, Owned<LTPage>>;
+// A painted segment takes no more room than a character: pages of either
+// hold hundreds of thousands of them.
+static_assert(sizeof(LTCurve) <= sizeof(LTChar));
 
 struct LTLayoutContainer : HasBBox<LTLayoutContainer> {
   LTComponent component;
