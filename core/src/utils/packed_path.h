@@ -134,6 +134,12 @@ class PackedPath {
   Iterator begin() const { return {this, 0}; }
   Iterator end() const { return {this, size()}; }
 
+  // The points of every operator, in order.
+  std::span<const Point> all_points() const {
+    if (!rep_) return {};
+    return {rep_->points(), rep_->npoints};
+  }
+
   // Optional-like access: `p->size()`, `*p`.
   const PackedPath* operator->() const { return this; }
   const PackedPath& operator*() const { return *this; }

@@ -94,6 +94,11 @@ TEST(LTCurveTest, KeepsItsPathWhetherReadFromThePointsOrHeld) {
       {"many points", {{0, 0}, {1, 0}, {1, 1}, {0, 1}},
        Ops{{'m', {{0, 0}}}, {'l', {{1, 0}}}, {'l', {{1, 1}}}, {'l', {{0, 1}}}, {'h', {}}}},
       {"no points", {}, Ops{{'h', {}}}},
+      // More than two points: read from the path when they open it.
+      {"closing line", {{0, 0}, {1, 0}, {1, 1}},
+       Ops{{'m', {{0, 0}}}, {'l', {{1, 0}}}, {'l', {{1, 1}}}, {'l', {{0, 0}}}, {'h', {}}}},
+      {"corners in another order", {{0, 0}, {1, 0}, {1, 1}, {0, 1}},
+       Ops{{'m', {{0, 0}}}, {'l', {{0, 1}}}, {'l', {{1, 1}}}, {'l', {{1, 0}}}, {'h', {}}}},
   };
   const auto bits = [](std::span<const LTPoint> a, const std::vector<LTPoint>& b) {
     return a.size() == b.size() &&

@@ -96,12 +96,18 @@ void LTCurve::free_points() {
 
 void LTCurve::copy_points_from(const LTCurve& o) {
   points_ = 0;
+  if (o.points_ == kPointsInPath) {
+    // The path block is shared with `o`.
+    heap_ = {nullptr, o.heap_.size};
+    points_ = kPointsInPath;
+    return;
+  }
   set_points_storage(o.pts());
 }
 
 void LTCurve::take_points_from(LTCurve& o) {
   points_ = o.points_;
-  if (o.points_ == kHeapPoints) {
+  if (o.points_ == kHeapPoints || o.points_ == kPointsInPath) {
     heap_ = o.heap_;
   } else {
     std::copy(o.inline_, o.inline_ + o.points_, inline_);
@@ -122,6 +128,13 @@ void LTCurve::set_points_storage(std::span<const LTPoint> pts) {
   std::copy(pts.begin(), pts.end(), data);
   heap_ = {data, pts.size()};
   points_ = kHeapPoints;
+}
+
+void LTCurve::own_points() {
+  if (points_ != kPointsInPath) return;
+  const std::span<const LTPoint> p = pts();
+  points_ = 0;
+  set_points_storage(p);
 }
 
 void LTCurve::set_pts(std::span<const LTPoint> pts) {
@@ -156,6 +169,7 @@ LTPathOps LTCurve::original_path() const {
 }
 
 void LTCurve::set_original_path(LTPathOps path) {
+  own_points();
   const std::span<const LTPoint> p = pts();
   if (path && p.size() == 2 && (path.size() == 2 || path.size() == 3) &&
       one_point(path[0], 'm', p[0]) && one_point(path[1], 'l', p[1]) &&
@@ -166,6 +180,15 @@ void LTCurve::set_original_path(LTPathOps path) {
   }
   path_kind_ = path ? kOwnPath : kNoPath;
   path_ = std::move(path);
+  // Points that open the path are read from it.
+  const std::span<const LTPoint> painted = path_.all_points();
+  if (points_ == kHeapPoints && painted.size() >= p.size() &&
+      std::memcmp(painted.data(), p.data(), p.size() * sizeof(LTPoint)) == 0) {
+    const size_t n = p.size();
+    free_points();
+    heap_ = {nullptr, n};
+    points_ = kPointsInPath;
+  }
 }
 
 bool LTCurve::operator==(const LTCurve& o) const {

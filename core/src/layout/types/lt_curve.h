@@ -60,6 +60,7 @@ struct LTCurve : HasBBox<LTCurve> {
 
   std::span<const LTPoint> pts() const {
     if (points_ == kHeapPoints) return {heap_.data, heap_.size};
+    if (points_ == kPointsInPath) return path_.all_points().first(heap_.size);
     return {inline_, points_};
   }
   // Replaces the points (the box stays as it is); a path read from the old
@@ -87,7 +88,10 @@ struct LTCurve : HasBBox<LTCurve> {
   bool operator==(const LTCurve& o) const;
 
  private:
+  // Beyond two inline points: a block of their own, or the first points of
+  // the held path (a rectangle's corners as painted, a polyline's vertices).
   static constexpr uint8_t kHeapPoints = 3;
+  static constexpr uint8_t kPointsInPath = 4;
   enum PathKind : uint8_t { kNoPath, kOwnPath, kPointsAsMoveLine, kPointsAsMoveLineClose };
 
   void free_points();
@@ -95,10 +99,12 @@ struct LTCurve : HasBBox<LTCurve> {
   void set_points_storage(std::span<const LTPoint> pts);
   void copy_points_from(const LTCurve& o);
   void take_points_from(LTCurve& o);
+  // Points read from the path become points of their own.
+  void own_points();
 
-  // These share the byte of the paint flags above.
+  // These share the bytes of the paint flags above.
   bool has_mcid_ : 1 = false;
-  uint8_t points_ : 2 = 0;  // inline count, or kHeapPoints
+  uint8_t points_ : 3 = 0;  // inline count, kHeapPoints or kPointsInPath
   uint8_t path_kind_ : 2 = kNoPath;
   int32_t mcid_ = 0;
   union {
