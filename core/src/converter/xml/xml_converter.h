@@ -7,6 +7,7 @@
 // dropped, so a failing sink never stops a conversion.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -156,14 +157,11 @@ class XMLConverter {
     } else if (const auto* a = std::get_if<LTAnno>(&item)) {
       render_anno(*a);
     } else if (const auto* line = std::get_if<LTLine>(&item)) {
-      write("<line linewidth=\"" + linewidth_text(line->curve) + "\" bbox=\"" +
-            box_text(line->curve.component) + "\" />\n");
+      render_path("line", line->curve, false);
     } else if (const auto* rect = std::get_if<LTRect>(&item)) {
-      write("<rect linewidth=\"" + linewidth_text(rect->curve) + "\" bbox=\"" +
-            box_text(rect->curve.component) + "\" />\n");
+      render_path("rect", rect->curve, false);
     } else if (const auto* curve = std::get_if<LTCurve>(&item)) {
-      write("<curve linewidth=\"" + linewidth_text(*curve) + "\" bbox=\"" +
-            box_text(curve->component) + "\" pts=\"" + curve->get_pts() + "\"/>\n");
+      render_path("curve", *curve, true);
     } else if (const auto* image = std::get_if<LTImage>(&item)) {
       write("<image width=\"" + std::to_string(trunc_to_i32(image->width())) + "\" height=\"" +
             std::to_string(trunc_to_i32(image->height())) + "\" />\n");
@@ -259,6 +257,35 @@ class XMLConverter {
     append_fixed3(out, c.size);
     out += "\">"sv;
   }
+  // `<line linewidth="w" bbox="..." />`, and a curve's points: pages of
+  // drawings hold thousands, so they are formatted in the piece buffer.
+  void render_path(std::string_view kind, const LTCurve& c, bool with_points) {
+    using namespace std::string_view_literals;
+    std::string& out = start_piece();
+    out += "<"sv;
+    out += kind;
+    out += " linewidth=\""sv;
+    char digits[16];
+    const auto r = std::to_chars(digits, digits + sizeof digits, trunc_to_i32(c.linewidth));
+    out.append(digits, r.ptr);
+    out += "\" bbox=\""sv;
+    append_box(out, c.component);
+    if (with_points) {
+      out += "\" pts=\""sv;
+      bool first = true;
+      for (const LTPoint& p : c.pts()) {
+        for (double v : p) {
+          if (!first) out.push_back(',');
+          first = false;
+          append_fixed3(out, v);
+        }
+      }
+      out += "\"/>\n"sv;
+    } else {
+      out += "\" />\n"sv;
+    }
+    write(out);
+  }
   static char* put_literal(char* p, std::string_view text) {
     std::memcpy(p, text.data(), text.size());
     return p + text.size();
@@ -275,9 +302,6 @@ class XMLConverter {
   // The last font name written, and its escaped text.
   std::string font_name_;
   std::string font_escaped_;
-  static std::string linewidth_text(const LTCurve& c) {
-    return std::to_string(trunc_to_i32(c.linewidth));
-  }
 };
 
 }  // namespace vostrel
