@@ -94,6 +94,10 @@ TEST(LTCurveTest, KeepsItsPathWhetherReadFromThePointsOrHeld) {
       {"many points", {{0, 0}, {1, 0}, {1, 1}, {0, 1}},
        Ops{{'m', {{0, 0}}}, {'l', {{1, 0}}}, {'l', {{1, 1}}}, {'l', {{0, 1}}}, {'h', {}}}},
       {"no points", {}, Ops{{'h', {}}}},
+      {"polyline", {{0, 0}, {1, 0}, {1, 1}},
+       Ops{{'m', {{0, 0}}}, {'l', {{1, 0}}}, {'l', {{1, 1}}}}},
+      {"line to a point of its own", {{0, 0}, {1, 0}, {1, 1}},
+       Ops{{'m', {{0, 0}}}, {'l', {{1, 0}}}, {'l', {{1, 2}}}}},
       // More than two points: read from the path when they open it.
       {"closing line", {{0, 0}, {1, 0}, {1, 1}},
        Ops{{'m', {{0, 0}}}, {'l', {{1, 0}}}, {'l', {{1, 1}}}, {'l', {{0, 0}}}, {'h', {}}}},
@@ -137,7 +141,9 @@ TEST(LTCurveTest, KeepsItsPathWhetherReadFromThePointsOrHeld) {
     EXPECT_EQ(assigned.get_mcid(), 7);
     EXPECT_EQ(assigned.tag, "Span");
     EXPECT_TRUE(assigned.stroke && !assigned.fill && assigned.evenodd);
-    if (!std::isnan(c.pts.empty() ? 0.0 : c.pts[0][0])) EXPECT_EQ(assigned, curve);
+    if (!std::isnan(c.pts.empty() ? 0.0 : c.pts[0][0])) {
+      EXPECT_EQ(assigned, curve);
+    }
     // New points leave the painted path as it was.
     assigned.set_pts(std::vector<LTPoint>{{5, 5}});
     EXPECT_TRUE(bits(assigned.pts(), {{5, 5}}));

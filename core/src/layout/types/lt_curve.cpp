@@ -138,7 +138,7 @@ void LTCurve::own_points() {
 }
 
 void LTCurve::set_pts(std::span<const LTPoint> pts) {
-  if (path_kind_ == kPointsAsMoveLine || path_kind_ == kPointsAsMoveLineClose) {
+  if (path_kind_ == kPointsAsPolyline || path_kind_ == kPointsAsPolygon) {
     path_ = original_path();
     path_kind_ = kOwnPath;
   }
@@ -152,14 +152,15 @@ LTPathOps LTCurve::original_path() const {
   switch (path_kind_) {
     case kOwnPath:
       return path_;
-    case kPointsAsMoveLine:
-    case kPointsAsMoveLineClose: {
-      const bool close = path_kind_ == kPointsAsMoveLineClose;
-      PackedPath::Builder b(close ? 3 : 2, 2);
-      b.add_op('m');
-      b.add_point(inline_[0]);
-      b.add_op('l');
-      b.add_point(inline_[1]);
+    case kPointsAsPolyline:
+    case kPointsAsPolygon: {
+      const bool close = path_kind_ == kPointsAsPolygon;
+      const std::span<const LTPoint> p = pts();
+      PackedPath::Builder b(p.size() + (close ? 1 : 0), p.size());
+      for (size_t i = 0; i < p.size(); ++i) {
+        b.add_op(i == 0 ? 'm' : 'l');
+        b.add_point(p[i]);
+      }
       if (close) b.add_op('h');
       return b.finish();
     }
@@ -171,10 +172,17 @@ LTPathOps LTCurve::original_path() const {
 void LTCurve::set_original_path(LTPathOps path) {
   own_points();
   const std::span<const LTPoint> p = pts();
-  if (path && p.size() == 2 && (path.size() == 2 || path.size() == 3) &&
-      one_point(path[0], 'm', p[0]) && one_point(path[1], 'l', p[1]) &&
-      (path.size() == 2 || (path[2].command == 'h' && path[2].points.empty()))) {
-    path_kind_ = path.size() == 2 ? kPointsAsMoveLine : kPointsAsMoveLineClose;
+  // "m p0 l p1 ... l pn", closed by "h" or not, through exactly the points.
+  const size_t n = p.size();
+  bool drawn_through_points = path && n >= 2 && (path.size() == n || path.size() == n + 1);
+  for (size_t i = 0; drawn_through_points && i < n; ++i) {
+    drawn_through_points = one_point(path[i], i == 0 ? 'm' : 'l', p[i]);
+  }
+  if (drawn_through_points && path.size() == n + 1) {
+    drawn_through_points = path[n].command == 'h' && path[n].points.empty();
+  }
+  if (drawn_through_points) {
+    path_kind_ = path.size() == n ? kPointsAsPolyline : kPointsAsPolygon;
     path_.reset();
     return;
   }
@@ -184,9 +192,9 @@ void LTCurve::set_original_path(LTPathOps path) {
   const std::span<const LTPoint> painted = path_.all_points();
   if (points_ == kHeapPoints && painted.size() >= p.size() &&
       std::memcmp(painted.data(), p.data(), p.size() * sizeof(LTPoint)) == 0) {
-    const size_t n = p.size();
+    const size_t count = p.size();
     free_points();
-    heap_ = {nullptr, n};
+    heap_ = {nullptr, count};
     points_ = kPointsInPath;
   }
 }

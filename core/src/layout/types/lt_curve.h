@@ -25,8 +25,9 @@ using LTDashing = std::pair<std::vector<double>, double>;
 
 // A page can hold hundreds of thousands of painted segments, so a curve is
 // packed to the size of a character's slot in the item union: a segment's
-// two points sit inline, and its painted path, when it is just "m p0 l p1"
-// (with or without "h"), is read from them instead of being kept twice.
+// two points sit inline, and a painted path that only moves to the first
+// point and draws lines through the others (a segment, a rectangle drawn
+// with "re") is read from the points instead of being kept twice.
 struct LTCurve : HasBBox<LTCurve> {
   LTComponent component = kEmptyComponent;
   double linewidth = 0;
@@ -92,7 +93,9 @@ struct LTCurve : HasBBox<LTCurve> {
   // the held path (a rectangle's corners as painted, a polyline's vertices).
   static constexpr uint8_t kHeapPoints = 3;
   static constexpr uint8_t kPointsInPath = 4;
-  enum PathKind : uint8_t { kNoPath, kOwnPath, kPointsAsMoveLine, kPointsAsMoveLineClose };
+  // The path is held, or is "m" to the first point and "l" to each next one,
+  // then "h" for a polygon.
+  enum PathKind : uint8_t { kNoPath, kOwnPath, kPointsAsPolyline, kPointsAsPolygon };
 
   void free_points();
   // Stores `pts` where none are held.
