@@ -249,6 +249,9 @@ class TestIteration:
         # Writable properties change the object, not the page.
         rect.original_path = None
         rect.dashing_style = None
+        line.original_path = [("m", (1, 2)), ("l", (3, 4))]
+        assert (rect.original_path, rect.dashing_style) == (None, None)
+        assert line.original_path == [("m", (1.0, 2.0)), ("l", (3.0, 4.0))]
         again = list(page)[2]
         assert again.original_path is not None and again.dashing_style == ([3.0, 1.0], 0.0)
 

@@ -139,6 +139,22 @@ py::object original_path_to_py(const PyPath* path) {
   return out;
 }
 
+py::object original_path_to_py(const PackedPath& path) {
+  if (!path) return py::none();
+  py::list out(path.size());
+  for (size_t i = 0; i < path.size(); ++i) {
+    const PackedPath::Op op = path[i];
+    py::tuple t(op.points.size() + 1);
+    const char command = op.command;
+    py::object text = py::reinterpret_steal<py::object>(PyUnicode_DecodeLatin1(&command, 1, nullptr));
+    if (!text) throw py::error_already_set();
+    t[0] = std::move(text);
+    for (size_t k = 0; k < op.points.size(); ++k) t[k + 1] = point_to_py(op.points[k]);
+    out[i] = std::move(t);
+  }
+  return out;
+}
+
 PSLiteral tag_from_py(const py::handle& obj) {
   if (std::optional<std::string> name = convert::psliteral_name(obj)) return PSLiteral(std::move(*name));
   return PSLiteral(str_value(obj));

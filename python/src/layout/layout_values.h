@@ -48,6 +48,9 @@ std::optional<PyPath> parse_original_path(const pybind11::handle& value);
 
 // None, or a new list of tuples (command, (x, y), ...).
 pybind11::object original_path_to_py(const PyPath* path);
+// The same of a laid-out path. Its commands are bytes; one above ASCII is
+// read as Latin-1.
+pybind11::object original_path_to_py(const PackedPath& path);
 
 // A marked-content tag: the name of a literal-like object, or a str.
 // TypeError for anything else.

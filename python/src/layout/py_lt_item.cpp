@@ -7,23 +7,6 @@ namespace vostrel::py_bind {
 
 namespace {
 
-// Core path commands are bytes; one above ASCII is read as Latin-1.
-std::string command_text(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  if (b < 0x80) return std::string(1, c);
-  return {static_cast<char>(0xC0 | (b >> 6)), static_cast<char>(0x80 | (b & 0x3F))};
-}
-
-SharedPath path_from_core(const LTPathOps& path) {
-  if (!path) return nullptr;
-  PyPath out;
-  out.reserve(path.size());
-  for (LTPathOps::Op op : path) {
-    out.push_back({command_text(op.command), {op.points.begin(), op.points.end()}});
-  }
-  return std::make_shared<const PyPath>(std::move(out));
-}
-
 PyPathAttrs attrs_from_core(const LTCurve& c) {
   PyPathAttrs a;
   a.linewidth = c.linewidth;
@@ -31,7 +14,7 @@ PyPathAttrs attrs_from_core(const LTCurve& c) {
   a.fill = c.fill;
   a.non_stroking_color = c.non_stroking_color.to_optional();
   a.stroking_color = c.stroking_color.to_optional();
-  a.original_path = path_from_core(c.original_path());
+  a.painted = c.original_path();
   a.dashing_style = c.dashing_style.to_optional();
   a.mcid = c.get_mcid();
   a.tag = c.get_tag();

@@ -120,6 +120,9 @@ struct PyPathAttrs {
   PyColor non_stroking_color;
   PyColor stroking_color;
   SharedPath original_path;
+  // The laid-out path, converted only when read (a page of drawings holds
+  // thousands, and few are read); set from Python, `original_path` holds it.
+  PackedPath painted;
   std::optional<PyDashing> dashing_style;
   std::optional<int32_t> mcid;
   std::optional<std::string> tag;

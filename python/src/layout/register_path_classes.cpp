@@ -134,6 +134,7 @@ void def_path_members(py::class_<T>& cls) {
                   py::cpp_function([](py::handle self) {
                     T& v = initialized_value<T>(self);
                     SharedUse use(v.use);
+                    if (v.attrs.painted) return original_path_to_py(v.attrs.painted);
                     return original_path_to_py(v.attrs.original_path.get());
                   }),
                   py::cpp_function([](py::handle self, py::handle value) {
@@ -142,6 +143,7 @@ void def_path_members(py::class_<T>& cls) {
                     ExclusiveUse use(v.use);
                     std::optional<PyPath> path = parse_original_path(value);
                     v.attrs.original_path = path ? std::make_shared<const PyPath>(std::move(*path)) : nullptr;
+                    v.attrs.painted.reset();
                   }));
   if (py::object prop = cls.attr("original_path"); !prop.is_none()) prop.attr("__doc__") = py::none();
 }
