@@ -12,8 +12,8 @@ PyPathAttrs attrs_from_core(const LTCurve& c) {
   a.linewidth = c.linewidth;
   a.stroke = c.stroke;
   a.fill = c.fill;
-  a.non_stroking_color = c.non_stroking_color.to_optional();
-  a.stroking_color = c.stroking_color.to_optional();
+  a.non_stroking_color = c.non_stroking_color;
+  a.stroking_color = c.stroking_color;
   a.painted = c.original_path();
   a.dashing_style = c.dashing_style.to_optional();
   a.mcid = c.get_mcid();

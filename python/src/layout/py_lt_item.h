@@ -117,8 +117,9 @@ struct PyPathAttrs {
   double linewidth = 0;
   bool stroke = false;
   bool fill = false;
-  PyColor non_stroking_color;
-  PyColor stroking_color;
+  // Shared with the laid-out item: a page has few colours.
+  LTColor non_stroking_color;
+  LTColor stroking_color;
   SharedPath original_path;
   // The laid-out path, converted only when read (a page of drawings holds
   // thousands, and few are read); set from Python, `original_path` holds it.
