@@ -333,7 +333,11 @@ class TestInstanceDictionaries:
                  "upright", "mcid", "tag", "text", "non_stroking_color", "stroking_color"]
     BOX_KEYS = ["x0", "y0", "x1", "y1", "width", "height", "bbox"]
 
+    SEGMENT_KEYS = BOX_KEYS + ["pts", "linewidth", "stroke", "fill", "non_stroking_color", "stroking_color"]
+
     def fresh(self, kind):
+        if kind == "segment":
+            return next(iter(page_of(b"2 w 10 10 m 100 10 l S")))
         box = next(iter(page_of(self.CONTENT)))
         line = next(iter(box))
         items = list(line)
@@ -341,7 +345,7 @@ class TestInstanceDictionaries:
                 "anno": [i for i in items if isinstance(i, LTAnno)][0]}[kind]
 
     @pytest.mark.parametrize("kind, keys", [("char", CHAR_KEYS), ("box", BOX_KEYS), ("line", BOX_KEYS),
-                                            ("anno", ["text"])])
+                                            ("anno", ["text"]), ("segment", SEGMENT_KEYS)])
     @pytest.mark.parametrize("first", ["vars", "setattr", "getattr_dict", "dir", "setdict"])
     def test_entries_whatever_reaches_the_dictionary_first(self, kind, keys, first):
         o = self.fresh(kind)

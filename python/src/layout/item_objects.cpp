@@ -247,7 +247,8 @@ std::pair<py::object, T*> owned_object(T&& value) {
 // Kinds whose objects get their dictionary when first needed (lazy_dict.h).
 template <class T>
 constexpr bool kLazyDict = std::is_same_v<T, PyLTChar> || std::is_same_v<T, PyLTAnno> ||
-                           std::is_base_of_v<PyLTContainer, T>;
+                           std::is_base_of_v<PyLTContainer, T> || std::is_same_v<T, PyLTRect> ||
+                           std::is_same_v<T, PyLTLine> || std::is_same_v<T, PyLTCurve>;
 
 // The dictionary entries of an object of T's class holding `held`.
 template <class T>
@@ -351,6 +352,9 @@ template bool fill_pending_dict<PyLTTextLineHorizontal>(PyObject*);
 template bool fill_pending_dict<PyLTTextLineVertical>(PyObject*);
 template bool fill_pending_dict<PyLTTextBoxHorizontal>(PyObject*);
 template bool fill_pending_dict<PyLTTextBoxVertical>(PyObject*);
+template bool fill_pending_dict<PyLTRect>(PyObject*);
+template bool fill_pending_dict<PyLTLine>(PyObject*);
+template bool fill_pending_dict<PyLTCurve>(PyObject*);
 
 py::dict instance_dict(const py::handle& obj) {
   py::object d = py::getattr(obj, "__dict__");

@@ -109,5 +109,8 @@ template void enable_lazy_dict<PyLTTextLineHorizontal>(py::handle, std::initiali
 template void enable_lazy_dict<PyLTTextLineVertical>(py::handle, std::initializer_list<const char*>);
 template void enable_lazy_dict<PyLTTextBoxHorizontal>(py::handle, std::initializer_list<const char*>);
 template void enable_lazy_dict<PyLTTextBoxVertical>(py::handle, std::initializer_list<const char*>);
+template void enable_lazy_dict<PyLTRect>(py::handle, std::initializer_list<const char*>);
+template void enable_lazy_dict<PyLTLine>(py::handle, std::initializer_list<const char*>);
+template void enable_lazy_dict<PyLTCurve>(py::handle, std::initializer_list<const char*>);
 
 }  // namespace vostrel::py_bind::layout

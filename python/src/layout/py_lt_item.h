@@ -134,6 +134,7 @@ struct PyLTRect {
   Box4 bbox{};
   PyPathAttrs attrs;
   UseCounter use;
+  bool dict_pending = false;
 };
 
 struct PyLTLine {
@@ -142,6 +143,7 @@ struct PyLTLine {
   PyPoint p1{};
   PyPathAttrs attrs;
   UseCounter use;
+  bool dict_pending = false;
 };
 
 struct PyLTCurve {
@@ -150,6 +152,7 @@ struct PyLTCurve {
   bool evenodd = false;
   PyPathAttrs attrs;
   UseCounter use;
+  bool dict_pending = false;
 };
 
 // A box and child items: text lines and boxes. The four kinds are distinct

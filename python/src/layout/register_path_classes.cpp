@@ -5,6 +5,7 @@
 #include "layout/class_members.h"
 #include "layout/layout_classes.h"
 #include "layout/layout_values.h"
+#include "layout/lazy_dict.h"
 #include "lib/arg_convert.h"
 #include "lib/module_registry.h"
 #include "lib/number_format.h"
@@ -158,6 +159,8 @@ py::class_<T> path_class(py::module_& m, const char* name, const char* doc, T (*
   py::class_<T> cls(m, name, full.c_str(), py::is_final(), py::dynamic_attr());
   def_constructor(cls, make);
   def_path_members(cls);
+  // Every entry of a path's dictionary has a member that serves it.
+  enable_lazy_dict<T>(cls, {});
   return cls;
 }
 
