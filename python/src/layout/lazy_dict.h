@@ -1,10 +1,10 @@
 // Instance dictionaries filled when first needed. A walk over a page makes an
 // object per character (and per painted path on a drawing) and most of them
 // are only read through their properties, so a character's dictionary
-// (seventeen entries) is filled when
-// `__dict__` is read, an attribute is set or deleted, or an entry that no
-// property serves is read; until then the object has none. Objects made from
-// Python fill nothing: their value never has a pending dictionary.
+// (seventeen entries) is filled when `__dict__` is read, an attribute is set
+// or deleted, or an entry that no property serves is read; until then the
+// object has none. Objects made from Python fill nothing: their value never
+// has a pending dictionary.
 #pragma once
 
 #include <pybind11/pybind11.h>
