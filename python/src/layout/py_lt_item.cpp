@@ -75,7 +75,7 @@ PyLTItem line_of(const TextLineType& line, const Owner& owner) {
 
 // A line always has two points; a shorter one repeats what it has.
 PyLTItem line_segment(const LTLine& line) {
-  const std::span<const LTPoint> pts = line.curve.pts();
+  const LTPointsView pts = line.curve.pts();
   const PyPoint p0 = pts.empty() ? PyPoint{0, 0} : pts[0];
   const PyPoint p1 = pts.size() < 2 ? p0 : pts[1];
   return PyLTItem::of(PyLTLine{line.bbox(), p0, p1, attrs_from_core(line.curve), {}});
@@ -134,7 +134,7 @@ PyLTItem ltitem_to_py(const LTItem& item, const Owner& owner) {
         } else if constexpr (std::is_same_v<T, LTAnno>) {
           return PyLTItem::of(PyLTAnno{v.text.str(), {}});
         } else if constexpr (std::is_same_v<T, LTCurve>) {
-          return PyLTItem::of(PyLTCurve{v.bbox(), {v.pts().begin(), v.pts().end()}, v.evenodd, attrs_from_core(v), {}});
+          return PyLTItem::of(PyLTCurve{v.bbox(), v.pts().to_vector(), v.evenodd, attrs_from_core(v), {}});
         } else if constexpr (std::is_same_v<T, LTLine>) {
           return line_segment(v);
         } else if constexpr (std::is_same_v<T, LTRect>) {

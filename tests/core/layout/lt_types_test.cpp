@@ -101,12 +101,21 @@ TEST(LTCurveTest, KeepsItsPathWhetherReadFromThePointsOrHeld) {
       // More than two points: read from the path when they open it.
       {"closing line", {{0, 0}, {1, 0}, {1, 1}},
        Ops{{'m', {{0, 0}}}, {'l', {{1, 0}}}, {'l', {{1, 1}}}, {'l', {{0, 0}}}, {'h', {}}}},
+      // Four points: kept as two corners when they are a rectangle's.
+      {"rectangle with its own path", {{0, 0}, {2, 0}, {2, 1}, {0, 1}},
+       Ops{{'m', {{0, 0}}}, {'l', {{2, 0}}}, {'l', {{2, 1}}}, {'l', {{0, 1}}}, {'l', {{0, 0}}}, {'h', {}}}},
+      {"not quite a rectangle", {{0.0, 0}, {2, 0}, {2, 1}, {-0.0, 1}},
+       Ops{{'m', {{0.0, 0}}}, {'l', {{2, 0}}}, {'l', {{2, 1}}}, {'l', {{-0.0, 1}}}, {'h', {}}}},
       {"corners in another order", {{0, 0}, {1, 0}, {1, 1}, {0, 1}},
        Ops{{'m', {{0, 0}}}, {'l', {{0, 1}}}, {'l', {{1, 1}}}, {'l', {{1, 0}}}, {'h', {}}}},
   };
-  const auto bits = [](std::span<const LTPoint> a, const std::vector<LTPoint>& b) {
-    return a.size() == b.size() &&
-           (b.empty() || std::memcmp(a.data(), b.data(), b.size() * sizeof(LTPoint)) == 0);
+  const auto bits = [](const auto& a, const std::vector<LTPoint>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < b.size(); ++i) {
+      const LTPoint p = a[i];
+      if (std::memcmp(&p, &b[i], sizeof(LTPoint)) != 0) return false;
+    }
+    return true;
   };
   const auto path_bits = [&](const LTPathOps& got, const std::optional<Ops>& want) {
     if (!want) return !got.has_value();

@@ -96,6 +96,12 @@ void LTCurve::free_points() {
 
 void LTCurve::copy_points_from(const LTCurve& o) {
   points_ = 0;
+  if (o.points_ == kRectCorners) {
+    inline_[0] = o.inline_[0];
+    inline_[1] = o.inline_[1];
+    points_ = kRectCorners;
+    return;
+  }
   if (o.points_ == kPointsInPath) {
     // The path block is shared with `o`.
     heap_ = {nullptr, o.heap_.size};
@@ -110,19 +116,29 @@ void LTCurve::take_points_from(LTCurve& o) {
   if (o.points_ == kHeapPoints || o.points_ == kPointsInPath) {
     heap_ = o.heap_;
   } else {
-    std::copy(o.inline_, o.inline_ + o.points_, inline_);
+    std::copy(o.inline_, o.inline_ + (o.points_ == kRectCorners ? 2 : o.points_), inline_);
   }
   // The moved-from curve has no points, and so no path read from them.
   o.points_ = 0;
   if (o.path_kind_ != kOwnPath) o.path_kind_ = kNoPath;
 }
 
-void LTCurve::set_points_storage(std::span<const LTPoint> pts) {
+void LTCurve::set_points_storage(LTPointsView pts) {
   // Called with no points held.
   if (pts.size() <= 2) {
     std::copy(pts.begin(), pts.end(), inline_);
     points_ = static_cast<uint8_t>(pts.size());
     return;
+  }
+  if (pts.size() == 4) {
+    const LTPoint a = pts[0];
+    const LTPoint b = pts[2];
+    if (same_point(pts[1], {b[0], a[1]}) && same_point(pts[3], {a[0], b[1]})) {
+      inline_[0] = a;
+      inline_[1] = b;
+      points_ = kRectCorners;
+      return;
+    }
   }
   LTPoint* data = new LTPoint[pts.size()];
   std::copy(pts.begin(), pts.end(), data);
@@ -132,7 +148,7 @@ void LTCurve::set_points_storage(std::span<const LTPoint> pts) {
 
 void LTCurve::own_points() {
   if (points_ != kPointsInPath) return;
-  const std::span<const LTPoint> p = pts();
+  const LTPointsView p = pts();
   points_ = 0;
   set_points_storage(p);
 }
@@ -145,7 +161,7 @@ void LTCurve::set_pts(std::span<const LTPoint> pts) {
   // Copied out first: `pts` may be this curve's own points.
   const std::vector<LTPoint> copy(pts.begin(), pts.end());
   free_points();
-  set_points_storage(copy);
+  set_points_storage({copy.data(), copy.size()});
 }
 
 LTPathOps LTCurve::original_path() const {
@@ -155,7 +171,7 @@ LTPathOps LTCurve::original_path() const {
     case kPointsAsPolyline:
     case kPointsAsPolygon: {
       const bool close = path_kind_ == kPointsAsPolygon;
-      const std::span<const LTPoint> p = pts();
+      const LTPointsView p = pts();
       PackedPath::Builder b(p.size() + (close ? 1 : 0), p.size());
       for (size_t i = 0; i < p.size(); ++i) {
         b.add_op(i == 0 ? 'm' : 'l');
@@ -171,7 +187,7 @@ LTPathOps LTCurve::original_path() const {
 
 void LTCurve::set_original_path(LTPathOps path) {
   own_points();
-  const std::span<const LTPoint> p = pts();
+  const LTPointsView p = pts();
   // "m p0 l p1 ... l pn", closed by "h" or not, through exactly the points.
   const size_t n = p.size();
   bool drawn_through_points = path && n >= 2 && (path.size() == n || path.size() == n + 1);
@@ -190,8 +206,8 @@ void LTCurve::set_original_path(LTPathOps path) {
   path_ = std::move(path);
   // Points that open the path are read from it.
   const std::span<const LTPoint> painted = path_.all_points();
-  if (points_ == kHeapPoints && painted.size() >= p.size() &&
-      std::memcmp(painted.data(), p.data(), p.size() * sizeof(LTPoint)) == 0) {
+  if (points_ == kHeapPoints && painted.size() >= heap_.size &&
+      std::memcmp(painted.data(), heap_.data, heap_.size * sizeof(LTPoint)) == 0) {
     const size_t count = p.size();
     free_points();
     heap_ = {nullptr, count};
@@ -200,8 +216,8 @@ void LTCurve::set_original_path(LTPathOps path) {
 }
 
 bool LTCurve::operator==(const LTCurve& o) const {
-  const std::span<const LTPoint> a = pts();
-  const std::span<const LTPoint> b = o.pts();
+  const LTPointsView a = pts();
+  const LTPointsView b = o.pts();
   return component == o.component && linewidth == o.linewidth &&
          stroking_color == o.stroking_color && non_stroking_color == o.non_stroking_color &&
          dashing_style == o.dashing_style && tag == o.tag && stroke == o.stroke &&
@@ -214,7 +230,7 @@ LTCurve LTCurve::create(double linewidth, std::vector<LTPoint> pts, bool stroke,
                         bool evenodd, LTColor stroking_color, LTColor non_stroking_color) {
   LTCurve c;
   c.component = LTComponent::from_box(bounds_of_points(pts));
-  c.set_points_storage(pts);
+  c.set_points_storage({pts.data(), pts.size()});
   c.linewidth = linewidth;
   c.stroke = stroke;
   c.fill = fill;

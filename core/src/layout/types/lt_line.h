@@ -26,8 +26,8 @@ struct LTLine : HasBBox<LTLine> {
                           std::move(dashing_style))};
   }
 
-  const LTPoint& p0() const { return curve.pts()[0]; }
-  const LTPoint& p1() const { return curve.pts()[1]; }
+  LTPoint p0() const { return curve.pts()[0]; }
+  LTPoint p1() const { return curve.pts()[1]; }
   void set_marked_content(std::optional<int32_t> m, LTName t) {
     curve.set_marked_content(m, std::move(t));
   }
