@@ -272,14 +272,7 @@ class XMLConverter {
     append_box(out, c.component);
     if (with_points) {
       out += "\" pts=\""sv;
-      bool first = true;
-      for (const LTPoint& p : c.pts()) {
-        for (double v : p) {
-          if (!first) out.push_back(',');
-          first = false;
-          append_fixed3(out, v);
-        }
-      }
+      c.append_pts(out);
       out += "\"/>\n"sv;
     } else {
       out += "\" />\n"sv;

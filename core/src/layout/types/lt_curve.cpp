@@ -251,15 +251,21 @@ LTCurve LTCurve::create_with_dashing(double linewidth, std::vector<LTPoint> pts,
   return c;
 }
 
-std::string LTCurve::get_pts() const {
+void LTCurve::append_pts(std::string& out) const {
   // The same number text as the boxes beside it in the markup ("NaN", "inf").
-  std::string out;
-  for (const auto& p : pts()) {
+  bool first = true;
+  for (const LTPoint& p : pts()) {
     for (double v : p) {
-      if (!out.empty()) out.push_back(',');
+      if (!first) out.push_back(',');
+      first = false;
       append_fixed3(out, v);
     }
   }
+}
+
+std::string LTCurve::get_pts() const {
+  std::string out;
+  append_pts(out);
   return out;
 }
 

@@ -155,6 +155,8 @@ struct LTCurve : HasBBox<LTCurve> {
 
   // "x,y,x,y,...", three decimals each.
   std::string get_pts() const;
+  // The same, appended to `out`.
+  void append_pts(std::string& out) const;
 
   bool operator==(const LTCurve& o) const;
 
