@@ -78,8 +78,13 @@ struct ArenaRect : ArenaPathAttrs {
   ArenaBox bbox{};  // first and third corner as painted, not ordered
 };
 
+// Its points live with the page's other arena memory: they are dropped once
+// the page is laid out, and on the heap they would leave holes between the
+// path blocks the laid-out page keeps.
 struct ArenaCurve : ArenaPathAttrs {
-  std::vector<ArenaPoint> pts;
+  ArenaCurve() = default;
+  explicit ArenaCurve(std::pmr::memory_resource* resource) : pts(resource) {}
+  std::pmr::vector<ArenaPoint> pts;
 };
 
 struct ArenaImage {

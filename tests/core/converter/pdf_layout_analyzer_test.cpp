@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <cstdint>
@@ -141,7 +142,7 @@ TEST_F(AnalyzerTest, CurvePointsAndKeptPathAreMappedByTheCtm) {
   ArenaPage p = paint({m(0, 0), c(1, 1, 2, 2, 3, 0)}, ctm);
   const ArenaCurve* cv = p.items[0].get_if<ArenaCurve>();
   ASSERT_NE(cv, nullptr);
-  EXPECT_EQ(cv->pts, (std::vector<ArenaPoint>{{100, 0}, {106, 0}}));
+  EXPECT_TRUE(std::ranges::equal(cv->pts, std::vector<ArenaPoint>{{100, 0}, {106, 0}}));
   ASSERT_TRUE(cv->original_path.has_value());
   EXPECT_EQ(cv->original_path.to_vector(),
             (std::vector<ArenaPathOp>{{'m', {{100, 0}}}, {'c', {{102, 2}, {104, 4}, {106, 0}}}}));
@@ -149,7 +150,7 @@ TEST_F(AnalyzerTest, CurvePointsAndKeptPathAreMappedByTheCtm) {
   ArenaPage q = paint({m(1, 2), h()});
   const ArenaCurve* two = q.items[0].get_if<ArenaCurve>();
   ASSERT_NE(two, nullptr);
-  EXPECT_EQ(two->pts, (std::vector<ArenaPoint>{{1, 2}, {1, 2}}));
+  EXPECT_TRUE(std::ranges::equal(two->pts, std::vector<ArenaPoint>{{1, 2}, {1, 2}}));
 
   ArenaPage r = paint({m(0, 0), l(10, 10), l(0, 20), l(-10, 10), h()});
   EXPECT_EQ(r.items[0].get_if<ArenaCurve>()->pts.size(), 5u);

@@ -248,7 +248,7 @@ void PDFLayoutAnalyzer::paint_subpath(const PathStyle& style, bool stroke, bool 
     add_item(std::move(rect));
     return;
   }
-  ArenaCurve curve;
+  ArenaCurve curve(arena_.bump());
   static_cast<ArenaPathAttrs&>(curve) = std::move(attrs);
   curve.pts.assign(pts_.begin(), pts_.end());
   add_item(std::move(curve));

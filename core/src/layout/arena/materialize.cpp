@@ -219,11 +219,11 @@ LTItem materialize_one(ArenaItem&& item, const ArenaLookup& arena, NameCache& na
     return make_path_shape<LTCurve>(
         curve, names,
         [&](const LTColor& s, const LTColor& n) {
-          return LTCurve::create(curve.linewidth, std::move(curve.pts), curve.stroke, curve.fill,
+          return LTCurve::create(curve.linewidth, curve.pts, curve.stroke, curve.fill,
                                  curve.evenodd, s, n);
         },
         [&](const LTColor& s, const LTColor& n, LTPathOps path, SharedValue<LTDashing> dash) {
-          return LTCurve::create_with_dashing(curve.linewidth, std::move(curve.pts), curve.stroke,
+          return LTCurve::create_with_dashing(curve.linewidth, curve.pts, curve.stroke,
                                               curve.fill, curve.evenodd, s, n, std::move(path),
                                               std::move(dash));
         });

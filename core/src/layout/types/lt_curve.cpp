@@ -226,7 +226,7 @@ bool LTCurve::operator==(const LTCurve& o) const {
          original_path() == o.original_path();
 }
 
-LTCurve LTCurve::create(double linewidth, std::vector<LTPoint> pts, bool stroke, bool fill,
+LTCurve LTCurve::create(double linewidth, std::span<const LTPoint> pts, bool stroke, bool fill,
                         bool evenodd, LTColor stroking_color, LTColor non_stroking_color) {
   LTCurve c;
   c.component = LTComponent::from_box(bounds_of_points(pts));
@@ -240,11 +240,11 @@ LTCurve LTCurve::create(double linewidth, std::vector<LTPoint> pts, bool stroke,
   return c;
 }
 
-LTCurve LTCurve::create_with_dashing(double linewidth, std::vector<LTPoint> pts, bool stroke,
+LTCurve LTCurve::create_with_dashing(double linewidth, std::span<const LTPoint> pts, bool stroke,
                                      bool fill, bool evenodd, LTColor stroking_color,
                                      LTColor non_stroking_color, LTPathOps original_path,
                                      SharedValue<LTDashing> dashing_style) {
-  LTCurve c = create(linewidth, std::move(pts), stroke, fill, evenodd, std::move(stroking_color),
+  LTCurve c = create(linewidth, pts, stroke, fill, evenodd, std::move(stroking_color),
                      std::move(non_stroking_color));
   c.set_original_path(std::move(original_path));
   c.dashing_style = std::move(dashing_style);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -121,9 +122,15 @@ struct LTCurve : HasBBox<LTCurve> {
 
   // The box is the bounds of `pts` (NaN coordinates yield; no points keeps
   // the empty box).
-  static LTCurve create(double linewidth, std::vector<LTPoint> pts, bool stroke, bool fill,
+  static LTCurve create(double linewidth, std::span<const LTPoint> pts, bool stroke, bool fill,
                         bool evenodd, LTColor stroking_color, LTColor non_stroking_color);
-  static LTCurve create_with_dashing(double linewidth, std::vector<LTPoint> pts, bool stroke,
+  static LTCurve create(double linewidth, std::initializer_list<LTPoint> pts, bool stroke,
+                        bool fill, bool evenodd, LTColor stroking_color,
+                        LTColor non_stroking_color) {
+    return create(linewidth, std::span<const LTPoint>(pts.begin(), pts.size()), stroke, fill,
+                  evenodd, std::move(stroking_color), std::move(non_stroking_color));
+  }
+  static LTCurve create_with_dashing(double linewidth, std::span<const LTPoint> pts, bool stroke,
                                      bool fill, bool evenodd, LTColor stroking_color,
                                      LTColor non_stroking_color, LTPathOps original_path,
                                      SharedValue<LTDashing> dashing_style);

@@ -1,6 +1,8 @@
 // A straight painted segment: a curve of exactly two points.
 #pragma once
 
+#include <array>
+
 #include "layout/types/lt_curve.h"
 
 namespace vostrel {
@@ -20,8 +22,9 @@ struct LTLine : HasBBox<LTLine> {
                                     LTColor stroking_color, LTColor non_stroking_color,
                                     LTPathOps original_path,
                                     SharedValue<LTDashing> dashing_style) {
+    const std::array<LTPoint, 2> pts{p0, p1};
     return LTLine{{}, LTCurve::create_with_dashing(
-                          linewidth, {p0, p1}, stroke, fill, evenodd, std::move(stroking_color),
+                          linewidth, pts, stroke, fill, evenodd, std::move(stroking_color),
                           std::move(non_stroking_color), std::move(original_path),
                           std::move(dashing_style))};
   }

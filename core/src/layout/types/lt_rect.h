@@ -1,6 +1,8 @@
 // An axis-aligned painted rectangle: a curve of exactly four points.
 #pragma once
 
+#include <array>
+
 #include "layout/types/lt_curve.h"
 
 namespace vostrel {
@@ -35,8 +37,8 @@ struct LTRect : HasBBox<LTRect> {
   bool operator==(const LTRect&) const = default;
 
  private:
-  static std::vector<LTPoint> corners(const Box4& b) {
-    return {{b[0], b[1]}, {b[2], b[1]}, {b[2], b[3]}, {b[0], b[3]}};
+  static std::array<LTPoint, 4> corners(const Box4& b) {
+    return {{{b[0], b[1]}, {b[2], b[1]}, {b[2], b[3]}, {b[0], b[3]}}};
   }
 };
 
