@@ -161,6 +161,25 @@ def test_sub_interpreter_import_is_refused(main_first):
         "<class 'ImportError'>: _vostrel does not support loading in subinterpreters", "1.1.0"]
 
 
+
+def test_crypto_library_is_opened_by_the_first_encrypted_file():
+    # Importing must not load libcrypto (a cost every process would pay);
+    # opening an encrypted file loads it and decrypts with it.
+    fixture = os.path.join(os.path.dirname(__file__), "..", "fixtures",
+                           "aes256_objstm_cr_tail.pdf")
+    code = (
+        "import sys, _vostrel\n"
+        "def crypto():\n"
+        "    return any('libcrypto' in line for line in open('/proc/self/maps'))\n"
+        "print(crypto())\n"
+        "data = open(sys.argv[1], 'rb').read()\n"
+        "print(len(_vostrel.extract_text(data, password='user')) > 0, crypto())\n")
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(_vostrel.__file__))
+    r = subprocess.run([sys.executable, "-S", "-c", code, fixture], env=env,
+                       capture_output=True, text=True, timeout=60)
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.splitlines() == ["False", "True True"]
+
 # name, call form, docstring
 FUNCTIONS = [
     ("extract_text",

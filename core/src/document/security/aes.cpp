@@ -1,28 +1,35 @@
 #include "document/security/aes.h"
 
-#include <openssl/evp.h>
-
 #include <climits>
 #include <memory>
+#include <string>
+
+#include "document/security/crypto_library.h"
 
 namespace vostrel {
 
 namespace {
 
 struct CipherCtxFree {
-  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+  const CryptoLibrary* lib;
+  void operator()(EVP_CIPHER_CTX* ctx) const { lib->cipher_ctx_free(ctx); }
 };
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
 
+PdfError no_library() {
+  return PdfError::decode_error(std::string("AES needs libcrypto: ") +
+                                CryptoLibrary::load_error());
+}
+
 // One CBC pass over whole blocks with padding off; `encrypt` picks the direction.
-Result<Bytes> cbc_pass(const EVP_CIPHER* cipher, ByteView key, ByteView iv, ByteView data,
-                       bool encrypt) {
+Result<Bytes> cbc_pass(const CryptoLibrary& lib, const EVP_CIPHER* cipher, ByteView key,
+                       ByteView iv, ByteView data, bool encrypt) {
   Bytes out(data.size());
   if (data.empty()) return out;
-  CipherCtx ctx(EVP_CIPHER_CTX_new());
+  CipherCtx ctx(lib.cipher_ctx_new(), CipherCtxFree{&lib});
   if (!ctx) return PdfError::decode_error("AES context allocation failed");
-  if (EVP_CipherInit_ex(ctx.get(), cipher, nullptr, key.data(), iv.data(), encrypt ? 1 : 0) != 1 ||
-      EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1)
+  if (lib.cipher_init(ctx.get(), cipher, nullptr, key.data(), iv.data(), encrypt ? 1 : 0) != 1 ||
+      lib.cipher_ctx_set_padding(ctx.get(), 0) != 1)
     return PdfError::decode_error("AES initialisation failed");
   // EVP takes int lengths: feed large inputs in chunks of whole blocks.
   constexpr size_t kChunk = size_t{1} << 30;
@@ -30,7 +37,7 @@ Result<Bytes> cbc_pass(const EVP_CIPHER* cipher, ByteView key, ByteView iv, Byte
   while (done < data.size()) {
     const size_t n = std::min(kChunk, data.size() - done);
     int written = 0;
-    if (EVP_CipherUpdate(ctx.get(), out.data() + done, &written, data.data() + done,
+    if (lib.cipher_update(ctx.get(), out.data() + done, &written, data.data() + done,
                          static_cast<int>(n)) != 1 ||
         static_cast<size_t>(written) != n)
       return PdfError::decode_error("AES update failed");
@@ -43,16 +50,14 @@ Result<Bytes> cbc_pass(const EVP_CIPHER* cipher, ByteView key, ByteView iv, Byte
 
 Result<Bytes> aes_cbc_decrypt(ByteView key, ByteView iv, ByteView data) {
   if (iv.size() != kAesBlockSize) return PdfError::invalid_argument("AES IV must be 16 bytes");
-  const EVP_CIPHER* cipher = nullptr;
-  if (key.size() == 16)
-    cipher = EVP_aes_128_cbc();
-  else if (key.size() == 32)
-    cipher = EVP_aes_256_cbc();
-  else
+  if (key.size() != 16 && key.size() != 32)
     return PdfError::invalid_argument("AES key must be 16 or 32 bytes");
+  const CryptoLibrary* lib = CryptoLibrary::get();
+  if (lib == nullptr) return no_library();
+  const EVP_CIPHER* cipher = key.size() == 16 ? lib->aes_128_cbc() : lib->aes_256_cbc();
   // A damaged file may cut the last block short; decrypt what is whole.
   const size_t whole = data.size() - data.size() % kAesBlockSize;
-  return cbc_pass(cipher, key, iv, data.first(whole), false);
+  return cbc_pass(*lib, cipher, key, iv, data.first(whole), false);
 }
 
 Result<Bytes> aes_cbc_encrypt(ByteView key, ByteView iv, ByteView data) {
@@ -60,7 +65,9 @@ Result<Bytes> aes_cbc_encrypt(ByteView key, ByteView iv, ByteView data) {
   if (iv.size() != kAesBlockSize) return PdfError::invalid_argument("AES IV must be 16 bytes");
   if (data.size() % kAesBlockSize != 0)
     return PdfError::invalid_argument("AES data must be a whole number of blocks");
-  return cbc_pass(EVP_aes_128_cbc(), key, iv, data, true);
+  const CryptoLibrary* lib = CryptoLibrary::get();
+  if (lib == nullptr) return no_library();
+  return cbc_pass(*lib, lib->aes_128_cbc(), key, iv, data, true);
 }
 
 ByteView unpad_aes(ByteView data) {

@@ -1,8 +1,8 @@
 #include "document/security/arcfour.h"
 
-#include <openssl/crypto.h>
-
 #include <utility>
+
+#include "document/security/secret_bytes.h"
 
 namespace vostrel {
 
@@ -21,7 +21,7 @@ Result<Arcfour> Arcfour::create(ByteView key) {
 
 Arcfour::~Arcfour() {
   // The permutation reveals the key; do not leave it in freed memory.
-  OPENSSL_cleanse(state.data(), state.size());
+  wipe_secret(state.data(), state.size());
 }
 
 void Arcfour::process_in_place(std::span<uint8_t> data) {

@@ -1,7 +1,5 @@
 #include "document/security/pdf_standard_security_handler_v5.h"
 
-#include <openssl/crypto.h>
-
 #include <string>
 
 #include "document/security/aes.h"
@@ -9,6 +7,7 @@
 #include "document/security/digest.h"
 #include "document/security/encrypt_dict.h"
 #include "document/security/saslprep.h"
+#include "document/security/secret_bytes.h"
 
 namespace vostrel {
 
@@ -94,7 +93,7 @@ SecretBytes PDFStandardSecurityHandlerV5::normalize_password(std::string_view pa
   std::string& text = *prepared;
   SecretBytes out(ByteView(reinterpret_cast<const uint8_t*>(text.data()),
                            std::min(text.size(), kMaxPasswordBytes)));
-  OPENSSL_cleanse(text.data(), text.size());
+  wipe_secret(text.data(), text.size());
   return out;
 }
 
@@ -147,14 +146,14 @@ std::optional<SecretBytes> PDFStandardSecurityHandlerV5::authenticate(
     std::string_view password) const {
   const SecretBytes pw = normalize_password(password);
   const SecretBytes owner_check = password_hash(pw.view(), o_validation_salt, u);
-  if (CRYPTO_memcmp(owner_check.data(), o_hash.data(), kHashBytes) == 0) {
+  if (secrets_equal(owner_check.data(), o_hash.data(), kHashBytes)) {
     const SecretBytes intermediate = password_hash(pw.view(), o_key_salt, u);
     SecretBytes file_key = unwrap_file_key(intermediate.view(), oe);
     if (!file_key.empty()) return file_key;
     return std::nullopt;
   }
   const SecretBytes user_check = password_hash(pw.view(), u_validation_salt, ByteView());
-  if (CRYPTO_memcmp(user_check.data(), u_hash.data(), kHashBytes) == 0) {
+  if (secrets_equal(user_check.data(), u_hash.data(), kHashBytes)) {
     const SecretBytes intermediate = password_hash(pw.view(), u_key_salt, ByteView());
     SecretBytes file_key = unwrap_file_key(intermediate.view(), ue);
     if (!file_key.empty()) return file_key;

@@ -1,6 +1,5 @@
 #include "document/security/saslprep.h"
 
-#include <openssl/crypto.h>
 #include <unicode/unorm2.h>
 #include <unicode/uset.h>
 
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "document/security/saslprep_tables.h"
+#include "document/security/secret_bytes.h"
 #include "utils/utf8.h"
 
 namespace vostrel {
@@ -31,7 +31,7 @@ template <class Container>
 struct Wiped {
   Container value;
   ~Wiped() {
-    if (!value.empty()) OPENSSL_cleanse(value.data(), value.size() * sizeof(value[0]));
+    if (!value.empty()) wipe_secret(value.data(), value.size() * sizeof(value[0]));
   }
 };
 
@@ -123,7 +123,7 @@ bool nfkc(const std::u32string& in, std::u32string& out) {
                                static_cast<int32_t>(dst.size()), &status);
   if (status == U_BUFFER_OVERFLOW_ERROR) {
     status = U_ZERO_ERROR;
-    OPENSSL_cleanse(dst.data(), dst.size() * sizeof(UChar));
+    wipe_secret(dst.data(), dst.size() * sizeof(UChar));
     dst.resize(static_cast<size_t>(n));
     n = unorm2_normalize(norm, src.data(), static_cast<int32_t>(src.size()), dst.data(),
                          static_cast<int32_t>(dst.size()), &status);

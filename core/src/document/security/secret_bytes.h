@@ -1,11 +1,23 @@
 // SecretBytes: bytes derived from a password, wiped when they go away.
 #pragma once
 
-#include <openssl/crypto.h>
+#include <string.h>
 
 #include "model/shared_bytes.h"
 
 namespace vostrel {
+
+// Zeroes memory that held a secret, in a way the compiler cannot drop as a
+// dead store.
+inline void wipe_secret(void* p, size_t n) { explicit_bzero(p, n); }
+
+// Whether n bytes are equal, in a time that does not depend on where they
+// first differ.
+inline bool secrets_equal(const uint8_t* a, const uint8_t* b, size_t n) {
+  volatile uint8_t diff = 0;
+  for (size_t i = 0; i < n; ++i) diff = diff | (a[i] ^ b[i]);
+  return diff == 0;
+}
 
 class SecretBytes {
  public:
@@ -37,7 +49,7 @@ class SecretBytes {
 
  private:
   void wipe() {
-    if (!b_.empty()) OPENSSL_cleanse(b_.data(), b_.size());
+    if (!b_.empty()) wipe_secret(b_.data(), b_.size());
     b_.clear();
   }
   Bytes b_;
