@@ -16,8 +16,11 @@ and, for the peer (benchmark only; Debian python3-fitz and mupdf-tools):
   mhtml    mutool draw -F html (whole process)
 
 Each measurement is a fresh child process pinned with taskset to the first N
-usable processors; the figure is the best of --repeat runs, with the peak
-resident memory of the child (its own getrusage, or time(1) for mutool).
+usable processors; the figure is the best of --repeat rounds, each round
+running every road once, with the peak resident memory of the child (its own
+getrusage, or time(1) for mutool). Our roads are timed inside the child from
+before `import _vostrel`; mutool is timed as a whole process, less what
+taskset and time(1) themselves take.
 
 Usage:
   python3 bench/layout_throughput.py --pymod build/python [--cores 1,2,4,8]
@@ -33,6 +36,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -105,19 +109,46 @@ def pinned(cmd, ncores):
     return ["taskset", "-c", ",".join(str(c) for c in cpus()[:ncores])] + cmd
 
 
+def timed_process(cmd, ncores):
+    """(wall seconds, peak RSS KiB, exit code) of cmd under time(1) and taskset.
+
+    time(1) gives only the peak: its elapsed time is in hundredths of a
+    second, as long as mutool takes on a one-page file.
+    """
+    fd, rss_file = tempfile.mkstemp(prefix="vostrel-bench-rss-")
+    os.close(fd)
+    try:
+        start = time.perf_counter()
+        r = subprocess.run(pinned(["/usr/bin/time", "-f", "%M", "-o", rss_file] + cmd, ncores),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        secs = time.perf_counter() - start
+        with open(rss_file) as f:
+            rss = f.read().split()[-1]
+    finally:
+        os.unlink(rss_file)
+    return secs, int(rss), r.returncode
+
+
+_wrapper_seconds = {}
+
+
+def wrapper_seconds(ncores):
+    """What taskset and time(1) add to a process' wall time: the best of
+    ten runs of true(1) under them, taken off mutool's times (so mutool is
+    also spared one program start of its own)."""
+    if ncores not in _wrapper_seconds:
+        _wrapper_seconds[ncores] = min(timed_process(["true"], ncores)[0] for _ in range(10))
+    return _wrapper_seconds[ncores]
+
+
 def run_once(road, path, pymod, ncores):
     if road in MUTOOL:
-        fd, rss_file = tempfile.mkstemp(prefix="vostrel-bench-rss-")
-        os.close(fd)
-        cmd = ["/usr/bin/time", "-f", "%e %M", "-o", rss_file, "mutool", "draw", "-q",
-               "-F", MUTOOL[road], "-o", "/dev/null", path]
-        r = subprocess.run(pinned(cmd, ncores), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        with open(rss_file) as f:
-            secs, rss = f.read().split()[-2:]
-        os.unlink(rss_file)
-        if r.returncode != 0:
+        secs, rss, rc = timed_process(
+            ["mutool", "draw", "-q", "-F", MUTOOL[road], "-o", "/dev/null", path], ncores)
+        if rc != 0:
             return None
-        return {"seconds": float(secs), "rss_kib": int(rss), "pages": None}
+        return {"seconds": max(secs - wrapper_seconds(ncores), 1e-6), "rss_kib": rss,
+                "pages": None}
     r = subprocess.run(pinned([sys.executable, "-c", CHILD, road, path, pymod], ncores),
                        capture_output=True, text=True)
     if r.returncode != 0:
@@ -158,14 +189,21 @@ def main():
         n = npages(d.path)
         for c in cores:
             row = "%-20s %5s %5d" % (d.name[:20], n, c)
-            for road in roads:
-                best = None
-                for _ in range(args.repeat):
+            # Rounds over every road in turn: a processor the host slows for a
+            # while then weighs on all roads alike, not on one.
+            bests = {road: None for road in roads}
+            failed = set()
+            for _ in range(args.repeat):
+                for road in roads:
+                    if road in failed:
+                        continue
                     got = run_once(road, d.path, args.pymod, c)
                     if got is None:
-                        break
-                    if best is None or got["seconds"] < best["seconds"]:
-                        best = got
+                        failed.add(road)
+                    elif bests[road] is None or got["seconds"] < bests[road]["seconds"]:
+                        bests[road] = got
+            for road in roads:
+                best = None if road in failed else bests[road]
                 results.append({"doc": d.name, "producer": d.producer, "pages": n, "cores": c,
                                 "road": road, "result": best})
                 if best is None or not n:
