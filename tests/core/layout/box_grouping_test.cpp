@@ -463,11 +463,16 @@ TEST(BoxGroupingTest, RandomPagesMergeLikeThePairQueue) {
   GroupingScratch shared;
   for (uint32_t seed = 1; seed <= seeds; ++seed) {
     const std::vector<Box4> boxes = random_page(seed);
-    ASSERT_EQ(full_shape(group_textboxes_exact_impl(elements_of(boxes), kMaxQueuedGroupingEntries,
-                                                    &shared)),
-              full_shape(testing::reference_group_textboxes(elements_of(boxes),
-                                                            kMaxQueuedGroupingEntries)))
-        << "seed " << seed;
+    const std::string want = full_shape(
+        testing::reference_group_textboxes(elements_of(boxes), kMaxQueuedGroupingEntries));
+    // A new group's pairs with older elements measured at once, searched for
+    // in the tree, or one way while many elements are live and the other after.
+    for (size_t measure_all_live : {kMeasureAllLive, size_t{0}, boxes.size() / 3}) {
+      ASSERT_EQ(full_shape(group_textboxes_exact_impl(elements_of(boxes), kMaxQueuedGroupingEntries,
+                                                      &shared, measure_all_live)),
+                want)
+          << "seed " << seed << " measuring below " << measure_all_live;
+    }
     const size_t limit = seed * 37 % 3000;
     ASSERT_EQ(full_shape(group_textboxes_exact_impl(elements_of(boxes), limit, &shared)),
               full_shape(testing::reference_group_textboxes(elements_of(boxes), limit, true)))

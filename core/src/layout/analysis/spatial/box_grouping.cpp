@@ -312,8 +312,12 @@ struct QueueItem {
   uint32_t b = 0;    // frontier: node_b; run: next pair | pair count << 8; + kGroup
 
   static constexpr uint32_t kGroup = uint32_t{1} << 31;
+  // A group's run of its pairs with every older element, measured at once;
+  // `a` is then the run's index among the queue's own runs.
+  static constexpr uint32_t kOwnRun = uint32_t{1} << 30;
   bool is_run() const { return ids & 1; }
   bool is_group() const { return b & kGroup; }
+  bool is_own_run() const { return b & kOwnRun; }
   uint32_t id1() const { return static_cast<uint32_t>(ids >> 33); }
   uint32_t id2() const { return static_cast<uint32_t>(ids >> 1); }
   // Runs only.
@@ -369,6 +373,58 @@ struct Expansion {
   void left_pair() { ++n_uncounted; }
 };
 
+// A group's pair with an older element, measured when the group is made.
+struct OwnPair {
+  int64_t dist;
+  uint32_t q;
+};
+inline bool own_before(const OwnPair& x, const OwnPair& y) {
+  return x.dist != y.dist ? x.dist < y.dist : x.q < y.q;
+}
+
+// Pairs of a group's run put in order at a time, the first time; later
+// steps double.
+constexpr size_t kOwnStep = 8;
+
+// Measures group g against each of `others` into `out`, as pair_dist does,
+// and puts the kOwnStep nearest into `best` in order (their number in
+// n_best). Only for finite coordinates: min and max then need no NaN rules.
+[[gnu::always_inline]] inline void measure_own_body(const Box4* bboxes, const double* areas,
+                                                    uint32_t g, const uint32_t* others, size_t n,
+                                                    OwnPair* out, OwnPair* best,
+                                                    size_t& n_best) {
+  const Box4 a = bboxes[g];
+  const double area_g = areas[g];
+  size_t nb = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t q = others[i];
+    const Box4& b = bboxes[q];
+    const double w = (a[2] > b[2] ? a[2] : b[2]) - (a[0] < b[0] ? a[0] : b[0]);
+    const double h = (a[3] > b[3] ? a[3] : b[3]) - (a[1] < b[1] ? a[1] : b[1]);
+    const OwnPair x{f64_total_key(std::fma(w, h, -area_g) - areas[q]), q};
+    out[i] = x;
+    if (nb == kOwnStep && !own_before(x, best[kOwnStep - 1])) continue;
+    size_t at = nb < kOwnStep ? nb++ : kOwnStep - 1;
+    for (; at > 0 && own_before(x, best[at - 1]); --at) best[at] = best[at - 1];
+    best[at] = x;
+  }
+  n_best = nb;
+}
+
+// With the processor's fused multiply-add the fused step is one instruction
+// instead of a library call; its result is the same.
+[[gnu::target("fma")]] void measure_own_fma(const Box4* bboxes, const double* areas, uint32_t g,
+                                            const uint32_t* others, size_t n, OwnPair* out,
+                                            OwnPair* best, size_t& n_best) {
+  measure_own_body(bboxes, areas, g, others, n, out, best, n_best);
+}
+void measure_own_plain(const Box4* bboxes, const double* areas, uint32_t g,
+                       const uint32_t* others, size_t n, OwnPair* out, OwnPair* best,
+                       size_t& n_best) {
+  measure_own_body(bboxes, areas, g, others, n, out, best, n_best);
+}
+const bool kHaveFma = __builtin_cpu_supports("fma");
+
 class RunQueue {
  public:
   // `leaf_elems`: the elements of static-tree leaf k from k * 8 on.
@@ -388,11 +444,21 @@ class RunQueue {
     group_refs_.assign(max_elements, 0);
     dead_ = 0;
     pool_.reset();
+    own_free_.clear();
+    for (size_t k = own_runs_.size(); k-- > 0;) {
+      own_runs_[k].all.clear();
+      own_runs_[k].ready.clear();
+      own_free_.push_back(static_cast<uint32_t>(k));
+    }
     pushed_ = 0;
   }
   size_t bytes_held() const {
+    size_t own = own_runs_.capacity() * sizeof(OwnRun) + own_free_.capacity() * sizeof(uint32_t);
+    for (const OwnRun& r : own_runs_) {
+      own += (r.all.capacity() + r.ready.capacity()) * sizeof(OwnPair);
+    }
     return heap_.capacity() * sizeof(QueueItem) + group_refs_.capacity() * sizeof(uint32_t) +
-           pool_.bytes_held();
+           pool_.bytes_held() + own;
   }
   bool heap_mapped() const { return heap_.mapped(); }
 
@@ -406,6 +472,37 @@ class RunQueue {
   }
   // Queues an entry the count of queued entries leaves out (see count()).
   void push_uncounted(const QueueItem& q) { push(q); }
+
+  // Queues group g's pairs with the elements `others` (all older than g and
+  // live), measured now, as one run the count leaves out. They are put in
+  // order a few at a time as the run is taken: a group is usually merged, or
+  // its nearest elements are, long before most of its pairs come up.
+  // Coordinates must be finite.
+  void push_own_run(uint32_t g, const uint32_t* others, size_t n) {
+    if (n == 0) return;
+    uint32_t k;
+    if (own_free_.empty()) {
+      k = static_cast<uint32_t>(own_runs_.size());
+      own_runs_.emplace_back();
+    } else {
+      k = own_free_.back();
+      own_free_.pop_back();
+    }
+    OwnRun& r = own_runs_[k];
+    r.all.resize(n);
+    r.ready.resize(kOwnStep);
+    size_t n_best = 0;
+    (kHaveFma ? measure_own_fma : measure_own_plain)(bboxes_.data(), areas_.data(), g, others, n,
+                                                     r.all.data(), r.ready.data(), n_best);
+    r.ready.resize(n_best);
+    r.pos = 0;
+    QueueItem q;
+    q.dist = r.ready[0].dist;
+    q.ids = queue_ids(g, r.ready[0].q, true);
+    q.a = k;
+    q.b = QueueItem::kGroup | QueueItem::kOwnRun;
+    push(q);
+  }
   // Adds entries to the count without queueing them.
   void count(size_t n) { pushed_ += n; }
 
@@ -481,6 +578,10 @@ class RunQueue {
   PairRec pop_pair() {
     QueueItem& t = heap_.front();
     const PairRec p{t.dist, t.id1(), t.id2()};
+    if (t.is_own_run()) {
+      advance_own(t);
+      return p;
+    }
     const uint32_t* r = pool_.at(t.a);
     const size_t len = t.len();
     size_t pos = t.pos() + 1;
@@ -542,6 +643,70 @@ class RunQueue {
     return q;
   }
 
+  struct OwnRun {
+    std::vector<OwnPair> all;    // every pair measured, in no order
+    std::vector<OwnPair> ready;  // the next pairs, in order
+    size_t pos = 0;              // the front pair in `ready`
+  };
+
+  // Orders the next pairs of r after those in `ready`, leaving out pairs
+  // naming a merged element; false when none is left.
+  bool refill(OwnRun& r) {
+    const OwnPair last = r.ready.back();
+    r.all.erase(std::remove_if(r.all.begin(), r.all.end(),
+                               [&](const OwnPair& x) {
+                                 return !own_before(last, x) || done_[x.q] != 0;
+                               }),
+                r.all.end());
+    if (r.all.empty()) return false;
+    const size_t step = std::max(kOwnStep, 2 * r.ready.size());
+    if (r.all.size() > step) {
+      const auto mid = r.all.begin() + static_cast<ptrdiff_t>(step);
+      std::nth_element(r.all.begin(), mid, r.all.end(), own_before);
+      r.ready.assign(r.all.begin(), mid);
+    } else {
+      r.ready = r.all;
+    }
+    std::sort(r.ready.begin(), r.ready.end(), own_before);
+    r.pos = 0;
+    return true;
+  }
+
+  // Moves the own run at the top on to its next pair of two live elements,
+  // or drops it when there is none.
+  void advance_own(QueueItem& t) {
+    OwnRun& r = own_runs_[t.a];
+    const uint32_t g = t.id1();
+    ++r.pos;
+    while (!done_[g]) {
+      if (r.pos == r.ready.size() && !refill(r)) break;
+      const OwnPair& x = r.ready[r.pos];
+      if (!done_[x.q]) {
+        t.dist = x.dist;
+        t.ids = queue_ids(g, x.q, true);
+        sift_down(heap_, 0, QueueItemLater{});
+        return;
+      }
+      ++r.pos;
+    }
+    release_own(t.a);
+    pop_top();
+  }
+
+  void release_own(uint32_t k) {
+    own_runs_[k].all.clear();
+    own_runs_[k].ready.clear();
+    own_free_.push_back(k);
+  }
+
+  void release_run(const QueueItem& q) {
+    if (q.is_own_run()) {
+      release_own(q.a);
+    } else {
+      pool_.release(q.a, q.words());
+    }
+  }
+
   void push(const QueueItem& q) {
     remember(q);
     heap_.push_back(q);
@@ -564,7 +729,7 @@ class RunQueue {
     auto dead = [this](const QueueItem& q) {
       if (q.is_group() && done_[q.id1()]) {
         --group_refs_[q.id1()];
-        if (q.is_run()) pool_.release(q.a, q.words());
+        if (q.is_run()) release_run(q);
         return true;
       }
       return false;
@@ -606,6 +771,8 @@ class RunQueue {
   std::vector<uint32_t> group_refs_;  // queued entries of each group
   size_t dead_ = 0;                   // queued entries of merged groups
   RunPool pool_;
+  std::vector<OwnRun> own_runs_;
+  std::vector<uint32_t> own_free_;
   size_t pushed_ = 0;
 };
 
@@ -990,6 +1157,9 @@ struct GroupingScratch::State {
   std::vector<uint8_t> older_apart;
   std::vector<uint32_t> walk_stack;
   std::vector<uint32_t> node_live;  // per node of the growing tree: elements not merged below it
+  // The live elements, and each element's place among them.
+  std::vector<uint32_t> live_list;
+  std::vector<uint32_t> live_place;
 
   // Empties everything for a run over n input elements, reserving room for
   // every element the run can make (n - 1 groups), so no list grows during it.
@@ -1009,6 +1179,9 @@ struct GroupingScratch::State {
     done.reserve(max_elements);
     bbox_ids.reserve(max_elements);
     older_apart.assign(max_elements, 0);
+    live_list.clear();
+    live_list.reserve(n);
+    live_place.assign(max_elements, 0);
     queue.reset(max_elements);
     refused.reset(max_elements);
   }
@@ -1020,7 +1193,8 @@ struct GroupingScratch::State {
            bbox_ids.capacity() * sizeof(SpatialElement) +
            leaf_elems.capacity() * sizeof(uint32_t) + queue.bytes_held() + refused.bytes_held() +
            older_apart.capacity() + walk_stack.capacity() * sizeof(uint32_t) +
-           node_live.capacity() * sizeof(uint32_t);
+           node_live.capacity() * sizeof(uint32_t) +
+           (live_list.capacity() + live_place.capacity()) * sizeof(uint32_t);
   }
 };
 
@@ -1033,7 +1207,8 @@ size_t GroupingScratch::bytes_held() const { return state_ ? state_->bytes_held(
 
 std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement> elements,
                                                      size_t max_queued,
-                                                     GroupingScratch* scratch) {
+                                                     GroupingScratch* scratch,
+                                                     size_t measure_all_live) {
   std::vector<LTTextGroup> result;
   const size_t n = elements.size();
   if (n == 0) return result;
@@ -1087,6 +1262,18 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
   };
 
   done.assign(n, 0);
+  std::vector<uint32_t>& live_list = st.live_list;
+  std::vector<uint32_t>& live_place = st.live_place;
+  for (size_t i = 0; i < n; ++i) {
+    live_place[i] = static_cast<uint32_t>(i);
+    live_list.push_back(static_cast<uint32_t>(i));
+  }
+  auto unlist = [&](size_t e) {
+    const uint32_t at = live_place[e];
+    live_list[at] = live_list.back();
+    live_place[live_list[at]] = at;
+    live_list.pop_back();
+  };
   std::vector<uint32_t>& leaf_elems = st.leaf_elems;
   leaf_elems.assign(initial_nodes.size() * kSpatialLeafSize, 0);
   for (size_t k = 0; k < initial_nodes.size(); ++k) {
@@ -1205,6 +1392,8 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
     count_live(dynamic_tree.elem_leaf[e1], -1);
     count_live(dynamic_tree.elem_leaf[e2], -1);
     --live;
+    unlist(e1);
+    unlist(e2);
     // Merged elements leave the plane: the blocking test skips them anyway,
     // and groups merged long ago would still be visited there.
     plane.remove_by_id(e1);
@@ -1253,7 +1442,13 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
     const NodeStats group_stats = dynamic_tree.nodes[group_leaf].stats;
     const NodeStats root_stats = dynamic_tree.nodes[dynamic_tree.root].stats;
     const int64_t root_lb = calc_dist_lower_bound(group_stats, root_stats);
-    if (split_groups && !best.skip_isany) {
+    if (split_groups && !best.skip_isany && live_list.size() <= measure_all_live) {
+      // Few elements left: the group's pairs with all of them are measured now.
+      st.older_apart[new_idx] = 1;
+      queue.push_own_run(static_cast<uint32_t>(new_idx), live_list.data(), live_list.size());
+      queue.count(1);  // the GroupOther entry, walked at the next merge
+      deferred.start(new_idx, group_leaf, root_lb, root_stats.min_py_id);
+    } else if (split_groups && !best.skip_isany) {
       st.older_apart[new_idx] = 1;
       QueueItem own;
       own.dist =
@@ -1268,6 +1463,8 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
       queue.push_frontier(BestEntry{FrontierEntry::new_group_other(
           root_lb, new_py_id, new_idx, root_stats, group_leaf, dynamic_tree.root)});
     }
+    live_place[new_idx] = static_cast<uint32_t>(live_list.size());
+    live_list.push_back(static_cast<uint32_t>(new_idx));
     ++next_py_id;
   }
 

@@ -127,6 +127,11 @@ inline constexpr size_t kMaxQueuedGroupingEntries = size_t{1} << 14;
 inline constexpr size_t kMaxQueuedGroupingEntries = size_t{1} << 22;
 #endif
 
+// A group made while at most this many other elements are live is measured
+// against each of them at once; with more, its nearest ones are searched for
+// in the tree. Either way the same pairs leave the queue in the same order.
+inline constexpr size_t kMeasureAllLive = 512;
+
 // Runs the grouping on the elements (consumed); the result is one group for
 // two or more elements, the single element wrapped in a group for one, and
 // nothing for none. Past `max_queued` entries the search stops, and the
@@ -134,7 +139,7 @@ inline constexpr size_t kMaxQueuedGroupingEntries = size_t{1} << 22;
 // `scratch`, when given, lends the run its memory.
 std::vector<LTTextGroup> group_textboxes_exact_impl(
     std::vector<TextGroupElement> elements, size_t max_queued = kMaxQueuedGroupingEntries,
-    GroupingScratch* scratch = nullptr);
+    GroupingScratch* scratch = nullptr, size_t measure_all_live = kMeasureAllLive);
 
 // The page's boxes, in the order line grouping produced them. The parameters
 // are not read.
