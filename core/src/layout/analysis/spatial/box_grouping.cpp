@@ -1,5 +1,10 @@
 #include "layout/analysis/spatial/box_grouping.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define VOSTREL_GROUPING_X86 1
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -16,26 +21,50 @@ namespace vostrel {
 
 namespace {
 
+// Min and max. On pages whose boxes allow splitting a group's entry (see
+// boxes_allow_split) every coordinate, side, area and bound is finite, and
+// they need no NaN rules there: `kFinite`.
+template <bool kFinite>
+[[gnu::always_inline]] inline double max_of(double a, double b) {
+  if constexpr (kFinite) {
+    return a > b ? a : b;
+  } else {
+    return float_max(a, b);
+  }
+}
+template <bool kFinite>
+[[gnu::always_inline]] inline double min_of(double a, double b) {
+  if constexpr (kFinite) {
+    return a < b ? a : b;
+  } else {
+    return float_min(a, b);
+  }
+}
+
 // Merge distance of p and q: area of the common box minus both areas, with
 // p's area subtracted in the fused step.
+template <bool kFinite = false>
 [[gnu::always_inline]] inline int64_t pair_dist(const std::vector<Box4>& bboxes,
                                                 const std::vector<double>& areas, size_t p,
                                                 size_t q) {
   const Box4& a = bboxes[p];
   const Box4& b = bboxes[q];
-  const double w = float_max(a[2], b[2]) - float_min(a[0], b[0]);
-  const double h = float_max(a[3], b[3]) - float_min(a[1], b[1]);
+  const double w = max_of<kFinite>(a[2], b[2]) - min_of<kFinite>(a[0], b[0]);
+  const double h = max_of<kFinite>(a[3], b[3]) - min_of<kFinite>(a[1], b[1]);
   return f64_total_key(std::fma(w, h, -areas[p]) - areas[q]);
 }
 
 // Lower bound of the merge distance of any pair below two nodes, as a key.
+template <bool kFinite = false>
 [[gnu::always_inline]] inline int64_t lower_bound_key(const NodeStats& a, const NodeStats& b) {
-  const double gap_x = float_max(a.bbox[0], b.bbox[0]) - float_min(a.bbox[2], b.bbox[2]);
-  const double gap_y = float_max(a.bbox[1], b.bbox[1]) - float_min(a.bbox[3], b.bbox[3]);
-  const double w = float_max(gap_x, 0.0) + float_max(a.min_w, b.min_w);
-  const double h = float_max(gap_y, 0.0) + float_max(a.min_h, b.min_h);
+  const double gap_x =
+      max_of<kFinite>(a.bbox[0], b.bbox[0]) - min_of<kFinite>(a.bbox[2], b.bbox[2]);
+  const double gap_y =
+      max_of<kFinite>(a.bbox[1], b.bbox[1]) - min_of<kFinite>(a.bbox[3], b.bbox[3]);
+  const double w = max_of<kFinite>(gap_x, 0.0) + max_of<kFinite>(a.min_w, b.min_w);
+  const double h = max_of<kFinite>(gap_y, 0.0) + max_of<kFinite>(a.min_h, b.min_h);
   const double v = ((w * h) - a.max_area) - b.max_area;
-  const double lb = float_max(v, -float_min(a.max_area, b.max_area));
+  const double lb = max_of<kFinite>(v, -min_of<kFinite>(a.max_area, b.max_area));
   return f64_total_key(lb);
 }
 
@@ -386,44 +415,127 @@ inline bool own_before(const OwnPair& x, const OwnPair& y) {
 // steps double.
 constexpr size_t kOwnStep = 8;
 
-// Measures group g against each of `others` into `out`, as pair_dist does,
-// and puts the kOwnStep nearest into `best` in order (their number in
-// n_best). Only for finite coordinates: min and max then need no NaN rules.
-[[gnu::always_inline]] inline void measure_own_body(const Box4* bboxes, const double* areas,
-                                                    uint32_t g, const uint32_t* others, size_t n,
-                                                    OwnPair* out, OwnPair* best,
-                                                    size_t& n_best) {
-  const Box4 a = bboxes[g];
-  const double area_g = areas[g];
-  size_t nb = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t q = others[i];
-    const Box4& b = bboxes[q];
-    const double w = (a[2] > b[2] ? a[2] : b[2]) - (a[0] < b[0] ? a[0] : b[0]);
-    const double h = (a[3] > b[3] ? a[3] : b[3]) - (a[1] < b[1] ? a[1] : b[1]);
-    const OwnPair x{f64_total_key(std::fma(w, h, -area_g) - areas[q]), q};
-    out[i] = x;
-    if (nb == kOwnStep && !own_before(x, best[kOwnStep - 1])) continue;
-    size_t at = nb < kOwnStep ? nb++ : kOwnStep - 1;
-    for (; at > 0 && own_before(x, best[at - 1]); --at) best[at] = best[at - 1];
-    best[at] = x;
+// The live elements of a grouping run, their boxes and areas side by side
+// so that a new group is measured against all of them in one vector loop.
+// Removal moves the last element into the gap.
+class LiveSet {
+ public:
+  void reset(size_t max_elements) {
+    ids_.clear();
+    x0_.clear();
+    y0_.clear();
+    x1_.clear();
+    y1_.clear();
+    area_.clear();
+    place_.assign(max_elements, 0);
   }
-  n_best = nb;
-}
+  size_t size() const { return ids_.size(); }
+  const uint32_t* ids() const { return ids_.data(); }
+  size_t bytes_held() const {
+    return (ids_.capacity() + place_.capacity()) * sizeof(uint32_t) +
+           (x0_.capacity() + y0_.capacity() + x1_.capacity() + y1_.capacity() +
+            area_.capacity()) *
+               sizeof(double);
+  }
 
-// With the processor's fused multiply-add the fused step is one instruction
-// instead of a library call; its result is the same.
-[[gnu::target("fma")]] void measure_own_fma(const Box4* bboxes, const double* areas, uint32_t g,
-                                            const uint32_t* others, size_t n, OwnPair* out,
-                                            OwnPair* best, size_t& n_best) {
-  measure_own_body(bboxes, areas, g, others, n, out, best, n_best);
+  void add(size_t e, const Box4& b, double area) {
+    place_[e] = static_cast<uint32_t>(ids_.size());
+    ids_.push_back(static_cast<uint32_t>(e));
+    x0_.push_back(b[0]);
+    y0_.push_back(b[1]);
+    x1_.push_back(b[2]);
+    y1_.push_back(b[3]);
+    area_.push_back(area);
+  }
+  void remove(size_t e) {
+    const size_t at = place_[e];
+    const size_t last = ids_.size() - 1;
+    ids_[at] = ids_[last];
+    x0_[at] = x0_[last];
+    y0_[at] = y0_[last];
+    x1_[at] = x1_[last];
+    y1_[at] = y1_[last];
+    area_[at] = area_[last];
+    place_[ids_[at]] = static_cast<uint32_t>(at);
+    ids_.pop_back();
+    x0_.pop_back();
+    y0_.pop_back();
+    x1_.pop_back();
+    y1_.pop_back();
+    area_.pop_back();
+  }
+
+  // The distance keys of box a (area `area`, in the fused step) with each
+  // live element, in their order, as pair_dist gives them. Coordinates must
+  // be finite: min and max then need no NaN rules.
+  void measure(const Box4& a, double area, int64_t* out) const;
+
+ private:
+  friend struct LiveKernels;
+  std::vector<uint32_t> ids_;
+  std::vector<double> x0_, y0_, x1_, y1_, area_;
+  std::vector<uint32_t> place_;  // per element: where it is in the lists
+};
+
+struct LiveKernels {
+  // Elements [from, n) one at a time.
+  [[gnu::always_inline]] static inline void measure_tail(const LiveSet& s, size_t from,
+                                                        const Box4& a, double area,
+                                                        int64_t* out) {
+    for (size_t i = from; i < s.ids_.size(); ++i) {
+      const double x1 = s.x1_[i], x0 = s.x0_[i], y1 = s.y1_[i], y0 = s.y0_[i];
+      const double w = (a[2] > x1 ? a[2] : x1) - (a[0] < x0 ? a[0] : x0);
+      const double h = (a[3] > y1 ? a[3] : y1) - (a[1] < y0 ? a[1] : y0);
+      out[i] = f64_total_key(std::fma(w, h, -area) - s.area_[i]);
+    }
+  }
+#ifdef VOSTREL_GROUPING_X86
+  // Four elements a step with the processor's vector instructions: the same
+  // operations in the same order, so the same results (max and min take the
+  // group's coordinate first, as the scalar code does).
+  [[gnu::target("avx2,fma")]] static void measure_avx2(const LiveSet& s, const Box4& a,
+                                                      double area, int64_t* out) {
+    const size_t n = s.ids_.size();
+    const __m256d a0 = _mm256_set1_pd(a[0]), a1 = _mm256_set1_pd(a[1]);
+    const __m256d a2 = _mm256_set1_pd(a[2]), a3 = _mm256_set1_pd(a[3]);
+    const __m256d ag = _mm256_set1_pd(area);
+    const __m256i flip = _mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF);
+    const __m256i zero = _mm256_setzero_si256();
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      const __m256d w = _mm256_sub_pd(_mm256_max_pd(a2, _mm256_loadu_pd(&s.x1_[i])),
+                                      _mm256_min_pd(a0, _mm256_loadu_pd(&s.x0_[i])));
+      const __m256d h = _mm256_sub_pd(_mm256_max_pd(a3, _mm256_loadu_pd(&s.y1_[i])),
+                                      _mm256_min_pd(a1, _mm256_loadu_pd(&s.y0_[i])));
+      const __m256d d = _mm256_sub_pd(_mm256_fmsub_pd(w, h, ag), _mm256_loadu_pd(&s.area_[i]));
+      const __m256i k = _mm256_castpd_si256(d);
+      const __m256i neg = _mm256_cmpgt_epi64(zero, k);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                          _mm256_xor_si256(k, _mm256_and_si256(neg, flip)));
+    }
+    measure_tail(s, i, a, area, out);
+  }
+#endif
+  static void measure_plain(const LiveSet& s, const Box4& a, double area, int64_t* out) {
+    measure_tail(s, 0, a, area, out);
+  }
+};
+
+#ifdef VOSTREL_GROUPING_X86
+bool cpu_has(bool avx2) {
+  __builtin_cpu_init();  // may run before the library's own initialiser
+  return __builtin_cpu_supports("fma") && (!avx2 || __builtin_cpu_supports("avx2"));
 }
-void measure_own_plain(const Box4* bboxes, const double* areas, uint32_t g,
-                       const uint32_t* others, size_t n, OwnPair* out, OwnPair* best,
-                       size_t& n_best) {
-  measure_own_body(bboxes, areas, g, others, n, out, best, n_best);
+const bool kHaveFma = cpu_has(false);
+const bool kHaveAvx2Fma = cpu_has(true);
+#endif
+
+void LiveSet::measure(const Box4& a, double area, int64_t* out) const {
+#ifdef VOSTREL_GROUPING_X86
+  if (kHaveAvx2Fma) return LiveKernels::measure_avx2(*this, a, area, out);
+#endif
+  LiveKernels::measure_plain(*this, a, area, out);
 }
-const bool kHaveFma = __builtin_cpu_supports("fma");
 
 class RunQueue {
  public:
@@ -446,8 +558,7 @@ class RunQueue {
     pool_.reset();
     own_free_.clear();
     for (size_t k = own_runs_.size(); k-- > 0;) {
-      own_runs_[k].all.clear();
-      own_runs_[k].ready.clear();
+      clear_own(own_runs_[k]);
       own_free_.push_back(static_cast<uint32_t>(k));
     }
     pushed_ = 0;
@@ -455,7 +566,8 @@ class RunQueue {
   size_t bytes_held() const {
     size_t own = own_runs_.capacity() * sizeof(OwnRun) + own_free_.capacity() * sizeof(uint32_t);
     for (const OwnRun& r : own_runs_) {
-      own += (r.all.capacity() + r.ready.capacity()) * sizeof(OwnPair);
+      own += (r.all.capacity() + r.ready.capacity()) * sizeof(OwnPair) +
+             r.keys.capacity() * sizeof(int64_t) + r.qs.capacity() * sizeof(uint32_t);
     }
     return heap_.capacity() * sizeof(QueueItem) + group_refs_.capacity() * sizeof(uint32_t) +
            pool_.bytes_held() + own;
@@ -473,12 +585,13 @@ class RunQueue {
   // Queues an entry the count of queued entries leaves out (see count()).
   void push_uncounted(const QueueItem& q) { push(q); }
 
-  // Queues group g's pairs with the elements `others` (all older than g and
-  // live), measured now, as one run the count leaves out. They are put in
-  // order a few at a time as the run is taken: a group is usually merged, or
-  // its nearest elements are, long before most of its pairs come up.
+  // Queues group g's pairs with every other live element (all older than
+  // g), measured now, as one run the count leaves out. They are put in order
+  // a few at a time as the run is taken: a group is usually merged, or its
+  // nearest elements are, long before most of its pairs come up.
   // Coordinates must be finite.
-  void push_own_run(uint32_t g, const uint32_t* others, size_t n) {
+  void push_own_run(uint32_t g, const LiveSet& live) {
+    const size_t n = live.size();
     if (n == 0) return;
     uint32_t k;
     if (own_free_.empty()) {
@@ -489,12 +602,34 @@ class RunQueue {
       own_free_.pop_back();
     }
     OwnRun& r = own_runs_[k];
-    r.all.resize(n);
-    r.ready.resize(kOwnStep);
-    size_t n_best = 0;
-    (kHaveFma ? measure_own_fma : measure_own_plain)(bboxes_.data(), areas_.data(), g, others, n,
-                                                     r.all.data(), r.ready.data(), n_best);
-    r.ready.resize(n_best);
+    if (r.keys.capacity() < n) r.keys.grow(n);
+    r.keys.n = n;
+    int64_t* keys = r.keys.data.get();
+    live.measure(bboxes_[g], areas_[g], keys);
+    r.qs.assign(live.ids(), live.ids() + n);
+    // The nearest few, in order. Past the first few, an element is compared
+    // with the farthest kept one only, and nearly always passed over.
+    OwnPair best[kOwnStep];
+    size_t nb = std::min(n, kOwnStep);
+    for (size_t i = 0; i < nb; ++i) {
+      const OwnPair x{keys[i], r.qs[i]};
+      size_t at = i;
+      for (; at > 0 && own_before(x, best[at - 1]); --at) best[at] = best[at - 1];
+      best[at] = x;
+    }
+    int64_t far_key = best[nb - 1].dist;
+    uint32_t far_q = best[nb - 1].q;
+    for (size_t i = nb; i < n; ++i) {
+      const int64_t key = keys[i];
+      if (key > far_key || (key == far_key && r.qs[i] > far_q)) continue;
+      const OwnPair x{key, r.qs[i]};
+      size_t at = kOwnStep - 1;
+      for (; at > 0 && own_before(x, best[at - 1]); --at) best[at] = best[at - 1];
+      best[at] = x;
+      far_key = best[kOwnStep - 1].dist;
+      far_q = best[kOwnStep - 1].q;
+    }
+    r.ready.assign(best, best + nb);
     r.pos = 0;
     QueueItem q;
     q.dist = r.ready[0].dist;
@@ -643,8 +778,25 @@ class RunQueue {
     return q;
   }
 
+  // Room for keys written by the measuring loop, not cleared first.
+  struct KeyBuffer {
+    std::unique_ptr<int64_t[]> data;
+    size_t n = 0;
+    size_t cap = 0;
+    size_t capacity() const { return cap; }
+    bool empty() const { return n == 0; }
+    void clear() { n = 0; }
+    void grow(size_t want) {
+      cap = std::max(want, 2 * cap);
+      data = std::make_unique_for_overwrite<int64_t[]>(cap);
+    }
+  };
   struct OwnRun {
-    std::vector<OwnPair> all;    // every pair measured, in no order
+    // Every pair measured, in no order: keys and other elements side by
+    // side as measured, moved into `all` when the run first needs more.
+    KeyBuffer keys;
+    std::vector<uint32_t> qs;
+    std::vector<OwnPair> all;
     std::vector<OwnPair> ready;  // the next pairs, in order
     size_t pos = 0;              // the front pair in `ready`
   };
@@ -653,11 +805,18 @@ class RunQueue {
   // naming a merged element; false when none is left.
   bool refill(OwnRun& r) {
     const OwnPair last = r.ready.back();
-    r.all.erase(std::remove_if(r.all.begin(), r.all.end(),
-                               [&](const OwnPair& x) {
-                                 return !own_before(last, x) || done_[x.q] != 0;
-                               }),
-                r.all.end());
+    auto spent = [&](const OwnPair& x) { return !own_before(last, x) || done_[x.q] != 0; };
+    if (!r.keys.empty()) {
+      r.all.clear();
+      for (size_t i = 0; i < r.keys.n; ++i) {
+        const OwnPair x{r.keys.data[i], r.qs[i]};
+        if (!spent(x)) r.all.push_back(x);
+      }
+      r.keys.clear();
+      r.qs.clear();
+    } else {
+      r.all.erase(std::remove_if(r.all.begin(), r.all.end(), spent), r.all.end());
+    }
     if (r.all.empty()) return false;
     const size_t step = std::max(kOwnStep, 2 * r.ready.size());
     if (r.all.size() > step) {
@@ -693,9 +852,14 @@ class RunQueue {
     pop_top();
   }
 
+  static void clear_own(OwnRun& r) {
+    r.keys.clear();
+    r.qs.clear();
+    r.all.clear();
+    r.ready.clear();
+  }
   void release_own(uint32_t k) {
-    own_runs_[k].all.clear();
-    own_runs_[k].ready.clear();
+    clear_own(own_runs_[k]);
     own_free_.push_back(k);
   }
 
@@ -877,8 +1041,8 @@ namespace {
 // `older_apart`, when given, flags the groups whose pairs with older elements
 // come from an entry of their own (see the grouping loop): their GroupOther
 // entries make only the pairs with newer elements.
-template <class Out>
-void expand_entry(const BestEntry& entry, const FrontierBestParams& params, Out& out,
+template <bool kFinite = false, class Out>
+[[gnu::always_inline]] inline void expand_entry(const BestEntry& entry, const FrontierBestParams& params, Out& out,
                   const std::vector<uint8_t>* older_apart = nullptr) {
   const bool dynamic = entry.flags & BestEntry::kDynamic;
   const std::vector<SpatialNode>& nodes =
@@ -900,7 +1064,7 @@ void expand_entry(const BestEntry& entry, const FrontierBestParams& params, Out&
         for (size_t j = i + 1; j < L.size(); ++j) {
           const size_t p = L[i], q = L[j];
           if (done[p] || done[q]) continue;
-          out.pair(pair_dist(params.bboxes, params.areas, p, q), py_ids[p], py_ids[q], p, q,
+          out.pair(pair_dist<kFinite>(params.bboxes, params.areas, p, q), py_ids[p], py_ids[q], p, q,
                    PairPlace::make(i, j, false));
         }
       }
@@ -909,7 +1073,7 @@ void expand_entry(const BestEntry& entry, const FrontierBestParams& params, Out&
         for (size_t j = 0; j < B.element_indices.size(); ++j) {
           const size_t p = A.element_indices[i], q = B.element_indices[j];
           if (done[p] || done[q]) continue;
-          const int64_t d = pair_dist(params.bboxes, params.areas, p, q);
+          const int64_t d = pair_dist<kFinite>(params.bboxes, params.areas, p, q);
           if (py_ids[p] <= py_ids[q]) {
             out.pair(d, py_ids[p], py_ids[q], p, q, PairPlace::make(i, j, false));
           } else {
@@ -926,7 +1090,7 @@ void expand_entry(const BestEntry& entry, const FrontierBestParams& params, Out&
           out.left_pair();
           continue;
         }
-        out.pair(pair_dist(params.bboxes, params.areas, g, q), group_id, py_ids[q], g, q, 0);
+        out.pair(pair_dist<kFinite>(params.bboxes, params.areas, g, q), group_id, py_ids[q], g, q, 0);
       }
     }
     return;
@@ -945,7 +1109,7 @@ void expand_entry(const BestEntry& entry, const FrontierBestParams& params, Out&
     } else if (!initial_entry_ids(sx, sy, x == y, child.id1, child.id2)) {
       return;
     }
-    child.dist = lower_bound_key(sx, sy);
+    child.dist = lower_bound_key<kFinite>(sx, sy);
     child.a = static_cast<uint32_t>(x);
     child.b = static_cast<uint32_t>(y);
     out.frontier(child);
@@ -973,6 +1137,24 @@ void expand_entry(const BestEntry& entry, const FrontierBestParams& params, Out&
     emit(node_a, lc);
     emit(node_a, rc);
   }
+}
+
+// The grouping loop's expansions on pages of finite boxes, with the
+// processor's fused multiply-add where it has one (same results).
+#ifdef VOSTREL_GROUPING_X86
+[[gnu::target("fma")]] void expand_finite_fma(const BestEntry& entry,
+                                              const FrontierBestParams& params, Expansion& out,
+                                              const std::vector<uint8_t>* older_apart) {
+  expand_entry<true>(entry, params, out, older_apart);
+}
+#endif
+void expand_finite(const BestEntry& entry, const FrontierBestParams& params, Expansion& out,
+                   const std::vector<uint8_t>* older_apart) {
+  expand_entry<true>(entry, params, out, older_apart);
+}
+void expand_any(const BestEntry& entry, const FrontierBestParams& params, Expansion& out,
+                const std::vector<uint8_t>* older_apart) {
+  expand_entry(entry, params, out, older_apart);
 }
 
 // Collects an expansion's results as entries, for the public entry point.
@@ -1128,7 +1310,7 @@ struct DeferredWalk {
       for (const size_t c : {*b.left_child, *b.right_child}) {
         const NodeStats& cs = tree.nodes[c].stats;
         const auto node = static_cast<uint32_t>(c);
-        if (take(node, lower_bound_key(a, cs), cs.min_py_id)) stack.push_back(node);
+        if (take(node, lower_bound_key<true>(a, cs), cs.min_py_id)) stack.push_back(node);
       }
     }
     queue.count(counted);
@@ -1157,9 +1339,7 @@ struct GroupingScratch::State {
   std::vector<uint8_t> older_apart;
   std::vector<uint32_t> walk_stack;
   std::vector<uint32_t> node_live;  // per node of the growing tree: elements not merged below it
-  // The live elements, and each element's place among them.
-  std::vector<uint32_t> live_list;
-  std::vector<uint32_t> live_place;
+  LiveSet live_set;
 
   // Empties everything for a run over n input elements, reserving room for
   // every element the run can make (n - 1 groups), so no list grows during it.
@@ -1179,9 +1359,7 @@ struct GroupingScratch::State {
     done.reserve(max_elements);
     bbox_ids.reserve(max_elements);
     older_apart.assign(max_elements, 0);
-    live_list.clear();
-    live_list.reserve(n);
-    live_place.assign(max_elements, 0);
+    live_set.reset(max_elements);
     queue.reset(max_elements);
     refused.reset(max_elements);
   }
@@ -1193,8 +1371,7 @@ struct GroupingScratch::State {
            bbox_ids.capacity() * sizeof(SpatialElement) +
            leaf_elems.capacity() * sizeof(uint32_t) + queue.bytes_held() + refused.bytes_held() +
            older_apart.capacity() + walk_stack.capacity() * sizeof(uint32_t) +
-           node_live.capacity() * sizeof(uint32_t) +
-           (live_list.capacity() + live_place.capacity()) * sizeof(uint32_t);
+           node_live.capacity() * sizeof(uint32_t) + live_set.bytes_held();
   }
 };
 
@@ -1262,18 +1439,8 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
   };
 
   done.assign(n, 0);
-  std::vector<uint32_t>& live_list = st.live_list;
-  std::vector<uint32_t>& live_place = st.live_place;
-  for (size_t i = 0; i < n; ++i) {
-    live_place[i] = static_cast<uint32_t>(i);
-    live_list.push_back(static_cast<uint32_t>(i));
-  }
-  auto unlist = [&](size_t e) {
-    const uint32_t at = live_place[e];
-    live_list[at] = live_list.back();
-    live_place[live_list[at]] = at;
-    live_list.pop_back();
-  };
+  LiveSet& live_set = st.live_set;
+  for (size_t i = 0; i < n; ++i) live_set.add(i, bboxes[i], areas[i]);
   std::vector<uint32_t>& leaf_elems = st.leaf_elems;
   leaf_elems.assign(initial_nodes.size() * kSpatialLeafSize, 0);
   for (size_t k = 0; k < initial_nodes.size(); ++k) {
@@ -1300,6 +1467,10 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
   // come out of the queues is stale.
   size_t live = n;
   const bool split_groups = boxes_allow_split(bboxes);
+  auto expand = split_groups ? expand_finite : expand_any;
+#ifdef VOSTREL_GROUPING_X86
+  if (split_groups && kHaveFma) expand = expand_finite_fma;
+#endif
   DeferredWalk deferred;
 
   CancelPoll poll;
@@ -1323,7 +1494,7 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
           const SpatialNode& b = dynamic_tree.nodes[top.b];
           if (b.is_leaf()) {
             for (size_t q : b.element_indices) {
-              if (q < g && !done[q]) expansion.pair(pair_dist(bboxes, areas, g, q), g, q, g, q, 0);
+              if (q < g && !done[q]) expansion.pair(pair_dist<true>(bboxes, areas, g, q), g, q, g, q, 0);
             }
             queue.expanded_pairs(expansion.pairs, expansion.n_pairs, 0);
           } else {
@@ -1333,7 +1504,7 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
               // Nothing older below, or nothing left to pair with.
               if (cs.min_py_id >= g || node_live[c] == 0) continue;
               QueueItem& q = expansion.frontiers[expansion.n_frontiers++];
-              q.dist = lower_bound_key(own, cs);
+              q.dist = lower_bound_key<true>(own, cs);
               q.ids = queue_ids(g, cs.min_py_id, false);
               q.a = kOwnBox;
               q.b = static_cast<uint32_t>(c) | QueueItem::kGroup;
@@ -1342,7 +1513,7 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
           }
           continue;
         }
-        expand_entry(top, params, expansion, &st.older_apart);
+        expand(top, params, expansion, &st.older_apart);
         // One expansion makes either frontier entries or the pairs of two leaves.
         const size_t counted = expansion.n_frontiers + expansion.n_pairs + expansion.n_uncounted;
         if (expansion.n_pairs > 0) {
@@ -1392,8 +1563,8 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
     count_live(dynamic_tree.elem_leaf[e1], -1);
     count_live(dynamic_tree.elem_leaf[e2], -1);
     --live;
-    unlist(e1);
-    unlist(e2);
+    live_set.remove(e1);
+    live_set.remove(e2);
     // Merged elements leave the plane: the blocking test skips them anyway,
     // and groups merged long ago would still be visited there.
     plane.remove_by_id(e1);
@@ -1442,10 +1613,10 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
     const NodeStats group_stats = dynamic_tree.nodes[group_leaf].stats;
     const NodeStats root_stats = dynamic_tree.nodes[dynamic_tree.root].stats;
     const int64_t root_lb = calc_dist_lower_bound(group_stats, root_stats);
-    if (split_groups && !best.skip_isany && live_list.size() <= measure_all_live) {
+    if (split_groups && !best.skip_isany && live_set.size() <= measure_all_live) {
       // Few elements left: the group's pairs with all of them are measured now.
       st.older_apart[new_idx] = 1;
-      queue.push_own_run(static_cast<uint32_t>(new_idx), live_list.data(), live_list.size());
+      queue.push_own_run(static_cast<uint32_t>(new_idx), live_set);
       queue.count(1);  // the GroupOther entry, walked at the next merge
       deferred.start(new_idx, group_leaf, root_lb, root_stats.min_py_id);
     } else if (split_groups && !best.skip_isany) {
@@ -1463,8 +1634,7 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
       queue.push_frontier(BestEntry{FrontierEntry::new_group_other(
           root_lb, new_py_id, new_idx, root_stats, group_leaf, dynamic_tree.root)});
     }
-    live_place[new_idx] = static_cast<uint32_t>(live_list.size());
-    live_list.push_back(static_cast<uint32_t>(new_idx));
+    live_set.add(new_idx, new_bbox, new_area);
     ++next_py_id;
   }
 
