@@ -1,8 +1,23 @@
 #include "layout/analysis/rect_soa.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define VOSTREL_RECT_SOA_X86 1
+#endif
+
 #include <algorithm>
 
 namespace vostrel {
+
+#ifdef VOSTREL_RECT_SOA_X86
+namespace {
+bool cpu_has_avx() {
+  __builtin_cpu_init();  // may run before the library's own initialiser
+  return __builtin_cpu_supports("avx");
+}
+const bool kHaveAvx = cpu_has_avx();
+}  // namespace
+#endif
 
 RectSoA RectSoA::from_bboxes(const std::vector<Box4>& boxes) {
   RectSoA s;
@@ -52,8 +67,20 @@ void RectSoA::overlap_into(const Box4& q, std::vector<size_t>& out, size_t limit
     }
     out.clear();
   }
+#ifdef VOSTREL_RECT_SOA_X86
+  if (kHaveAvx) {
+    scan_avx(q, out, limit);
+    return;
+  }
+#endif
+  scan_from(0, q, out, limit);
+}
+
+void RectSoA::scan_from(size_t from_pair, const Box4& q, std::vector<size_t>& out,
+                        size_t limit) const {
+  const double qx1 = q[2], qy1 = q[3], nqx0 = -q[0], nqy0 = -q[1];
   const size_t pairs = x0.size();
-  for (size_t k = 0; k < pairs; ++k) {
+  for (size_t k = from_pair; k < pairs; ++k) {
     for (size_t lane = 0; lane < 2; ++lane) {
       const bool hit = qx1 > x0[k][lane] && nqx0 > x1[k][lane] && qy1 > y0[k][lane] &&
                        nqy0 > y1[k][lane];
@@ -65,6 +92,31 @@ void RectSoA::overlap_into(const Box4& q, std::vector<size_t>& out, size_t limit
     }
   }
 }
+
+#ifdef VOSTREL_RECT_SOA_X86
+// Four boxes a step (two lane pairs); most steps find none. The comparisons
+// are the scalar ones, NaN failing them alike.
+[[gnu::target("avx")]] void RectSoA::scan_avx(const Box4& q, std::vector<size_t>& out,
+                                              size_t limit) const {
+  const __m256d qx1 = _mm256_set1_pd(q[2]), qy1 = _mm256_set1_pd(q[3]);
+  const __m256d nqx0 = _mm256_set1_pd(-q[0]), nqy0 = _mm256_set1_pd(-q[1]);
+  const size_t pairs = x0.size();
+  size_t k = 0;
+  for (; k + 2 <= pairs; k += 2) {
+    __m256d hit = _mm256_cmp_pd(qx1, _mm256_loadu_pd(x0[k].data()), _CMP_GT_OQ);
+    hit = _mm256_and_pd(hit, _mm256_cmp_pd(nqx0, _mm256_loadu_pd(x1[k].data()), _CMP_GT_OQ));
+    hit = _mm256_and_pd(hit, _mm256_cmp_pd(qy1, _mm256_loadu_pd(y0[k].data()), _CMP_GT_OQ));
+    hit = _mm256_and_pd(hit, _mm256_cmp_pd(nqy0, _mm256_loadu_pd(y1[k].data()), _CMP_GT_OQ));
+    for (int bits = _mm256_movemask_pd(hit); bits != 0; bits &= bits - 1) {
+      const size_t pos = 2 * k + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
+      if (pos >= len) return;
+      out.push_back(pos);
+      if (out.size() >= limit) return;
+    }
+  }
+  scan_from(k, q, out, limit);
+}
+#endif
 
 std::vector<size_t> RectSoA::overlap_simd(const Box4& q) const {
   std::vector<size_t> out;

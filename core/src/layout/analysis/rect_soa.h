@@ -36,6 +36,11 @@ struct RectSoA {
   // once that many positions (the lowest ones) are found.
   void overlap_into(const Box4& q, std::vector<size_t>& out,
                     size_t limit = static_cast<size_t>(-1)) const;
+
+ private:
+  // The plain scan from lane pair `from_pair` on, appending to `out`.
+  void scan_from(size_t from_pair, const Box4& q, std::vector<size_t>& out, size_t limit) const;
+  void scan_avx(const Box4& q, std::vector<size_t>& out, size_t limit) const;
 };
 
 }  // namespace vostrel
