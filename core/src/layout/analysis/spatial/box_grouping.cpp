@@ -470,6 +470,11 @@ class LiveSet {
   // be finite: min and max then need no NaN rules.
   void measure(const Box4& a, double area, int64_t* out) const;
 
+  // Whether a live element other than e1 and e2 overlaps q with positive
+  // area, as the plane tests it (touching does not count, a NaN never
+  // excludes).
+  bool any_overlap(const Box4& q, size_t e1, size_t e2) const;
+
  private:
   friend struct LiveKernels;
   std::vector<uint32_t> ids_;
@@ -519,16 +524,62 @@ struct LiveKernels {
   static void measure_plain(const LiveSet& s, const Box4& a, double area, int64_t* out) {
     measure_tail(s, 0, a, area, out);
   }
+
+  // Elements [from, n) one at a time.
+  static bool overlap_tail(const LiveSet& s, size_t from, const Box4& q, size_t e1, size_t e2) {
+    for (size_t i = from; i < s.ids_.size(); ++i) {
+      if (!(s.x1_[i] <= q[0] || s.x0_[i] >= q[2] || s.y1_[i] <= q[1] || s.y0_[i] >= q[3]) &&
+          s.ids_[i] != e1 && s.ids_[i] != e2) {
+        return true;
+      }
+    }
+    return false;
+  }
+#ifdef VOSTREL_GROUPING_X86
+  // Four elements a step; the ordered comparisons fail on NaN as the scalar
+  // ones do.
+  [[gnu::target("avx")]] static bool overlap_avx(const LiveSet& s, const Box4& q, size_t e1,
+                                                 size_t e2) {
+    const size_t n = s.ids_.size();
+    const __m256d q0 = _mm256_set1_pd(q[0]), q1 = _mm256_set1_pd(q[1]);
+    const __m256d q2 = _mm256_set1_pd(q[2]), q3 = _mm256_set1_pd(q[3]);
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      __m256d apart = _mm256_cmp_pd(_mm256_loadu_pd(&s.x1_[i]), q0, _CMP_LE_OQ);
+      apart = _mm256_or_pd(apart, _mm256_cmp_pd(_mm256_loadu_pd(&s.x0_[i]), q2, _CMP_GE_OQ));
+      apart = _mm256_or_pd(apart, _mm256_cmp_pd(_mm256_loadu_pd(&s.y1_[i]), q1, _CMP_LE_OQ));
+      apart = _mm256_or_pd(apart, _mm256_cmp_pd(_mm256_loadu_pd(&s.y0_[i]), q3, _CMP_GE_OQ));
+      for (int bits = ~_mm256_movemask_pd(apart) & 0xF; bits != 0; bits &= bits - 1) {
+        const uint32_t id = s.ids_[i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits)))];
+        if (id != e1 && id != e2) return true;
+      }
+    }
+    return overlap_tail(s, i, q, e1, e2);
+  }
+#endif
 };
 
 #ifdef VOSTREL_GROUPING_X86
-bool cpu_has(bool avx2) {
+struct CpuFeatures {
+  bool avx, fma, avx2_fma;
+};
+CpuFeatures read_cpu() {
   __builtin_cpu_init();  // may run before the library's own initialiser
-  return __builtin_cpu_supports("fma") && (!avx2 || __builtin_cpu_supports("avx2"));
+  const bool fma = __builtin_cpu_supports("fma");
+  return {__builtin_cpu_supports("avx") != 0, fma, fma && __builtin_cpu_supports("avx2")};
 }
-const bool kHaveFma = cpu_has(false);
-const bool kHaveAvx2Fma = cpu_has(true);
+const CpuFeatures kCpu = read_cpu();
+const bool kHaveAvx = kCpu.avx;
+const bool kHaveFma = kCpu.fma;
+const bool kHaveAvx2Fma = kCpu.avx2_fma;
 #endif
+
+bool LiveSet::any_overlap(const Box4& q, size_t e1, size_t e2) const {
+#ifdef VOSTREL_GROUPING_X86
+  if (kHaveAvx) return LiveKernels::overlap_avx(*this, q, e1, e2);
+#endif
+  return LiveKernels::overlap_tail(*this, 0, q, e1, e2);
+}
 
 void LiveSet::measure(const Box4& a, double area, int64_t* out) const {
 #ifdef VOSTREL_GROUPING_X86
@@ -1416,8 +1467,11 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
   std::vector<TextGroupElement>().swap(elements);
   uint64_t next_py_id = n;
 
+  // The blocking test: on pages of few boxes a scan of the live elements,
+  // otherwise a plane of them.
+  const bool use_plane = n > kScanLiveUpTo;
   Plane<PlaneElem> plane;
-  {
+  if (use_plane) {
     std::vector<PlaneElem> initial;
     initial.reserve(n);
     for (size_t i = 0; i < n; ++i) initial.push_back(PlaneElem{bboxes[i], i});
@@ -1537,9 +1591,13 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
     if (done[e1] || done[e2]) continue;  // stale
     if (!best.skip_isany) {
       const Box4 u = bbox_union(bboxes[e1], bboxes[e2]);
-      const bool has_between = plane.any_with_indices(u, [&](const PlaneElem& it) {
-        return it.idx != e1 && it.idx != e2 && !done[it.idx];
-      });
+      const bool has_between =
+          use_plane ? plane.any_with_indices(u,
+                                             [&](const PlaneElem& it) {
+                                               return it.idx != e1 && it.idx != e2 &&
+                                                      !done[it.idx];
+                                             })
+                    : live_set.any_overlap(u, e1, e2);
       if (has_between) {
         best.skip_isany = true;
         refused.push(BestEntry{best});
@@ -1567,8 +1625,10 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
     live_set.remove(e2);
     // Merged elements leave the plane: the blocking test skips them anyway,
     // and groups merged long ago would still be visited there.
-    plane.remove_by_id(e1);
-    plane.remove_by_id(e2);
+    if (use_plane) {
+      plane.remove_by_id(e1);
+      plane.remove_by_id(e2);
+    }
     refused.note_done(e1);
     refused.note_done(e2);
     queue.note_merged(e1);
@@ -1590,7 +1650,7 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
     const uint64_t new_py_id = next_py_id;
     const Box4 new_bbox = bbox_union(bboxes[e1], bboxes[e2]);
     const double new_area = bbox_area(new_bbox);
-    plane.add(PlaneElem{new_bbox, new_idx});
+    if (use_plane) plane.add(PlaneElem{new_bbox, new_idx});
     slots.emplace_back(TextGroupElement(Owned<LTTextGroup>(std::move(group))));
     bboxes.push_back(new_bbox);
     areas.push_back(new_area);

@@ -131,6 +131,9 @@ inline constexpr size_t kMaxQueuedGroupingEntries = size_t{1} << 22;
 // against each of them at once; with more, its nearest ones are searched for
 // in the tree. Either way the same pairs leave the queue in the same order.
 inline constexpr size_t kMeasureAllLive = 512;
+// Pages of at most this many boxes test a pair for boxes between its two by
+// scanning the live elements; larger ones keep a spatial index of them.
+inline constexpr size_t kScanLiveUpTo = 512;
 
 // Runs the grouping on the elements (consumed); the result is one group for
 // two or more elements, the single element wrapped in a group for one, and
