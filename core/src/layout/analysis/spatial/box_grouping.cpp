@@ -55,8 +55,8 @@ template <bool kFinite = false>
 }
 
 // Lower bound of the merge distance of any pair below two nodes, as a key.
-template <bool kFinite = false>
-[[gnu::always_inline]] inline int64_t lower_bound_key(const NodeStats& a, const NodeStats& b) {
+template <bool kFinite = false, class StatsA = NodeStats, class StatsB = NodeStats>
+[[gnu::always_inline]] inline int64_t lower_bound_key(const StatsA& a, const StatsB& b) {
   const double gap_x =
       max_of<kFinite>(a.bbox[0], b.bbox[0]) - min_of<kFinite>(a.bbox[2], b.bbox[2]);
   const double gap_y =
@@ -1288,6 +1288,51 @@ struct EntryKey {
   auto operator<=>(const EntryKey&) const = default;
 };
 
+// What the walk below reads of a node of the growing tree, kept side by
+// side in one list: the tree's nodes are several times larger and the walk
+// visits many of them per merge.
+struct WalkNode {
+  Box4 bbox;
+  double min_w;
+  double min_h;
+  double max_area;
+  uint32_t min_py_id;
+  uint32_t left;  // kNoChild for a leaf
+  uint32_t right;
+};
+constexpr uint32_t kNoChild = 0xFFFFFFFF;
+
+class WalkNodes {
+ public:
+  const WalkNode& operator[](size_t k) const { return nodes_[k]; }
+  size_t bytes_held() const { return nodes_.capacity() * sizeof(WalkNode); }
+
+  void sync_all(const DynamicSpatialTree& tree) {
+    nodes_.resize(tree.nodes.size());
+    for (size_t k = 0; k < tree.nodes.size(); ++k) sync(tree, k);
+  }
+  // After an insertion: the nodes it added and the path above the new leaf.
+  void sync_insert(const DynamicSpatialTree& tree, size_t nodes_before, size_t leaf) {
+    nodes_.resize(tree.nodes.size());
+    for (size_t k = nodes_before; k < tree.nodes.size(); ++k) sync(tree, k);
+    for (std::optional<size_t> k = leaf; k; k = tree.parents[*k]) sync(tree, *k);
+  }
+
+ private:
+  void sync(const DynamicSpatialTree& tree, size_t k) {
+    const SpatialNode& node = tree.nodes[k];
+    WalkNode& w = nodes_[k];
+    w.bbox = node.stats.bbox;
+    w.min_w = node.stats.min_w;
+    w.min_h = node.stats.min_h;
+    w.max_area = node.stats.max_area;
+    w.min_py_id = static_cast<uint32_t>(node.stats.min_py_id);
+    w.left = node.left_child ? static_cast<uint32_t>(*node.left_child) : kNoChild;
+    w.right = node.right_child ? static_cast<uint32_t>(*node.right_child) : kNoChild;
+  }
+  std::vector<WalkNode> nodes_;
+};
+
 // A group's GroupOther walk from its making to the next merge, done at that
 // merge (see above).
 struct DeferredWalk {
@@ -1321,10 +1366,10 @@ struct DeferredWalk {
   // would queue; the entries left are queued when `keep`. `stack` holds the
   // inner nodes whose entries are taken and not yet expanded.
   // `live`: per leaf of the tree, its elements not merged yet.
-  void run(const DynamicSpatialTree& tree, const std::vector<uint32_t>& live,
+  void run(const WalkNodes& tree, size_t root, const std::vector<uint32_t>& live,
            const std::optional<EntryKey>& until, bool keep, RunQueue& queue,
            std::vector<uint32_t>& stack) const {
-    const NodeStats& a = tree.nodes[leaf].stats;
+    const WalkNode a = tree[leaf];
     const EntryKey last = until ? *until
                                 : EntryKey{std::numeric_limits<int64_t>::max(),
                                            std::numeric_limits<uint64_t>::max(),
@@ -1344,23 +1389,22 @@ struct DeferredWalk {
         }
         return false;
       }
-      if (tree.nodes[node].is_leaf()) {
+      if (tree[node].left == kNoChild) {
         counted += live[node] - (node == leaf ? 1 : 0);  // the group itself is live
         return false;
       }
       return true;
     };
     stack.clear();
-    if (take(static_cast<uint32_t>(tree.root), root_dist, root_id2)) {
-      stack.push_back(static_cast<uint32_t>(tree.root));
+    if (take(static_cast<uint32_t>(root), root_dist, root_id2)) {
+      stack.push_back(static_cast<uint32_t>(root));
     }
     while (!stack.empty()) {
-      const SpatialNode& b = tree.nodes[stack.back()];
+      const WalkNode& b = tree[stack.back()];
       stack.pop_back();
       counted += 2;
-      for (const size_t c : {*b.left_child, *b.right_child}) {
-        const NodeStats& cs = tree.nodes[c].stats;
-        const auto node = static_cast<uint32_t>(c);
+      for (const uint32_t node : {b.left, b.right}) {
+        const WalkNode& cs = tree[node];
         if (take(node, lower_bound_key<true>(a, cs), cs.min_py_id)) stack.push_back(node);
       }
     }
@@ -1390,6 +1434,7 @@ struct GroupingScratch::State {
   std::vector<uint8_t> older_apart;
   std::vector<uint32_t> walk_stack;
   std::vector<uint32_t> node_live;  // per node of the growing tree: elements not merged below it
+  WalkNodes walk_nodes;
   LiveSet live_set;
 
   // Empties everything for a run over n input elements, reserving room for
@@ -1422,7 +1467,8 @@ struct GroupingScratch::State {
            bbox_ids.capacity() * sizeof(SpatialElement) +
            leaf_elems.capacity() * sizeof(uint32_t) + queue.bytes_held() + refused.bytes_held() +
            older_apart.capacity() + walk_stack.capacity() * sizeof(uint32_t) +
-           node_live.capacity() * sizeof(uint32_t) + live_set.bytes_held();
+           node_live.capacity() * sizeof(uint32_t) + live_set.bytes_held() +
+           walk_nodes.bytes_held();
   }
 };
 
@@ -1480,6 +1526,8 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
 
   auto [initial_nodes, root_idx] = SpatialNode::build(bbox_ids);
   DynamicSpatialTree dynamic_tree = DynamicSpatialTree::from_static(initial_nodes, root_idx, n);
+  WalkNodes& walk_nodes = st.walk_nodes;
+  walk_nodes.sync_all(dynamic_tree);
   std::vector<uint32_t>& node_live = st.node_live;
   node_live.assign(dynamic_tree.nodes.size(), 0);
   for (size_t k = 0; k < dynamic_tree.nodes.size(); ++k) {
@@ -1610,8 +1658,8 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
     if (deferred.active) {
       std::optional<EntryKey> until;
       if (!deferred.reached_refused) until = deferred.reached;
-      deferred.run(dynamic_tree, node_live, until, e1 != deferred.group && e2 != deferred.group,
-                   queue, st.walk_stack);
+      deferred.run(walk_nodes, dynamic_tree.root, node_live, until,
+                   e1 != deferred.group && e2 != deferred.group, queue, st.walk_stack);
       deferred.active = false;
       if (queue.pushed() + refused.pushed() > max_queued) break;
     }
@@ -1659,6 +1707,7 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
     bbox_ids.emplace_back(new_bbox, new_py_id);
     const size_t nodes_before = dynamic_tree.nodes.size();
     const size_t group_leaf = dynamic_tree.insert(new_idx, new_bbox, new_py_id, bbox_ids);
+    walk_nodes.sync_insert(dynamic_tree, nodes_before, group_leaf);
     if (dynamic_tree.nodes.size() == nodes_before) {
       count_live(group_leaf, 1);
     } else {  // the leaf was split in two new ones, the group's and its sibling
