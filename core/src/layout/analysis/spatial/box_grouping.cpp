@@ -411,8 +411,7 @@ inline bool own_before(const OwnPair& x, const OwnPair& y) {
   return x.dist != y.dist ? x.dist < y.dist : x.q < y.q;
 }
 
-// Pairs of a group's run put in order at a time, the first time; later
-// steps double.
+// Pairs of a group's own run kept in order at a time.
 constexpr size_t kOwnStep = 8;
 
 // The live elements of a grouping run, their boxes and areas side by side
@@ -608,18 +607,12 @@ class RunQueue {
     dead_ = 0;
     pool_.reset();
     own_free_.clear();
-    for (size_t k = own_runs_.size(); k-- > 0;) {
-      clear_own(own_runs_[k]);
-      own_free_.push_back(static_cast<uint32_t>(k));
-    }
+    for (size_t k = own_runs_.size(); k-- > 0;) own_free_.push_back(static_cast<uint32_t>(k));
     pushed_ = 0;
   }
   size_t bytes_held() const {
-    size_t own = own_runs_.capacity() * sizeof(OwnRun) + own_free_.capacity() * sizeof(uint32_t);
-    for (const OwnRun& r : own_runs_) {
-      own += (r.all.capacity() + r.ready.capacity()) * sizeof(OwnPair) +
-             r.keys.capacity() * sizeof(int64_t) + r.qs.capacity() * sizeof(uint32_t);
-    }
+    const size_t own = own_runs_.capacity() * sizeof(OwnRun) +
+                       own_free_.capacity() * sizeof(uint32_t) + keys_.cap * sizeof(int64_t);
     return heap_.capacity() * sizeof(QueueItem) + group_refs_.capacity() * sizeof(uint32_t) +
            pool_.bytes_held() + own;
   }
@@ -637,13 +630,12 @@ class RunQueue {
   void push_uncounted(const QueueItem& q) { push(q); }
 
   // Queues group g's pairs with every other live element (all older than
-  // g), measured now, as one run the count leaves out. They are put in order
-  // a few at a time as the run is taken: a group is usually merged, or its
-  // nearest elements are, long before most of its pairs come up.
-  // Coordinates must be finite.
+  // g), measured now, as one run the count leaves out. Only the nearest few
+  // are kept, in order: a group is usually merged, or its nearest elements
+  // are, long before more of its pairs come up, and when more are needed
+  // they are measured again (see refill). Coordinates must be finite.
   void push_own_run(uint32_t g, const LiveSet& live) {
-    const size_t n = live.size();
-    if (n == 0) return;
+    live_ = &live;
     uint32_t k;
     if (own_free_.empty()) {
       k = static_cast<uint32_t>(own_runs_.size());
@@ -653,35 +645,10 @@ class RunQueue {
       own_free_.pop_back();
     }
     OwnRun& r = own_runs_[k];
-    if (r.keys.capacity() < n) r.keys.grow(n);
-    r.keys.n = n;
-    int64_t* keys = r.keys.data.get();
-    live.measure(bboxes_[g], areas_[g], keys);
-    r.qs.assign(live.ids(), live.ids() + n);
-    // The nearest few, in order. Past the first few, an element is compared
-    // with the farthest kept one only, and nearly always passed over.
-    OwnPair best[kOwnStep];
-    size_t nb = std::min(n, kOwnStep);
-    for (size_t i = 0; i < nb; ++i) {
-      const OwnPair x{keys[i], r.qs[i]};
-      size_t at = i;
-      for (; at > 0 && own_before(x, best[at - 1]); --at) best[at] = best[at - 1];
-      best[at] = x;
+    if (!nearest(g, r, nullptr)) {
+      own_free_.push_back(k);
+      return;
     }
-    int64_t far_key = best[nb - 1].dist;
-    uint32_t far_q = best[nb - 1].q;
-    for (size_t i = nb; i < n; ++i) {
-      const int64_t key = keys[i];
-      if (key > far_key || (key == far_key && r.qs[i] > far_q)) continue;
-      const OwnPair x{key, r.qs[i]};
-      size_t at = kOwnStep - 1;
-      for (; at > 0 && own_before(x, best[at - 1]); --at) best[at] = best[at - 1];
-      best[at] = x;
-      far_key = best[kOwnStep - 1].dist;
-      far_q = best[kOwnStep - 1].q;
-    }
-    r.ready.assign(best, best + nb);
-    r.pos = 0;
     QueueItem q;
     q.dist = r.ready[0].dist;
     q.ids = queue_ids(g, r.ready[0].q, true);
@@ -832,54 +799,50 @@ class RunQueue {
   // Room for keys written by the measuring loop, not cleared first.
   struct KeyBuffer {
     std::unique_ptr<int64_t[]> data;
-    size_t n = 0;
     size_t cap = 0;
-    size_t capacity() const { return cap; }
-    bool empty() const { return n == 0; }
-    void clear() { n = 0; }
-    void grow(size_t want) {
-      cap = std::max(want, 2 * cap);
-      data = std::make_unique_for_overwrite<int64_t[]>(cap);
+    int64_t* room(size_t want) {
+      if (cap < want) {
+        cap = std::max(want, 2 * cap);
+        data = std::make_unique_for_overwrite<int64_t[]>(cap);
+      }
+      return data.get();
     }
   };
   struct OwnRun {
-    // Every pair measured, in no order: keys and other elements side by
-    // side as measured, moved into `all` when the run first needs more.
-    KeyBuffer keys;
-    std::vector<uint32_t> qs;
-    std::vector<OwnPair> all;
-    std::vector<OwnPair> ready;  // the next pairs, in order
-    size_t pos = 0;              // the front pair in `ready`
+    OwnPair ready[kOwnStep];  // the next pairs, in order
+    uint8_t n = 0;
+    uint8_t pos = 0;  // the front pair
   };
 
-  // Orders the next pairs of r after those in `ready`, leaving out pairs
-  // naming a merged element; false when none is left.
-  bool refill(OwnRun& r) {
-    const OwnPair last = r.ready.back();
-    auto spent = [&](const OwnPair& x) { return !own_before(last, x) || done_[x.q] != 0; };
-    if (!r.keys.empty()) {
-      r.all.clear();
-      for (size_t i = 0; i < r.keys.n; ++i) {
-        const OwnPair x{r.keys.data[i], r.qs[i]};
-        if (!spent(x)) r.all.push_back(x);
-      }
-      r.keys.clear();
-      r.qs.clear();
-    } else {
-      r.all.erase(std::remove_if(r.all.begin(), r.all.end(), spent), r.all.end());
+  // Puts into r the kOwnStep nearest pairs of group g with the live
+  // elements older than it, after `after` in key order when given; false
+  // when there is none. The older live elements now are those of g's making
+  // not merged since, so measuring again finds the pairs not yet taken.
+  bool nearest(uint32_t g, OwnRun& r, const OwnPair* after) {
+    const size_t n = live_->size();
+    int64_t* keys = keys_.room(n);
+    live_->measure(bboxes_[g], areas_[g], keys);
+    const uint32_t* ids = live_->ids();
+    size_t nb = 0;
+    int64_t far_key = 0;
+    uint32_t far_q = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const int64_t key = keys[i];
+      const uint32_t q = ids[i];
+      // Past the first few, a pair is compared with the farthest kept one
+      // only, and nearly always passed over.
+      if (nb == kOwnStep && (key > far_key || (key == far_key && q > far_q))) continue;
+      const OwnPair x{key, q};
+      if (after && (q >= g || !own_before(*after, x))) continue;
+      size_t at = nb < kOwnStep ? nb++ : kOwnStep - 1;
+      for (; at > 0 && own_before(x, r.ready[at - 1]); --at) r.ready[at] = r.ready[at - 1];
+      r.ready[at] = x;
+      far_key = r.ready[nb - 1].dist;
+      far_q = r.ready[nb - 1].q;
     }
-    if (r.all.empty()) return false;
-    const size_t step = std::max(kOwnStep, 2 * r.ready.size());
-    if (r.all.size() > step) {
-      const auto mid = r.all.begin() + static_cast<ptrdiff_t>(step);
-      std::nth_element(r.all.begin(), mid, r.all.end(), own_before);
-      r.ready.assign(r.all.begin(), mid);
-    } else {
-      r.ready = r.all;
-    }
-    std::sort(r.ready.begin(), r.ready.end(), own_before);
+    r.n = static_cast<uint8_t>(nb);
     r.pos = 0;
-    return true;
+    return nb > 0;
   }
 
   // Moves the own run at the top on to its next pair of two live elements,
@@ -889,7 +852,10 @@ class RunQueue {
     const uint32_t g = t.id1();
     ++r.pos;
     while (!done_[g]) {
-      if (r.pos == r.ready.size() && !refill(r)) break;
+      if (r.pos == r.n) {
+        const OwnPair last = r.ready[r.n - 1];
+        if (!nearest(g, r, &last)) break;
+      }
       const OwnPair& x = r.ready[r.pos];
       if (!done_[x.q]) {
         t.dist = x.dist;
@@ -903,16 +869,7 @@ class RunQueue {
     pop_top();
   }
 
-  static void clear_own(OwnRun& r) {
-    r.keys.clear();
-    r.qs.clear();
-    r.all.clear();
-    r.ready.clear();
-  }
-  void release_own(uint32_t k) {
-    clear_own(own_runs_[k]);
-    own_free_.push_back(k);
-  }
+  void release_own(uint32_t k) { own_free_.push_back(k); }
 
   void release_run(const QueueItem& q) {
     if (q.is_own_run()) {
@@ -988,6 +945,8 @@ class RunQueue {
   RunPool pool_;
   std::vector<OwnRun> own_runs_;
   std::vector<uint32_t> own_free_;
+  const LiveSet* live_ = nullptr;  // the run's live elements, for own runs
+  KeyBuffer keys_;
   size_t pushed_ = 0;
 };
 
