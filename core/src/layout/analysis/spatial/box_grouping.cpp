@@ -432,8 +432,7 @@ class LiveSet {
   const uint32_t* ids() const { return ids_.data(); }
   size_t bytes_held() const {
     return (ids_.capacity() + place_.capacity()) * sizeof(uint32_t) +
-           (x0_.capacity() + y0_.capacity() + x1_.capacity() + y1_.capacity() +
-            area_.capacity()) *
+           (x0_.capacity() + y0_.capacity() + x1_.capacity() + y1_.capacity() + area_.capacity()) *
                sizeof(double);
   }
 
@@ -484,8 +483,7 @@ class LiveSet {
 struct LiveKernels {
   // Elements [from, n) one at a time.
   [[gnu::always_inline]] static inline void measure_tail(const LiveSet& s, size_t from,
-                                                        const Box4& a, double area,
-                                                        int64_t* out) {
+                                                         const Box4& a, double area, int64_t* out) {
     for (size_t i = from; i < s.ids_.size(); ++i) {
       const double x1 = s.x1_[i], x0 = s.x0_[i], y1 = s.y1_[i], y0 = s.y0_[i];
       const double w = (a[2] > x1 ? a[2] : x1) - (a[0] < x0 ? a[0] : x0);
@@ -497,8 +495,8 @@ struct LiveKernels {
   // Four elements a step with the processor's vector instructions: the same
   // operations in the same order, so the same results (max and min take the
   // group's coordinate first, as the scalar code does).
-  [[gnu::target("avx2,fma")]] static void measure_avx2(const LiveSet& s, const Box4& a,
-                                                      double area, int64_t* out) {
+  [[gnu::target("avx2,fma")]] static void measure_avx2(const LiveSet& s, const Box4& a, double area,
+                                                       int64_t* out) {
     const size_t n = s.ids_.size();
     const __m256d a0 = _mm256_set1_pd(a[0]), a1 = _mm256_set1_pd(a[1]);
     const __m256d a2 = _mm256_set1_pd(a[2]), a3 = _mm256_set1_pd(a[3]);
@@ -549,7 +547,8 @@ struct LiveKernels {
       apart = _mm256_or_pd(apart, _mm256_cmp_pd(_mm256_loadu_pd(&s.y1_[i]), q1, _CMP_LE_OQ));
       apart = _mm256_or_pd(apart, _mm256_cmp_pd(_mm256_loadu_pd(&s.y0_[i]), q3, _CMP_GE_OQ));
       for (int bits = ~_mm256_movemask_pd(apart) & 0xF; bits != 0; bits &= bits - 1) {
-        const uint32_t id = s.ids_[i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits)))];
+        const uint32_t id =
+            s.ids_[i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits)))];
         if (id != e1 && id != e2) return true;
       }
     }
@@ -633,7 +632,7 @@ class RunQueue {
   // g), measured now, as one run the count leaves out. Only the nearest few
   // are kept, in order: a group is usually merged, or its nearest elements
   // are, long before more of its pairs come up, and when more are needed
-  // they are measured again (see refill). Coordinates must be finite.
+  // they are measured again (see nearest). Coordinates must be finite.
   void push_own_run(uint32_t g, const LiveSet& live) {
     live_ = &live;
     uint32_t k;
@@ -1052,8 +1051,9 @@ namespace {
 // come from an entry of their own (see the grouping loop): their GroupOther
 // entries make only the pairs with newer elements.
 template <bool kFinite = false, class Out>
-[[gnu::always_inline]] inline void expand_entry(const BestEntry& entry, const FrontierBestParams& params, Out& out,
-                  const std::vector<uint8_t>* older_apart = nullptr) {
+[[gnu::always_inline]] inline void expand_entry(const BestEntry& entry,
+                                                const FrontierBestParams& params, Out& out,
+                                                const std::vector<uint8_t>* older_apart = nullptr) {
   const bool dynamic = entry.flags & BestEntry::kDynamic;
   const std::vector<SpatialNode>& nodes =
       dynamic ? params.dynamic_tree.nodes : params.initial_nodes;
@@ -1074,8 +1074,8 @@ template <bool kFinite = false, class Out>
         for (size_t j = i + 1; j < L.size(); ++j) {
           const size_t p = L[i], q = L[j];
           if (done[p] || done[q]) continue;
-          out.pair(pair_dist<kFinite>(params.bboxes, params.areas, p, q), py_ids[p], py_ids[q], p, q,
-                   PairPlace::make(i, j, false));
+          out.pair(pair_dist<kFinite>(params.bboxes, params.areas, p, q), py_ids[p], py_ids[q], p,
+                   q, PairPlace::make(i, j, false));
         }
       }
     } else if (!group) {
@@ -1100,7 +1100,8 @@ template <bool kFinite = false, class Out>
           out.left_pair();
           continue;
         }
-        out.pair(pair_dist<kFinite>(params.bboxes, params.areas, g, q), group_id, py_ids[q], g, q, 0);
+        out.pair(pair_dist<kFinite>(params.bboxes, params.areas, g, q), group_id, py_ids[q], g, q,
+                 0);
       }
     }
     return;
@@ -1420,10 +1421,9 @@ struct GroupingScratch::State {
   }
 
   size_t bytes_held() const {
-    return sizeof(State) + slots.capacity() * sizeof(slots[0]) +
-           bboxes.capacity() * sizeof(Box4) + areas.capacity() * sizeof(double) +
-           py_ids.capacity() * sizeof(uint64_t) + done.capacity() +
-           bbox_ids.capacity() * sizeof(SpatialElement) +
+    return sizeof(State) + slots.capacity() * sizeof(slots[0]) + bboxes.capacity() * sizeof(Box4) +
+           areas.capacity() * sizeof(double) + py_ids.capacity() * sizeof(uint64_t) +
+           done.capacity() + bbox_ids.capacity() * sizeof(SpatialElement) +
            leaf_elems.capacity() * sizeof(uint32_t) + queue.bytes_held() + refused.bytes_held() +
            older_apart.capacity() + walk_stack.capacity() * sizeof(uint32_t) +
            node_live.capacity() * sizeof(uint32_t) + live_set.bytes_held() +
@@ -1439,9 +1439,8 @@ GroupingScratch& GroupingScratch::operator=(GroupingScratch&&) noexcept = defaul
 size_t GroupingScratch::bytes_held() const { return state_ ? state_->bytes_held() : 0; }
 
 std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement> elements,
-                                                     size_t max_queued,
-                                                     GroupingScratch* scratch,
-                                                     size_t measure_all_live) {
+                                                    size_t max_queued, GroupingScratch* scratch,
+                                                    size_t measure_all_live) {
   std::vector<LTTextGroup> result;
   const size_t n = elements.size();
   if (n == 0) return result;
@@ -1555,7 +1554,8 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
           const SpatialNode& b = dynamic_tree.nodes[top.b];
           if (b.is_leaf()) {
             for (size_t q : b.element_indices) {
-              if (q < g && !done[q]) expansion.pair(pair_dist<true>(bboxes, areas, g, q), g, q, g, q, 0);
+              if (q < g && !done[q])
+                expansion.pair(pair_dist<true>(bboxes, areas, g, q), g, q, g, q, 0);
             }
             queue.expanded_pairs(expansion.pairs, expansion.n_pairs, 0);
           } else {
@@ -1598,13 +1598,14 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
     if (done[e1] || done[e2]) continue;  // stale
     if (!best.skip_isany) {
       const Box4 u = bbox_union(bboxes[e1], bboxes[e2]);
-      const bool has_between =
-          use_plane ? plane.any_with_indices(u,
-                                             [&](const PlaneElem& it) {
-                                               return it.idx != e1 && it.idx != e2 &&
-                                                      !done[it.idx];
-                                             })
-                    : live_set.any_overlap(u, e1, e2);
+      bool has_between;
+      if (use_plane) {
+        has_between = plane.any_with_indices(u, [&](const PlaneElem& it) {
+          return it.idx != e1 && it.idx != e2 && !done[it.idx];
+        });
+      } else {
+        has_between = live_set.any_overlap(u, e1, e2);
+      }
       if (has_between) {
         best.skip_isany = true;
         refused.push(BestEntry{best});

@@ -140,9 +140,10 @@ inline constexpr size_t kScanLiveUpTo = 512;
 // nothing for none. Past `max_queued` entries the search stops, and the
 // elements not merged yet are returned each as a group, in the order made.
 // `scratch`, when given, lends the run its memory.
-std::vector<LTTextGroup> group_textboxes_exact_impl(
-    std::vector<TextGroupElement> elements, size_t max_queued = kMaxQueuedGroupingEntries,
-    GroupingScratch* scratch = nullptr, size_t measure_all_live = kMeasureAllLive);
+std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement> elements,
+                                                    size_t max_queued = kMaxQueuedGroupingEntries,
+                                                    GroupingScratch* scratch = nullptr,
+                                                    size_t measure_all_live = kMeasureAllLive);
 
 // The page's boxes, in the order line grouping produced them. The parameters
 // are not read.
