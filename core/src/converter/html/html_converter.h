@@ -7,6 +7,7 @@
 // dropped, so a failing sink never stops a conversion.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -142,6 +143,21 @@ class HTMLConverter {
  private:
   void write(std::string_view text) { sink_write(outfp, text); }
 
+  // Writes the concatenation of text pieces and integers, built in one
+  // reused buffer: a page writes a tag or two per text box and character.
+  template <class... Parts>
+  void write_parts(const Parts&... parts) {
+    tag_.clear();
+    (append_part(parts), ...);
+    write(tag_);
+  }
+  void append_part(std::string_view text) { tag_.append(text); }
+  void append_part(int32_t v) {
+    char digits[16];
+    tag_.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+  }
+  std::string tag_;
+
   void write_header() {
     write("<html><head>\n");
     if (codec.empty())
@@ -173,10 +189,9 @@ class HTMLConverter {
                   double h) {
     auto color = rect_colors.find(kind);
     if (color == rect_colors.end()) return;
-    write("<span style=\"position:absolute; border: " + color->second + " " +
-          std::to_string(borderwidth) + "px solid; left:" + std::to_string(px(x)) +
-          "px; top:" + std::to_string(top_of(y)) + "px; width:" + std::to_string(px(w)) +
-          "px; height:" + std::to_string(px(h)) + "px;\"></span>\n");
+    write_parts("<span style=\"position:absolute; border: ", color->second, " ", borderwidth,
+                "px solid; left:", px(x), "px; top:", top_of(y), "px; width:", px(w),
+                "px; height:", px(h), "px;\"></span>\n");
   }
 
   void place_border(std::string_view kind, int32_t borderwidth, const LTComponent& b) {
@@ -186,19 +201,17 @@ class HTMLConverter {
   void place_image(const LTImage& image, int32_t borderwidth, double x, double y, double w,
                    double h) {
     std::string name;
-    write("<img src=\"" + std::string(enc(image.name, name)) + "\" border=\"" +
-          std::to_string(borderwidth) + "\" style=\"position:absolute; left:" +
-          std::to_string(px(x)) + "px; top:" + std::to_string(top_of(y)) + "px;\" width=\"" +
-          std::to_string(px(w)) + "\" height=\"" + std::to_string(px(h)) + "\" />\n");
+    write_parts("<img src=\"", enc(image.name, name), "\" border=\"", borderwidth,
+                "\" style=\"position:absolute; left:", px(x), "px; top:", top_of(y),
+                "px;\" width=\"", px(w), "\" height=\"", px(h), "\" />\n");
   }
 
   void place_text(std::string_view kind, std::string_view text, double x, double y,
                   double size) {
     auto color = text_colors.find(kind);
     if (color == text_colors.end()) return;
-    write("<span style=\"position:absolute; color:" + color->second +
-          "; left:" + std::to_string(px(x)) + "px; top:" + std::to_string(top_of(y)) +
-          "px; font-size:" + std::to_string(font_px(size)) + "px;\">");
+    write_parts("<span style=\"position:absolute; color:", color->second, "; left:", px(x),
+                "px; top:", top_of(y), "px; font-size:", font_px(size), "px;\">");
     write_text(text);
     write("</span>\n");
   }
@@ -206,11 +219,9 @@ class HTMLConverter {
   // The colour argument is the kind name itself, written as the border colour.
   void begin_div(std::string_view color, int32_t borderwidth, double x, double y, double w,
                  double h, std::string_view writing_mode) {
-    write("<div style=\"position:absolute; border: " + std::string(color) + " " +
-          std::to_string(borderwidth) + "px solid; writing-mode:" + std::string(writing_mode) +
-          "; left:" + std::to_string(px(x)) + "px; top:" + std::to_string(top_of(y)) +
-          "px; width:" + std::to_string(px(w)) + "px; height:" + std::to_string(px(h)) +
-          "px;\">");
+    write_parts("<div style=\"position:absolute; border: ", color, " ", borderwidth,
+                "px solid; writing-mode:", writing_mode, "; left:", px(x), "px; top:", top_of(y),
+                "px; width:", px(w), "px; height:", px(h), "px;\">");
   }
 
   void end_div(std::string_view /*color*/) { write("</div>"); }
@@ -222,8 +233,8 @@ class HTMLConverter {
     const size_t plus = name.rfind('+');
     if (plus != std::string::npos) name.erase(0, plus + 1);
     std::string family;
-    write("<span style=\"font-family: " + std::string(enc(name, family)) +
-          "; font-size:" + std::to_string(font_px(size)) + "px\">");
+    write_parts("<span style=\"font-family: ", enc(name, family), "; font-size:", font_px(size),
+                "px\">");
     write_text(text);
     write("</span>");
   }
