@@ -1,5 +1,7 @@
 #include "converter/base/mapped_box.h"
 
+#include "utils/cpu_features.h"
+
 namespace vostrel {
 
 namespace {
@@ -9,10 +11,7 @@ __attribute__((target("fma"))) Rect mapped_box_hw(const Matrix& m, const Rect& r
   return mapped_box_with(m, r, [](double a, double b, double c) { return __builtin_fma(a, b, c); });
 }
 
-bool has_hw_fma() {
-  static const bool yes = __builtin_cpu_supports("fma");
-  return yes;
-}
+bool has_hw_fma() { return cpu_features().fma; }
 #else
 Rect mapped_box_hw(const Matrix& m, const Rect& r) {
   return mapped_box_with(m, r, [](double a, double b, double c) { return std::fma(a, b, c); });

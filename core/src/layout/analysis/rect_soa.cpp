@@ -7,15 +7,13 @@
 
 #include <algorithm>
 
+#include "utils/cpu_features.h"
+
 namespace vostrel {
 
 #ifdef VOSTREL_RECT_SOA_X86
 namespace {
-bool cpu_has_avx() {
-  __builtin_cpu_init();  // may run before the library's own initialiser
-  return __builtin_cpu_supports("avx");
-}
-const bool kHaveAvx = cpu_has_avx();
+const bool kHaveAvx = cpu_features().avx;
 }  // namespace
 #endif
 

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "utils/cancel_poll.h"
+#include "utils/cpu_features.h"
 #include "utils/float_min_max.h"
 #include "utils/mapped_array.h"
 #include "utils/plane.h"
@@ -558,18 +559,9 @@ struct LiveKernels {
 };
 
 #ifdef VOSTREL_GROUPING_X86
-struct CpuFeatures {
-  bool avx, fma, avx2_fma;
-};
-CpuFeatures read_cpu() {
-  __builtin_cpu_init();  // may run before the library's own initialiser
-  const bool fma = __builtin_cpu_supports("fma");
-  return {__builtin_cpu_supports("avx") != 0, fma, fma && __builtin_cpu_supports("avx2")};
-}
-const CpuFeatures kCpu = read_cpu();
-const bool kHaveAvx = kCpu.avx;
-const bool kHaveFma = kCpu.fma;
-const bool kHaveAvx2Fma = kCpu.avx2_fma;
+const bool kHaveAvx = cpu_features().avx;
+const bool kHaveFma = cpu_features().fma;
+const bool kHaveAvx2Fma = cpu_features().avx2 && cpu_features().fma;
 #endif
 
 bool LiveSet::any_overlap(const Box4& q, size_t e1, size_t e2) const {
