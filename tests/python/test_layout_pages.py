@@ -255,6 +255,36 @@ class TestIteration:
         again = list(page)[2]
         assert again.original_path is not None and again.dashing_style == ([3.0, 1.0], 0.0)
 
+    @pytest.mark.parametrize("ops, pts, path", [
+        # One Bezier segment: its control points come back exactly.
+        (b"1 2 m 1.5 0.0000001 2.25 7 3 4 c S", [(1.0, 2.0), (3.0, 4.0)],
+         [("m", (1.0, 2.0)), ("c", (1.5, 1e-7), (2.25, 7.0), (3.0, 4.0))]),
+        (b"1 2 m 0 0 1 1 3 4 c h S", [(1.0, 2.0), (3.0, 4.0), (1.0, 2.0)],
+         [("m", (1.0, 2.0)), ("c", (0.0, 0.0), (1.0, 1.0), (3.0, 4.0)), ("h",)]),
+        (b"1 2 m 0 0 1 1 3 4 c 5 5 6 6 7 8 c S", [(1.0, 2.0), (3.0, 4.0), (7.0, 8.0)],
+         [("m", (1.0, 2.0)), ("c", (0.0, 0.0), (1.0, 1.0), (3.0, 4.0)),
+          ("c", (5.0, 5.0), (6.0, 6.0), (7.0, 8.0))]),
+        (b"0 0 m 10 0 l 5 8 l h S", [(0.0, 0.0), (10.0, 0.0), (5.0, 8.0), (0.0, 0.0)],
+         [("m", (0.0, 0.0)), ("l", (10.0, 0.0)), ("l", (5.0, 8.0)), ("h",)]),
+        (b"0 0 m 10 0 l 5 8 l 0 0 l h S", [(0.0, 0.0), (10.0, 0.0), (5.0, 8.0), (0.0, 0.0)],
+         [("m", (0.0, 0.0)), ("l", (10.0, 0.0)), ("l", (5.0, 8.0)), ("l", (0.0, 0.0)), ("h",)]),
+        (b"4 4 m 10 0 l 5 8 l 2 3 l 6 6 l 7 1 l S",
+         [(4.0, 4.0), (10.0, 0.0), (5.0, 8.0), (2.0, 3.0), (6.0, 6.0), (7.0, 1.0)],
+         [("m", (4.0, 4.0)), ("l", (10.0, 0.0)), ("l", (5.0, 8.0)), ("l", (2.0, 3.0)),
+          ("l", (6.0, 6.0)), ("l", (7.0, 1.0))]),
+        # Rectangles, whichever way round they are drawn (they show no points).
+        (b"20 20 50 30 re S", None,
+         [("m", (20.0, 20.0)), ("l", (70.0, 20.0)), ("l", (70.0, 50.0)), ("l", (20.0, 50.0)), ("h",)]),
+        (b"20 20 m 20 50 l 70 50 l 70 20 l h S", None,
+         [("m", (20.0, 20.0)), ("l", (20.0, 50.0)), ("l", (70.0, 50.0)), ("l", (70.0, 20.0)), ("h",)]),
+        (b"10 10 m 100 10 l h S", [(10.0, 10.0), (100.0, 10.0)],
+         [("m", (10.0, 10.0)), ("l", (100.0, 10.0)), ("h",)]),
+    ])
+    def test_painted_path_comes_back_as_painted(self, ops, pts, path):
+        (page,) = v.extract_pages(pdfgen.simple_page(ops))
+        (item,) = page
+        assert (getattr(item, "pts", None), item.original_path) == (pts, path)
+
     def test_page_members(self):
         (page,) = v.extract_pages(SHAPES)
         assert repr(page) == "LTPage(pageid=1, bbox=(0.0, 0.0, 612.0, 792.0))"

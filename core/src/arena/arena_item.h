@@ -14,6 +14,7 @@
 
 #include "arena/arena_keys.h"
 #include "utils/packed_path.h"
+#include "utils/path_from_points.h"
 
 namespace vostrel {
 
@@ -61,9 +62,12 @@ struct ArenaPathAttrs {
   bool stroke = false;
   bool fill = false;
   bool evenodd = false;
+  // Set when the painted path is the one read from the item's points (and,
+  // for one Bezier segment, its control points): no path is kept then.
+  PathFromPoints path_from_points = PathFromPoints::kNo;
   ColorId stroking_color = 0;
   ColorId non_stroking_color = 0;
-  PackedPath original_path;  // absent when none was kept
+  PackedPath original_path;  // absent when none was kept or when read from the points
   std::optional<ArenaDashing> dashing_style;
   std::optional<int32_t> mcid;
   std::optional<StringKey> tag;
@@ -85,6 +89,7 @@ struct ArenaCurve : ArenaPathAttrs {
   ArenaCurve() = default;
   explicit ArenaCurve(std::pmr::memory_resource* resource) : pts(resource) {}
   std::pmr::vector<ArenaPoint> pts;
+  std::array<ArenaPoint, 2> control{};  // of one Bezier segment read from the points
 };
 
 struct ArenaImage {

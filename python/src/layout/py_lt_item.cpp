@@ -9,13 +9,13 @@ namespace {
 
 PyPathAttrs attrs_from_core(const LTCurve& c) {
   PyPathAttrs a;
-  a.linewidth = c.linewidth;
+  a.linewidth = c.linewidth();
   a.stroke = c.stroke;
   a.fill = c.fill;
-  a.non_stroking_color = c.non_stroking_color;
-  a.stroking_color = c.stroking_color;
+  a.non_stroking_color = c.non_stroking_color();
+  a.stroking_color = c.stroking_color();
   a.painted = c.original_path();
-  a.dashing_style = c.dashing_style.to_optional();
+  a.dashing_style = c.dashing_style().to_optional();
   a.mcid = c.get_mcid();
   a.tag = c.get_tag();
   return a;

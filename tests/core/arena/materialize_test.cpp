@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cmath>
 
 #include <algorithm>
 #include <memory_resource>
@@ -187,23 +188,23 @@ TEST_F(MaterializeTest, PathShapesKeepGeometryOptionalsAndMarkedContent) {
   EXPECT_EQ(l0.p0(), (LTPoint{5, 1}));
   EXPECT_EQ(l0.p1(), (LTPoint{1, 3}));
   EXPECT_EQ(l0.bbox(), (Box4{1, 1, 5, 3}));
-  EXPECT_EQ(l0.curve.linewidth, 2);
+  EXPECT_EQ(l0.curve.linewidth(), 2);
   EXPECT_TRUE(l0.curve.stroke);
   EXPECT_FALSE(l0.curve.fill);
-  EXPECT_EQ(l0.curve.stroking_color, (std::vector<double>{1, 0, 0}));
-  EXPECT_EQ(l0.curve.non_stroking_color, (std::vector<double>{0.5}));
+  EXPECT_EQ(l0.curve.stroking_color(), (std::vector<double>{1, 0, 0}));
+  EXPECT_EQ(l0.curve.non_stroking_color(), (std::vector<double>{0.5}));
   EXPECT_FALSE(l0.curve.original_path().has_value());
-  EXPECT_FALSE(l0.curve.dashing_style.has_value());
+  EXPECT_FALSE(l0.curve.dashing_style().has_value());
   EXPECT_FALSE(l0.curve.get_mcid().has_value());
-  EXPECT_FALSE(l0.curve.tag.has_value());
+  EXPECT_FALSE(l0.curve.tag().has_value());
 
   const LTLine& l1 = std::get<LTLine>(out.container.items[1]);
-  ASSERT_TRUE(l1.curve.dashing_style.has_value());
-  EXPECT_EQ(l1.curve.dashing_style->first, (std::vector<double>{3, 1}));
-  EXPECT_EQ(l1.curve.dashing_style->second, 0.5);
+  ASSERT_TRUE(l1.curve.dashing_style().has_value());
+  EXPECT_EQ(l1.curve.dashing_style()->first, (std::vector<double>{3, 1}));
+  EXPECT_EQ(l1.curve.dashing_style()->second, 0.5);
   EXPECT_FALSE(l1.curve.original_path().has_value());
   EXPECT_EQ(l1.curve.get_mcid(), 4);
-  EXPECT_EQ(l1.curve.tag, "Artifact");
+  EXPECT_EQ(l1.curve.tag(), "Artifact");
 
   const LTRect& r = std::get<LTRect>(out.container.items[2]);
   EXPECT_EQ(r.bbox(), (Box4{10, 5, 10, 20}));
@@ -212,11 +213,83 @@ TEST_F(MaterializeTest, PathShapesKeepGeometryOptionalsAndMarkedContent) {
   EXPECT_TRUE(r.curve.evenodd);
   ASSERT_TRUE(r.curve.original_path().has_value());
   EXPECT_EQ(r.curve.original_path()->size(), 2u);
-  EXPECT_FALSE(r.curve.dashing_style.has_value());
+  EXPECT_FALSE(r.curve.dashing_style().has_value());
 
   const LTCurve& c = std::get<LTCurve>(out.container.items[3]);
   EXPECT_TRUE(std::ranges::equal(c.pts(), std::vector<LTPoint>{{7, 8}}));
   EXPECT_EQ(c.bbox(), (Box4{7, 8, 7, 8}));
+}
+
+TEST_F(MaterializeTest, PathsReadFromTheirPointsAndSharedStyles) {
+  ArenaPage p = page();
+  ColorId red = ctx.intern_color(std::vector<double>{1, 0, 0});
+
+  ArenaLine polygon;
+  polygon.linewidth = 2;
+  polygon.stroking_color = red;
+  polygon.p0 = {0, 0};
+  polygon.p1 = {4, 0};
+  polygon.path_from_points = PathFromPoints::kPolygon;
+
+  ArenaRect rect;
+  rect.linewidth = 2;
+  rect.stroking_color = red;
+  rect.bbox = {0, 0, 4, 2};
+  rect.path_from_points = PathFromPoints::kPolyline;
+
+  ArenaCurve bezier;
+  bezier.linewidth = 2;
+  bezier.stroking_color = red;
+  bezier.pts = {{0, 0}, {6, 0}};
+  bezier.path_from_points = PathFromPoints::kOneBezier;
+  bezier.control = {{{2, -0.0}, {4, 3}}};
+
+  // Alike but for the sign of a dash phase's zero, or of the line width's.
+  ArenaLine dashed = polygon;
+  dashed.dashing_style = ArenaDashing{{3, 1}, 0.0};
+  ArenaLine dashed_again = dashed;
+  ArenaLine dashed_minus = dashed;
+  dashed_minus.dashing_style = ArenaDashing{{3, 1}, -0.0};
+  ArenaLine minus_width = polygon;
+  minus_width.linewidth = -0.0;
+  polygon.linewidth = 0.0;
+  ArenaLine zero_width = polygon;
+
+  for (const ArenaItem& item : std::vector<ArenaItem>{polygon, rect, bezier, dashed, dashed_again,
+                                                      dashed_minus, minus_width, zero_width}) {
+    p.items.push_back(item);
+  }
+  LTPage out = materialize(std::move(p), ctx);
+  ASSERT_EQ(out.container.items.size(), 8u);
+  const auto curve = [&](size_t i) -> const LTCurve& {
+    const LTItem& item = out.container.items[i];
+    if (const auto* l = std::get_if<LTLine>(&item)) return l->curve;
+    if (const auto* r = std::get_if<LTRect>(&item)) return r->curve;
+    return std::get<LTCurve>(item);
+  };
+
+  EXPECT_EQ(curve(0).original_path(),
+            (std::vector<LTPathOp>{{'m', {{0, 0}}}, {'l', {{4, 0}}}, {'h', {}}}));
+  EXPECT_EQ(
+      curve(1).original_path(),
+      (std::vector<LTPathOp>{{'m', {{0, 0}}}, {'l', {{4, 0}}}, {'l', {{4, 2}}}, {'l', {{0, 2}}}}));
+  const LTPathOps b = curve(2).original_path();
+  EXPECT_EQ(b, (std::vector<LTPathOp>{{'m', {{0, 0}}}, {'c', {{2, 0}, {4, 3}, {6, 0}}}}));
+  EXPECT_TRUE(std::signbit(b[1].points[0][1]));
+  EXPECT_TRUE(std::ranges::equal(curve(2).pts(), std::vector<LTPoint>{{0, 0}, {6, 0}}));
+
+  // One style for paths painted alike; values differing only in the bits
+  // of a zero are kept apart, as they read back apart.
+  const auto shared = [&](size_t a, size_t b) {
+    return &curve(a).style.fields() == &curve(b).style.fields();
+  };
+  EXPECT_TRUE(shared(1, 2));
+  EXPECT_TRUE(shared(3, 4));
+  EXPECT_FALSE(shared(3, 5));
+  EXPECT_TRUE(std::signbit(curve(5).dashing_style()->second));
+  EXPECT_FALSE(shared(6, 7));
+  EXPECT_TRUE(std::signbit(curve(6).linewidth()));
+  EXPECT_FALSE(std::signbit(curve(7).linewidth()));
 }
 
 TEST_F(MaterializeTest, ImagesAndNestedFiguresKeepOrder) {

@@ -143,9 +143,20 @@ TEST_F(AnalyzerTest, CurvePointsAndKeptPathAreMappedByTheCtm) {
   const ArenaCurve* cv = p.items[0].get_if<ArenaCurve>();
   ASSERT_NE(cv, nullptr);
   EXPECT_TRUE(std::ranges::equal(cv->pts, std::vector<ArenaPoint>{{100, 0}, {106, 0}}));
-  ASSERT_TRUE(cv->original_path.has_value());
-  EXPECT_EQ(cv->original_path.to_vector(),
-            (std::vector<ArenaPathOp>{{'m', {{100, 0}}}, {'c', {{102, 2}, {104, 4}, {106, 0}}}}));
+  // One Bezier segment through the points: only its control points are kept.
+  EXPECT_FALSE(cv->original_path.has_value());
+  EXPECT_EQ(cv->path_from_points, PathFromPoints::kOneBezier);
+  EXPECT_EQ(cv->control, (std::array<ArenaPoint, 2>{{{102, 2}, {104, 4}}}));
+
+  // Two segments: the path is kept, mapped.
+  ArenaPage held = paint({m(0, 0), c(1, 1, 2, 2, 3, 0), c(4, 4, 5, 5, 6, 0)}, ctm);
+  const ArenaCurve* both = held.items[0].get_if<ArenaCurve>();
+  ASSERT_NE(both, nullptr);
+  EXPECT_EQ(both->path_from_points, PathFromPoints::kNo);
+  EXPECT_EQ(both->original_path.to_vector(),
+            (std::vector<ArenaPathOp>{{'m', {{100, 0}}},
+                                      {'c', {{102, 2}, {104, 4}, {106, 0}}},
+                                      {'c', {{108, 8}, {110, 10}, {112, 0}}}}));
 
   ArenaPage q = paint({m(1, 2), h()});
   const ArenaCurve* two = q.items[0].get_if<ArenaCurve>();
@@ -165,6 +176,9 @@ TEST_F(AnalyzerTest, LineEndsAndColoursAndDash) {
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->p0, (ArenaPoint{5, 1}));
   EXPECT_EQ(line->p1, (ArenaPoint{1, 3}));
+  // Drawn through its two points: read back from them, not kept.
+  EXPECT_EQ(line->path_from_points, PathFromPoints::kPolyline);
+  EXPECT_FALSE(line->original_path.has_value());
   EXPECT_TRUE(line->fill);
   EXPECT_TRUE(line->evenodd);
   // Stroking colour is interned first.

@@ -78,7 +78,7 @@ TEST(PDFPageAggregatorInterpTest, TextAndGraphicsOfAPage) {
   EXPECT_NEAR(i.x0(), 72 + 0.722 * 12 + 2, 1e-9);  // advance plus char spacing
   EXPECT_NEAR(i.y0(), h.y0(), 1e-12);
   EXPECT_TRUE(std::holds_alternative<LTLine>(items[2]));
-  EXPECT_EQ(std::get<LTLine>(items[2]).curve.linewidth, 2);
+  EXPECT_EQ(std::get<LTLine>(items[2]).curve.linewidth(), 2);
   ASSERT_TRUE(std::holds_alternative<LTRect>(items[3]));
   EXPECT_EQ(std::get<LTRect>(items[3]).bbox(), (Box4{10, 10, 60, 30}));
   ASSERT_TRUE(std::holds_alternative<LTCurve>(items[4]));
@@ -105,7 +105,7 @@ TEST(PDFPageAggregatorInterpTest, MarkedContentIdsOnCharactersAndPaths) {
   EXPECT_EQ(a.tag(), "P");
   const LTLine& l = std::get<LTLine>(items[1]);
   EXPECT_EQ(l.curve.get_mcid(), 3);
-  EXPECT_EQ(l.curve.tag, "Span");
+  EXPECT_EQ(l.curve.tag(), "Span");
   const LTChar& b = std::get<LTChar>(items[2]);
   EXPECT_FALSE(b.mcid().has_value());
   EXPECT_FALSE(b.tag().has_value());

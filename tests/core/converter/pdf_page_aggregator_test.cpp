@@ -97,11 +97,11 @@ TEST(PDFPageAggregatorTest, WithoutParametersThePageKeepsItsRawItems) {
 
   const LTRect& r = std::get<LTRect>(items[2]);
   EXPECT_EQ(r.bbox(), (Box4{0, 0, 30, 20}));
-  EXPECT_EQ(r.curve.linewidth, 2);
+  EXPECT_EQ(r.curve.linewidth(), 2);
   EXPECT_TRUE(r.curve.fill);
   EXPECT_EQ(r.curve.get_mcid(), 4);
-  EXPECT_EQ(r.curve.tag, "P");
-  EXPECT_EQ(r.curve.stroking_color, (std::vector<double>{0, 0, 0, 1}));
+  EXPECT_EQ(r.curve.tag(), "P");
+  EXPECT_EQ(r.curve.stroking_color(), (std::vector<double>{0, 0, 0, 1}));
 
   const LTLine& l = std::get<LTLine>(items[3]);
   EXPECT_EQ(l.p0(), (LTPoint{10, 10}));

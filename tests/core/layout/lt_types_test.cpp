@@ -75,6 +75,7 @@ TEST(LTCurveTest, BoundsAndPoints) {
 TEST(LTCurveTest, KeepsItsPathWhetherReadFromThePointsOrHeld) {
   using Ops = std::vector<LTPathOp>;
   const double nan = std::nan("");
+  const double inf = INFINITY;
   struct Case {
     const char* name;
     std::vector<LTPoint> pts;
@@ -89,7 +90,20 @@ TEST(LTCurveTest, KeepsItsPathWhetherReadFromThePointsOrHeld) {
       // of a zero, and paths of another shape.
       {"other points", {{1, 2}, {3, 4}}, Ops{{'m', {{1, 2}}}, {'l', {{3, 5}}}}},
       {"signed zero", {{0.0, 2}, {3, 4}}, Ops{{'m', {{-0.0, 2}}}, {'l', {{3, 4}}}}},
+      // One Bezier segment from the first point to the second: its control
+      // points are kept with them, exactly.
       {"curve", {{1, 2}, {3, 4}}, Ops{{'m', {{1, 2}}}, {'c', {{0, 0}, {1, 1}, {3, 4}}}}},
+      {"curve, odd control points", {{1, 2}, {3, 4}},
+       Ops{{'m', {{1, 2}}}, {'c', {{-0.0, nan}, {inf, -inf}, {3, 4}}}}},
+      {"curve to another point", {{1, 2}, {3, 4}},
+       Ops{{'m', {{1, 2}}}, {'c', {{0, 0}, {1, 1}, {3, -4}}}}},
+      {"curve from another point", {{1, 2}, {3, 4}},
+       Ops{{'m', {{-1, 2}}}, {'c', {{0, 0}, {1, 1}, {3, 4}}}}},
+      {"curve closed", {{1, 2}, {3, 4}},
+       Ops{{'m', {{1, 2}}}, {'c', {{0, 0}, {1, 1}, {3, 4}}}, {'h', {}}}},
+      {"two curves", {{1, 2}, {3, 4}, {5, 6}},
+       Ops{{'m', {{1, 2}}}, {'c', {{0, 0}, {1, 1}, {3, 4}}}, {'c', {{4, 4}, {5, 5}, {5, 6}}}}},
+      {"curve with too few points", {{1, 2}, {3, 4}}, Ops{{'m', {{1, 2}}}, {'c', {{3, 4}}}}},
       {"empty path", {{1, 2}, {3, 4}}, Ops{}},
       {"many points", {{0, 0}, {1, 0}, {1, 1}, {0, 1}},
        Ops{{'m', {{0, 0}}}, {'l', {{1, 0}}}, {'l', {{1, 1}}}, {'l', {{0, 1}}}, {'h', {}}}},
@@ -101,7 +115,7 @@ TEST(LTCurveTest, KeepsItsPathWhetherReadFromThePointsOrHeld) {
       // More than two points: read from the path when they open it.
       {"closing line", {{0, 0}, {1, 0}, {1, 1}},
        Ops{{'m', {{0, 0}}}, {'l', {{1, 0}}}, {'l', {{1, 1}}}, {'l', {{0, 0}}}, {'h', {}}}},
-      // Four points: kept as two corners when they are a rectangle's.
+      // Four points, whatever their shape.
       {"rectangle with its own path", {{0, 0}, {2, 0}, {2, 1}, {0, 1}},
        Ops{{'m', {{0, 0}}}, {'l', {{2, 0}}}, {'l', {{2, 1}}}, {'l', {{0, 1}}}, {'l', {{0, 0}}}, {'h', {}}}},
       {"not quite a rectangle", {{0.0, 0}, {2, 0}, {2, 1}, {-0.0, 1}},
@@ -148,9 +162,15 @@ TEST(LTCurveTest, KeepsItsPathWhetherReadFromThePointsOrHeld) {
     EXPECT_TRUE(bits(assigned.pts(), c.pts));
     EXPECT_TRUE(path_bits(assigned.original_path(), c.path));
     EXPECT_EQ(assigned.get_mcid(), 7);
-    EXPECT_EQ(assigned.tag, "Span");
+    EXPECT_EQ(assigned.tag(), "Span");
     EXPECT_TRUE(assigned.stroke && !assigned.fill && assigned.evenodd);
-    if (!std::isnan(c.pts.empty() ? 0.0 : c.pts[0][0])) {
+    // NaN is unequal to itself, so equality only holds without one.
+    bool has_nan = false;
+    for (const LTPoint& p : c.pts) has_nan |= std::isnan(p[0]) || std::isnan(p[1]);
+    for (const LTPathOp& op : c.path.value_or(Ops{})) {
+      for (const LTPoint& p : op.second) has_nan |= std::isnan(p[0]) || std::isnan(p[1]);
+    }
+    if (!has_nan) {
       EXPECT_EQ(assigned, curve);
     }
     // New points leave the painted path as it was.

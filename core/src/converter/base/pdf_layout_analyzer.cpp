@@ -201,16 +201,21 @@ void PDFLayoutAnalyzer::paint_subpath(const PathStyle& style, bool stroke, bool 
     pts_.push_back(map_point(ctm_, x, y));
   }
 
-  std::size_t kept_points = 0;
-  for (const PathOp& op : ops) kept_points += op.op == 'h' ? 0 : op.count / 2;
-  PackedPath::Builder kept(n, kept_points);
+  // The painted path, mapped: its points, and where each operation's end.
+  kept_pts_.clear();
+  kept_ends_.clear();
   for (const PathOp& op : ops) {
-    kept.add_op(op.op);
-    if (op.op == 'h') continue;
-    for (uint8_t i = 0; i + 1 < op.count; i += 2) {
-      kept.add_point(map_point(ctm_, op.operands[i], op.operands[i + 1]));
+    if (op.op != 'h') {
+      for (uint8_t i = 0; i + 1 < op.count; i += 2) {
+        kept_pts_.push_back(map_point(ctm_, op.operands[i], op.operands[i + 1]));
+      }
     }
+    kept_ends_.push_back(static_cast<uint32_t>(kept_pts_.size()));
   }
+  const auto painted_op = [&](std::size_t i) {
+    const uint32_t start = i == 0 ? 0 : kept_ends_[i - 1];
+    return PackedPath::Op{ops[i].op, {kept_pts_.data() + start, kept_ends_[i] - start}};
+  };
 
   // A path that returns to its start with a line and then closes counts as
   // only closing.
@@ -227,12 +232,25 @@ void PDFLayoutAnalyzer::paint_subpath(const PathStyle& style, bool stroke, bool 
   attrs.evenodd = evenodd;
   attrs.stroking_color = intern_color_cached(style.stroking_color, scolor_cache_);
   attrs.non_stroking_color = intern_color_cached(style.non_stroking_color, ncolor_cache_);
-  attrs.original_path = kept.finish();
   if (style.dash != nullptr) attrs.dashing_style = *style.dash;
   attrs.mcid = current_mcid();
   attrs.tag = current_tag_key();
+  // The path is kept only where it cannot be read back from the points of
+  // the item it becomes: most painted paths are drawn exactly through them.
+  const auto keep_path = [&](std::span<const ArenaPoint> item_pts) {
+    attrs.path_from_points = path_from_points(n, painted_op, item_pts);
+    if (attrs.path_from_points != PathFromPoints::kNo) return;
+    PackedPath::Builder kept(n, kept_pts_.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      const PackedPath::Op op = painted_op(i);
+      kept.add_op(op.command);
+      for (const ArenaPoint& p : op.points) kept.add_point(p);
+    }
+    attrs.original_path = kept.finish();
+  };
 
   if (shape_ == "ml" || shape_ == "mlh") {
+    keep_path(std::array<ArenaPoint, 2>{pts_[0], pts_[1]});
     ArenaLine line;
     static_cast<ArenaPathAttrs&>(line) = std::move(attrs);
     line.p0 = pts_[0];
@@ -242,13 +260,20 @@ void PDFLayoutAnalyzer::paint_subpath(const PathStyle& style, bool stroke, bool 
   }
   if ((shape_ == "mlllh" || shape_ == "mllll") && pts_.size() >= 5 &&
       is_rectangle(std::span<const ArenaPoint>(pts_).first(5))) {
+    const ArenaBox b = {pts_[0][0], pts_[0][1], pts_[2][0], pts_[2][1]};
+    // The rectangle's points, as the laid-out item lists them.
+    keep_path(std::array<ArenaPoint, 4>{{{b[0], b[1]}, {b[2], b[1]}, {b[2], b[3]}, {b[0], b[3]}}});
     ArenaRect rect;
     static_cast<ArenaPathAttrs&>(rect) = std::move(attrs);
-    rect.bbox = {pts_[0][0], pts_[0][1], pts_[2][0], pts_[2][1]};
+    rect.bbox = b;
     add_item(std::move(rect));
     return;
   }
+  keep_path(pts_);
   ArenaCurve curve(arena_.bump());
+  if (attrs.path_from_points == PathFromPoints::kOneBezier) {
+    curve.control = {kept_pts_[1], kept_pts_[2]};
+  }
   static_cast<ArenaPathAttrs&>(curve) = std::move(attrs);
   curve.pts.assign(pts_.begin(), pts_.end());
   add_item(std::move(curve));

@@ -217,6 +217,10 @@ class PDFLayoutAnalyzer {
   // Reused between calls so that painting a path allocates only what it keeps.
   std::string shape_;
   std::vector<ArenaPoint> pts_;
+  // The painted path of the subpath being built, mapped, and each
+  // operation's end among its points.
+  std::vector<ArenaPoint> kept_pts_;
+  std::vector<uint32_t> kept_ends_;
   std::vector<uint32_t> cid_buffer_;
   GlyphCache glyph_cache_;
   TextCache fontname_cache_;

@@ -266,7 +266,7 @@ class XMLConverter {
     out += kind;
     out += " linewidth=\""sv;
     char digits[16];
-    const auto r = std::to_chars(digits, digits + sizeof digits, trunc_to_i32(c.linewidth));
+    const auto r = std::to_chars(digits, digits + sizeof digits, trunc_to_i32(c.linewidth()));
     out.append(digits, r.ptr);
     out += "\" bbox=\""sv;
     append_box(out, c.component);

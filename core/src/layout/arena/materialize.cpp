@@ -1,6 +1,8 @@
 #include "layout/arena/materialize.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -66,6 +68,27 @@ class NameCache {
     return it->second;
   }
 
+  // The style of a painted path. Dash patterns are compared with the last
+  // dashed style's only: few pages vary them.
+  const LTPathStyle& path_style(ArenaPathAttrs& a) {
+    const PathKey key = PathKey::of(a);
+    if (a.dashing_style) {
+      if (last_dashed_ && key == last_dashed_key_ &&
+          same_dashing(*(*last_dashed_)->dashing_style, *a.dashing_style)) {
+        return *last_dashed_;
+      }
+      last_dashed_key_ = key;
+      last_dashed_ = path_style_of(a);
+      return *last_dashed_;
+    }
+    if (last_path_ && key == last_path_key_) return *last_path_;
+    auto [it, fresh] = path_styles_.try_emplace(key);
+    if (fresh) it->second = path_style_of(a);
+    last_path_key_ = key;
+    last_path_ = &it->second;
+    return it->second;
+  }
+
  private:
   static constexpr size_t kRecent = 16;
   static inline const LTName kNone{};
@@ -118,6 +141,59 @@ class NameCache {
     }
   };
 
+  // Everything of a painted path that goes into its style but the dashes;
+  // the line width by its bits, so that -0 and NaN payloads stay apart.
+  struct PathKey {
+    uint64_t linewidth = 0;
+    ColorId scolor = 0;
+    ColorId ncolor = 0;
+    StringKey tag = 0;
+    int32_t mcid = 0;
+    uint8_t present = 0;  // bits: mcid, tag
+
+    static PathKey of(const ArenaPathAttrs& a) {
+      PathKey k;
+      k.linewidth = std::bit_cast<uint64_t>(a.linewidth);
+      k.scolor = a.stroking_color;
+      k.ncolor = a.non_stroking_color;
+      k.tag = a.tag.value_or(0);
+      k.mcid = a.mcid.value_or(0);
+      k.present = static_cast<uint8_t>(a.mcid.has_value() | a.tag.has_value() << 1);
+      return k;
+    }
+    bool operator==(const PathKey&) const = default;
+  };
+  struct PathKeyHash {
+    size_t operator()(const PathKey& k) const {
+      uint64_t h = 0x9E3779B97F4A7C15ULL;
+      for (uint64_t v : {k.linewidth, uint64_t{k.scolor}, uint64_t{k.ncolor}, uint64_t{k.tag},
+                         uint64_t{static_cast<uint32_t>(k.mcid)}, uint64_t{k.present}}) {
+        h = (h ^ v) * 0x100000001B3ULL;
+        h ^= h >> 29;
+      }
+      return static_cast<size_t>(h);
+    }
+  };
+
+  // Equal to the bit, as the values will be read back.
+  static bool same_dashing(const LTDashing& held, const ArenaDashing& d) {
+    const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+    const auto& [array, phase] = held;
+    return bits(phase) == bits(d.second) && std::ranges::equal(array, d.first, {}, bits, bits);
+  }
+
+  LTPathStyle path_style_of(ArenaPathAttrs& a) {
+    LTPathStyle::Fields f;
+    f.linewidth = a.linewidth;
+    // Stroking colour first, then non-stroking.
+    f.stroking_color = color(a.stroking_color);
+    f.non_stroking_color = color(a.non_stroking_color);
+    if (a.dashing_style) f.dashing_style = SharedValue<LTDashing>(std::move(*a.dashing_style));
+    f.tag = get(a.tag);
+    f.mcid = a.mcid;
+    return LTPathStyle(std::move(f));
+  }
+
   const ArenaLookup& arena_;
   std::unordered_map<StringKey, LTName> names_;
   std::unordered_map<ColorId, LTColor> colors_;
@@ -126,21 +202,12 @@ class NameCache {
   std::array<Recent<ColorId, LTColor>, kRecent> recent_colors_{};
   StyleKey last_key_;
   const LTCharStyle* last_style_ = nullptr;
+  std::unordered_map<PathKey, LTPathStyle, PathKeyHash> path_styles_;
+  PathKey last_path_key_;
+  const LTPathStyle* last_path_ = nullptr;
+  PathKey last_dashed_key_;
+  std::optional<LTPathStyle> last_dashed_;
 };
-
-template <class Shape, class MakePlain, class MakeDashed>
-Shape make_path_shape(ArenaPathAttrs& attrs, NameCache& names, MakePlain&& plain,
-                      MakeDashed&& dashed) {
-  // Stroking colour first, then non-stroking.
-  const LTColor& stroking = names.color(attrs.stroking_color);
-  const LTColor& non_stroking = names.color(attrs.non_stroking_color);
-  Shape shape = (!attrs.original_path && !attrs.dashing_style)
-                    ? plain(stroking, non_stroking)
-                    : dashed(stroking, non_stroking, std::move(attrs.original_path),
-                             SharedValue<LTDashing>(std::move(attrs.dashing_style)));
-  shape.set_marked_content(attrs.mcid, names.get(attrs.tag));
-  return shape;
-}
 
 // Fills a character where it will live.
 void fill_char(LTChar& ch, const ArenaChar& c, const ArenaLookup& arena, NameCache& names) {
@@ -187,46 +254,19 @@ void materialize_items(List& items, const ArenaLookup& arena, NameCache& names,
 LTItem materialize_one(ArenaItem&& item, const ArenaLookup& arena, NameCache& names) {
   if (auto* c = item.get_if<ArenaChar>()) return materialize_char(*c, arena, names);
   if (auto* l = item.get_if<ArenaLine>()) {
-    ArenaLine& line = *l;
-    return make_path_shape<LTLine>(
-        line, names,
-        [&](const LTColor& s, const LTColor& n) {
-          return LTLine::create(line.linewidth, line.p0, line.p1, line.stroke, line.fill,
-                                line.evenodd, s, n);
-        },
-        [&](const LTColor& s, const LTColor& n, LTPathOps path, SharedValue<LTDashing> dash) {
-          return LTLine::create_with_dashing(line.linewidth, line.p0, line.p1, line.stroke,
-                                             line.fill, line.evenodd, s, n,
-                                             std::move(path), std::move(dash));
-        });
+    const LTPathStyle& style = names.path_style(*l);
+    return LTLine::create_styled(l->p0, l->p1, l->stroke, l->fill, l->evenodd, style,
+                                 std::move(l->original_path), l->path_from_points);
   }
   if (auto* r = item.get_if<ArenaRect>()) {
-    ArenaRect& rect = *r;
-    return make_path_shape<LTRect>(
-        rect, names,
-        [&](const LTColor& s, const LTColor& n) {
-          return LTRect::create(rect.linewidth, rect.bbox, rect.stroke, rect.fill, rect.evenodd,
-                                s, n);
-        },
-        [&](const LTColor& s, const LTColor& n, LTPathOps path, SharedValue<LTDashing> dash) {
-          return LTRect::create_with_dashing(rect.linewidth, rect.bbox, rect.stroke, rect.fill,
-                                             rect.evenodd, s, n,
-                                             std::move(path), std::move(dash));
-        });
+    const LTPathStyle& style = names.path_style(*r);
+    return LTRect::create_styled(r->bbox, r->stroke, r->fill, r->evenodd, style,
+                                 std::move(r->original_path), r->path_from_points);
   }
   if (auto* cv = item.get_if<ArenaCurve>()) {
-    ArenaCurve& curve = *cv;
-    return make_path_shape<LTCurve>(
-        curve, names,
-        [&](const LTColor& s, const LTColor& n) {
-          return LTCurve::create(curve.linewidth, curve.pts, curve.stroke, curve.fill,
-                                 curve.evenodd, s, n);
-        },
-        [&](const LTColor& s, const LTColor& n, LTPathOps path, SharedValue<LTDashing> dash) {
-          return LTCurve::create_with_dashing(curve.linewidth, curve.pts, curve.stroke,
-                                              curve.fill, curve.evenodd, s, n, std::move(path),
-                                              std::move(dash));
-        });
+    const LTPathStyle& style = names.path_style(*cv);
+    return LTCurve::create_styled(cv->pts, cv->stroke, cv->fill, cv->evenodd, style,
+                                  std::move(cv->original_path), cv->path_from_points, cv->control);
   }
   if (auto* im = item.get_if<ArenaImage>()) return materialize_image(*im, arena);
   ArenaFigure& fig = std::get<ArenaFigure>(item.value);

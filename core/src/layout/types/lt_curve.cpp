@@ -7,20 +7,6 @@
 
 namespace vostrel {
 
-namespace {
-
-// Equal to the bit: a path is read from the points only when it gives back
-// exactly what was painted (signed zeros and NaN payloads included).
-bool same_point(const LTPoint& a, const LTPoint& b) {
-  return std::memcmp(a.data(), b.data(), sizeof(LTPoint)) == 0;
-}
-
-bool one_point(const PackedPath::Op& op, char command, const LTPoint& p) {
-  return op.command == command && op.points.size() == 1 && same_point(op.points[0], p);
-}
-
-}  // namespace
-
 Box4 bounds_of_points(std::span<const LTPoint> pts) {
   Box4 b = kEmptyBox;
   for (const auto& p : pts) b = box_union(b, {p[0], p[1], p[0], p[1]});
@@ -29,34 +15,22 @@ Box4 bounds_of_points(std::span<const LTPoint> pts) {
 
 LTCurve::LTCurve(const LTCurve& o)
     : component(o.component),
-      linewidth(o.linewidth),
-      stroking_color(o.stroking_color),
-      non_stroking_color(o.non_stroking_color),
-      dashing_style(o.dashing_style),
-      tag(o.tag),
+      style(o.style),
       stroke(o.stroke),
       fill(o.fill),
       evenodd(o.evenodd),
-      has_mcid_(o.has_mcid_),
       path_kind_(o.path_kind_),
-      mcid_(o.mcid_),
       path_(o.path_) {
   copy_points_from(o);
 }
 
 LTCurve::LTCurve(LTCurve&& o) noexcept
     : component(o.component),
-      linewidth(o.linewidth),
-      stroking_color(std::move(o.stroking_color)),
-      non_stroking_color(std::move(o.non_stroking_color)),
-      dashing_style(std::move(o.dashing_style)),
-      tag(std::move(o.tag)),
+      style(std::move(o.style)),
       stroke(o.stroke),
       fill(o.fill),
       evenodd(o.evenodd),
-      has_mcid_(o.has_mcid_),
       path_kind_(o.path_kind_),
-      mcid_(o.mcid_),
       path_(std::move(o.path_)) {
   take_points_from(o);
 }
@@ -72,17 +46,11 @@ LTCurve& LTCurve::operator=(const LTCurve& o) {
 LTCurve& LTCurve::operator=(LTCurve&& o) noexcept {
   if (this == &o) return *this;
   component = o.component;
-  linewidth = o.linewidth;
-  stroking_color = std::move(o.stroking_color);
-  non_stroking_color = std::move(o.non_stroking_color);
-  dashing_style = std::move(o.dashing_style);
-  tag = std::move(o.tag);
+  style = std::move(o.style);
   stroke = o.stroke;
   fill = o.fill;
   evenodd = o.evenodd;
-  has_mcid_ = o.has_mcid_;
   path_kind_ = o.path_kind_;
-  mcid_ = o.mcid_;
   path_ = std::move(o.path_);
   free_points();
   take_points_from(o);
@@ -96,27 +64,22 @@ void LTCurve::free_points() {
 
 void LTCurve::copy_points_from(const LTCurve& o) {
   points_ = 0;
-  if (o.points_ == kRectCorners) {
-    inline_[0] = o.inline_[0];
-    inline_[1] = o.inline_[1];
-    points_ = kRectCorners;
+  if (o.points_ == kHeapPoints) {
+    set_points_storage(o.pts());
     return;
   }
-  if (o.points_ == kPointsInPath) {
-    // The path block is shared with `o`.
-    heap_ = {nullptr, o.heap_.size};
-    points_ = kPointsInPath;
-    return;
-  }
-  set_points_storage(o.pts());
+  // Inline points (and a Bezier segment's control points after them), or
+  // the count of points read from the path block shared with `o`.
+  std::memcpy(inline_, o.inline_, sizeof inline_);
+  points_ = o.points_;
 }
 
 void LTCurve::take_points_from(LTCurve& o) {
   points_ = o.points_;
-  if (o.points_ == kHeapPoints || o.points_ == kPointsInPath) {
+  if (o.points_ == kHeapPoints) {
     heap_ = o.heap_;
   } else {
-    std::copy(o.inline_, o.inline_ + (o.points_ == kRectCorners ? 2 : o.points_), inline_);
+    std::memcpy(inline_, o.inline_, sizeof inline_);
   }
   // The moved-from curve has no points, and so no path read from them.
   o.points_ = 0;
@@ -125,20 +88,10 @@ void LTCurve::take_points_from(LTCurve& o) {
 
 void LTCurve::set_points_storage(LTPointsView pts) {
   // Called with no points held.
-  if (pts.size() <= 2) {
+  if (pts.size() <= kInlinePoints) {
     std::copy(pts.begin(), pts.end(), inline_);
     points_ = static_cast<uint8_t>(pts.size());
     return;
-  }
-  if (pts.size() == 4) {
-    const LTPoint a = pts[0];
-    const LTPoint b = pts[2];
-    if (same_point(pts[1], {b[0], a[1]}) && same_point(pts[3], {a[0], b[1]})) {
-      inline_[0] = a;
-      inline_[1] = b;
-      points_ = kRectCorners;
-      return;
-    }
   }
   LTPoint* data = new LTPoint[pts.size()];
   std::copy(pts.begin(), pts.end(), data);
@@ -153,11 +106,16 @@ void LTCurve::own_points() {
   set_points_storage(p);
 }
 
-void LTCurve::set_pts(std::span<const LTPoint> pts) {
-  if (path_kind_ == kPointsAsPolyline || path_kind_ == kPointsAsPolygon) {
+void LTCurve::own_path() {
+  if (path_kind_ == kPointsAsPolyline || path_kind_ == kPointsAsPolygon ||
+      path_kind_ == kOneBezier) {
     path_ = original_path();
     path_kind_ = kOwnPath;
   }
+}
+
+void LTCurve::set_pts(std::span<const LTPoint> pts) {
+  own_path();
   // Copied out first: `pts` may be this curve's own points.
   const std::vector<LTPoint> copy(pts.begin(), pts.end());
   free_points();
@@ -180,26 +138,50 @@ LTPathOps LTCurve::original_path() const {
       if (close) b.add_op('h');
       return b.finish();
     }
+    case kOneBezier: {
+      PackedPath::Builder b(2, 4);
+      b.add_op('m');
+      b.add_point(inline_[0]);
+      b.add_op('c');
+      b.add_point(inline_[2]);
+      b.add_point(inline_[3]);
+      b.add_point(inline_[1]);
+      return b.finish();
+    }
     default:
       return {};
+  }
+}
+
+void LTCurve::set_path_from_points(PathFromPoints kind, const LTPoint& c1, const LTPoint& c2) {
+  path_.reset();
+  switch (kind) {
+    case PathFromPoints::kPolyline:
+      path_kind_ = kPointsAsPolyline;
+      break;
+    case PathFromPoints::kPolygon:
+      path_kind_ = kPointsAsPolygon;
+      break;
+    case PathFromPoints::kOneBezier:
+      // Two points, so inline: the control points go after them.
+      inline_[2] = c1;
+      inline_[3] = c2;
+      path_kind_ = kOneBezier;
+      break;
+    case PathFromPoints::kNo:
+      path_kind_ = kNoPath;
+      break;
   }
 }
 
 void LTCurve::set_original_path(LTPathOps path) {
   own_points();
   const LTPointsView p = pts();
-  // "m p0 l p1 ... l pn", closed by "h" or not, through exactly the points.
-  const size_t n = p.size();
-  bool drawn_through_points = path && n >= 2 && (path.size() == n || path.size() == n + 1);
-  for (size_t i = 0; drawn_through_points && i < n; ++i) {
-    drawn_through_points = one_point(path[i], i == 0 ? 'm' : 'l', p[i]);
-  }
-  if (drawn_through_points && path.size() == n + 1) {
-    drawn_through_points = path[n].command == 'h' && path[n].points.empty();
-  }
-  if (drawn_through_points) {
-    path_kind_ = path.size() == n ? kPointsAsPolyline : kPointsAsPolygon;
-    path_.reset();
+  const PathFromPoints from = path_from_points(path, {p.begin(), p.size()});
+  if (from != PathFromPoints::kNo) {
+    const bool bezier = from == PathFromPoints::kOneBezier;
+    set_path_from_points(from, bezier ? path[1].points[0] : LTPoint{},
+                         bezier ? path[1].points[1] : LTPoint{});
     return;
   }
   path_kind_ = path ? kOwnPath : kNoPath;
@@ -218,36 +200,51 @@ void LTCurve::set_original_path(LTPathOps path) {
 bool LTCurve::operator==(const LTCurve& o) const {
   const LTPointsView a = pts();
   const LTPointsView b = o.pts();
-  return component == o.component && linewidth == o.linewidth &&
-         stroking_color == o.stroking_color && non_stroking_color == o.non_stroking_color &&
-         dashing_style == o.dashing_style && tag == o.tag && stroke == o.stroke &&
+  // Field by field: a NaN line width is unequal to itself even when shared.
+  return component == o.component && linewidth() == o.linewidth() &&
+         stroking_color() == o.stroking_color() && non_stroking_color() == o.non_stroking_color() &&
+         dashing_style() == o.dashing_style() && tag() == o.tag() && stroke == o.stroke &&
          fill == o.fill && evenodd == o.evenodd && get_mcid() == o.get_mcid() &&
-         std::equal(a.begin(), a.end(), b.begin(), b.end()) &&
-         original_path() == o.original_path();
+         std::equal(a.begin(), a.end(), b.begin(), b.end()) && original_path() == o.original_path();
 }
 
 LTCurve LTCurve::create(double linewidth, std::span<const LTPoint> pts, bool stroke, bool fill,
                         bool evenodd, LTColor stroking_color, LTColor non_stroking_color) {
-  LTCurve c;
-  c.component = LTComponent::from_box(bounds_of_points(pts));
-  c.set_points_storage({pts.data(), pts.size()});
-  c.linewidth = linewidth;
-  c.stroke = stroke;
-  c.fill = fill;
-  c.evenodd = evenodd;
-  c.stroking_color = std::move(stroking_color);
-  c.non_stroking_color = std::move(non_stroking_color);
-  return c;
+  LTPathStyle::Fields f;
+  f.linewidth = linewidth;
+  f.stroking_color = std::move(stroking_color);
+  f.non_stroking_color = std::move(non_stroking_color);
+  return create_styled(pts, stroke, fill, evenodd, LTPathStyle(std::move(f)), {});
 }
 
 LTCurve LTCurve::create_with_dashing(double linewidth, std::span<const LTPoint> pts, bool stroke,
                                      bool fill, bool evenodd, LTColor stroking_color,
                                      LTColor non_stroking_color, LTPathOps original_path,
                                      SharedValue<LTDashing> dashing_style) {
-  LTCurve c = create(linewidth, pts, stroke, fill, evenodd, std::move(stroking_color),
-                     std::move(non_stroking_color));
-  c.set_original_path(std::move(original_path));
-  c.dashing_style = std::move(dashing_style);
+  LTPathStyle::Fields f;
+  f.linewidth = linewidth;
+  f.stroking_color = std::move(stroking_color);
+  f.non_stroking_color = std::move(non_stroking_color);
+  f.dashing_style = std::move(dashing_style);
+  return create_styled(pts, stroke, fill, evenodd, LTPathStyle(std::move(f)),
+                       std::move(original_path));
+}
+
+LTCurve LTCurve::create_styled(std::span<const LTPoint> pts, bool stroke, bool fill, bool evenodd,
+                               LTPathStyle style, LTPathOps original_path,
+                               PathFromPoints from_points, const std::array<LTPoint, 2>& control) {
+  LTCurve c;
+  c.component = LTComponent::from_box(bounds_of_points(pts));
+  c.set_points_storage({pts.data(), pts.size()});
+  c.style = std::move(style);
+  c.stroke = stroke;
+  c.fill = fill;
+  c.evenodd = evenodd;
+  if (original_path) {
+    c.set_original_path(std::move(original_path));
+  } else if (from_points != PathFromPoints::kNo) {
+    c.set_path_from_points(from_points, control[0], control[1]);
+  }
   return c;
 }
 

@@ -1,10 +1,10 @@
 // A painted path, and the straight segments and rectangles that are kinds of it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,8 +14,10 @@
 #include "layout/types/lt_color.h"
 #include "layout/types/lt_component.h"
 #include "layout/types/lt_name.h"
+#include "layout/types/lt_path_style.h"
 #include "layout/types/shared_value.h"
 #include "utils/packed_path.h"
+#include "utils/path_from_points.h"
 
 namespace vostrel {
 
@@ -23,90 +25,36 @@ namespace vostrel {
 using LTPathOp = PackedPath::ListOp;
 // The painted path, as the page device built it.
 using LTPathOps = PackedPath;
-// Dash array and dash phase.
-using LTDashing = std::pair<std::vector<double>, double>;
 
-// The points of a curve, read in place: stored, or the four corners of a
-// rectangle made from two of them.
+// The points of a curve, read in place.
 class LTPointsView {
  public:
-  class Iterator {
-   public:
-    using iterator_category = std::input_iterator_tag;
-    using value_type = LTPoint;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = LTPoint;
-    Iterator() = default;
-    Iterator(const LTPointsView* view, size_t i) : view_(view), i_(i) {}
-    LTPoint operator*() const { return (*view_)[i_]; }
-    Iterator& operator++() {
-      ++i_;
-      return *this;
-    }
-    Iterator operator++(int) {
-      Iterator old = *this;
-      ++i_;
-      return old;
-    }
-    bool operator==(const Iterator& o) const { return i_ == o.i_; }
+  using Iterator = const LTPoint*;
 
-   private:
-    const LTPointsView* view_ = nullptr;
-    size_t i_ = 0;
-  };
-
-  // `size` stored points from `data`.
   LTPointsView(const LTPoint* data, size_t size) : data_(data), size_(size) {}
-  // The corners (x0, y0), (x1, y0), (x1, y1), (x0, y1) of the first and third
-  // corner `c[0]` = (x0, y0) and `c[1]` = (x1, y1).
-  static LTPointsView corners(const LTPoint* c) {
-    LTPointsView v(c, 4);
-    v.corners_ = true;
-    return v;
-  }
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  LTPoint operator[](size_t i) const {
-    if (!corners_) return data_[i];
-    const LTPoint& a = data_[0];
-    const LTPoint& b = data_[1];
-    switch (i) {
-      case 0:
-        return a;
-      case 1:
-        return {b[0], a[1]};
-      case 2:
-        return b;
-      default:
-        return {a[0], b[1]};
-    }
-  }
-  Iterator begin() const { return {this, 0}; }
-  Iterator end() const { return {this, size_}; }
+  const LTPoint& operator[](size_t i) const { return data_[i]; }
+  Iterator begin() const { return data_; }
+  Iterator end() const { return data_ + size_; }
   std::vector<LTPoint> to_vector() const { return {begin(), end()}; }
 
  private:
   const LTPoint* data_;
   size_t size_;
-  bool corners_ = false;
 };
 
 // A page can hold hundreds of thousands of painted segments, so a curve is
-// packed to the size of a character's slot in the item union: a segment's
-// two points sit inline, and a painted path that only moves to the first
-// point and draws lines through the others (a segment, a rectangle drawn
-// with "re") is read from the points instead of being kept twice.
+// packed to the size of a character's slot in the item union: what it shares
+// with the paths painted in the same state is one shared style, up to four
+// points sit inline, and a painted path that goes through exactly those
+// points (a segment, a rectangle drawn with "re", one Bezier segment) is
+// read from them instead of being kept twice.
 struct LTCurve : HasBBox<LTCurve> {
   LTComponent component = kEmptyComponent;
-  double linewidth = 0;
-  // Colours, names and dashes are held by handles that copies share: a page
-  // holds many painted segments, most of them under a few colours.
-  LTColor stroking_color;
-  LTColor non_stroking_color;
-  SharedValue<LTDashing> dashing_style;
-  LTName tag;
+  // Line width, colours, dash pattern and marked content.
+  LTPathStyle style;
   bool stroke : 1 = false;
   bool fill : 1 = false;
   bool evenodd : 1 = false;
@@ -119,6 +67,33 @@ struct LTCurve : HasBBox<LTCurve> {
   ~LTCurve() { free_points(); }
 
   const LTComponent& box() const { return component; }
+
+  double linewidth() const { return style->linewidth; }
+  const LTColor& stroking_color() const { return style->stroking_color; }
+  const LTColor& non_stroking_color() const { return style->non_stroking_color; }
+  const SharedValue<LTDashing>& dashing_style() const { return style->dashing_style; }
+  const LTName& tag() const { return style->tag; }
+  std::optional<int32_t> get_mcid() const { return style->mcid; }
+  std::optional<std::string> get_tag() const { return style->tag.to_optional(); }
+
+  void set_linewidth(double v) {
+    style.modify([&](LTPathStyle::Fields& f) { f.linewidth = v; });
+  }
+  void set_stroking_color(LTColor v) {
+    style.modify([&](LTPathStyle::Fields& f) { f.stroking_color = std::move(v); });
+  }
+  void set_non_stroking_color(LTColor v) {
+    style.modify([&](LTPathStyle::Fields& f) { f.non_stroking_color = std::move(v); });
+  }
+  void set_dashing_style(SharedValue<LTDashing> v) {
+    style.modify([&](LTPathStyle::Fields& f) { f.dashing_style = std::move(v); });
+  }
+  void set_marked_content(std::optional<int32_t> m, LTName t) {
+    style.modify([&](LTPathStyle::Fields& f) {
+      f.mcid = m;
+      f.tag = std::move(t);
+    });
+  }
 
   // The box is the bounds of `pts` (NaN coordinates yield; no points keeps
   // the empty box).
@@ -134,11 +109,17 @@ struct LTCurve : HasBBox<LTCurve> {
                                      bool fill, bool evenodd, LTColor stroking_color,
                                      LTColor non_stroking_color, LTPathOps original_path,
                                      SharedValue<LTDashing> dashing_style);
+  // With a style made beforehand, which curves painted alike can share; the
+  // painted path is kept when present, or is the one `from_points` reads
+  // from `pts` (and `control`, for one Bezier segment).
+  static LTCurve create_styled(std::span<const LTPoint> pts, bool stroke, bool fill, bool evenodd,
+                               LTPathStyle style, LTPathOps original_path,
+                               PathFromPoints from_points = PathFromPoints::kNo,
+                               const std::array<LTPoint, 2>& control = {});
 
   LTPointsView pts() const {
     if (points_ == kHeapPoints) return {heap_.data, heap_.size};
     if (points_ == kPointsInPath) return {path_.all_points().data(), heap_.size};
-    if (points_ == kRectCorners) return LTPointsView::corners(inline_);
     return {inline_, points_};
   }
   // Replaces the points (the box stays as it is); a path read from the old
@@ -150,16 +131,6 @@ struct LTCurve : HasBBox<LTCurve> {
   LTPathOps original_path() const;
   void set_original_path(LTPathOps path);
 
-  void set_marked_content(std::optional<int32_t> m, LTName t) {
-    has_mcid_ = m.has_value();
-    mcid_ = m.value_or(0);
-    tag = std::move(t);
-  }
-  std::optional<int32_t> get_mcid() const {
-    return has_mcid_ ? std::optional<int32_t>(mcid_) : std::nullopt;
-  }
-  std::optional<std::string> get_tag() const { return tag.to_optional(); }
-
   // "x,y,x,y,...", three decimals each.
   std::string get_pts() const;
   // The same, appended to `out`.
@@ -168,16 +139,15 @@ struct LTCurve : HasBBox<LTCurve> {
   bool operator==(const LTCurve& o) const;
 
  private:
-  // Beyond two inline points: a block of their own, or the first points of
-  // the held path (a rectangle's corners as painted, a polyline's vertices).
-  static constexpr uint8_t kHeapPoints = 3;
-  static constexpr uint8_t kPointsInPath = 4;
-  // Four points that are the corners of an axis-aligned rectangle, as
-  // LTPointsView::corners reads them: the first and third kept inline.
-  static constexpr uint8_t kRectCorners = 5;
-  // The path is held, or is "m" to the first point and "l" to each next one,
-  // then "h" for a polygon.
-  enum PathKind : uint8_t { kNoPath, kOwnPath, kPointsAsPolyline, kPointsAsPolygon };
+  // Up to four points inline; beyond, a block of their own, or the first
+  // points of the held path (a polyline's vertices).
+  static constexpr uint8_t kInlinePoints = 4;
+  static constexpr uint8_t kHeapPoints = 5;
+  static constexpr uint8_t kPointsInPath = 6;
+  // The path is held, or is read from the points: "m" to the first and "l"
+  // to each next one, then "h" for a polygon; or "m" to the first and one
+  // "c" to the second, its two control points inline after them.
+  enum PathKind : uint8_t { kNoPath, kOwnPath, kPointsAsPolyline, kPointsAsPolygon, kOneBezier };
 
   void free_points();
   // Stores `pts` where none are held.
@@ -186,14 +156,16 @@ struct LTCurve : HasBBox<LTCurve> {
   void take_points_from(LTCurve& o);
   // Points read from the path become points of their own.
   void own_points();
+  // The painted path is the one `kind` reads from the points.
+  void set_path_from_points(PathFromPoints kind, const LTPoint& c1, const LTPoint& c2);
+  // The path is held in `path_` from here on.
+  void own_path();
 
   // These share the bytes of the paint flags above.
-  bool has_mcid_ : 1 = false;
   uint8_t points_ : 3 = 0;  // inline count, or one of the modes above
-  uint8_t path_kind_ : 2 = kNoPath;
-  int32_t mcid_ = 0;
+  uint8_t path_kind_ : 3 = kNoPath;
   union {
-    LTPoint inline_[2];
+    LTPoint inline_[kInlinePoints];
     struct {
       LTPoint* data;
       size_t size;

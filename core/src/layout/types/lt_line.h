@@ -29,6 +29,15 @@ struct LTLine : HasBBox<LTLine> {
                           std::move(dashing_style))};
   }
 
+  static LTLine create_styled(LTPoint p0, LTPoint p1, bool stroke, bool fill, bool evenodd,
+                              LTPathStyle style, LTPathOps original_path,
+                              PathFromPoints from_points) {
+    const std::array<LTPoint, 2> pts{p0, p1};
+    return LTLine{{},
+                  LTCurve::create_styled(pts, stroke, fill, evenodd, std::move(style),
+                                         std::move(original_path), from_points)};
+  }
+
   LTPoint p0() const { return curve.pts()[0]; }
   LTPoint p1() const { return curve.pts()[1]; }
   void set_marked_content(std::optional<int32_t> m, LTName t) {

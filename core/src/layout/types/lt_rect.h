@@ -30,6 +30,14 @@ struct LTRect : HasBBox<LTRect> {
                           std::move(dashing_style))};
   }
 
+  static LTRect create_styled(const Box4& b, bool stroke, bool fill, bool evenodd,
+                              LTPathStyle style, LTPathOps original_path,
+                              PathFromPoints from_points) {
+    return LTRect{{},
+                  LTCurve::create_styled(corners(b), stroke, fill, evenodd, std::move(style),
+                                         std::move(original_path), from_points)};
+  }
+
   void set_marked_content(std::optional<int32_t> m, LTName t) {
     curve.set_marked_content(m, std::move(t));
   }
