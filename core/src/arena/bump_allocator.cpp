@@ -4,7 +4,19 @@
 #include <cstdint>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace vostrel {
+
+void BumpAllocator::Block::Unmap::operator()(std::byte* p) const {
+  ::munmap(p, size);
+}
+
+BumpAllocator::Block BumpAllocator::Block::map(std::size_t size) {
+  void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return Block{std::unique_ptr<std::byte[], Unmap>(static_cast<std::byte*>(p), Unmap{size}), size};
+}
 
 void* BumpAllocator::do_allocate(std::size_t bytes, std::size_t alignment) {
   if (alignment == 0) alignment = 1;
@@ -23,10 +35,9 @@ void* BumpAllocator::do_allocate(std::size_t bytes, std::size_t alignment) {
                           ? kFirstBlockSize
                           : std::min(blocks_.back().size * 2, kMaxGrowthBlockSize);
   std::size_t size = std::max(grown, bytes + alignment);
-  // operator new[] aligns to __STDCPP_DEFAULT_NEW_ALIGNMENT__ only; the
-  // alignment slack added above covers larger requests.
-  Block block{std::unique_ptr<std::byte[]>(new std::byte[size]), size};
-  blocks_.push_back(std::move(block));
+  // Mappings are page-aligned; the alignment slack added above covers
+  // larger requests.
+  blocks_.push_back(Block::map(size));
   Block& b = blocks_.back();
   auto base = reinterpret_cast<std::uintptr_t>(b.data.get());
   std::uintptr_t start = (base + alignment - 1) & ~(std::uintptr_t(alignment) - 1);
@@ -43,7 +54,7 @@ void BumpAllocator::reset() {
   for (const Block& b : blocks_) total += b.size;
   const std::size_t keep = std::min(total, kMaxKeptBlockSize);
   blocks_.clear();  // before the new block, so the peak stays the old one
-  blocks_.push_back(Block{std::unique_ptr<std::byte[]>(new std::byte[keep]), keep});
+  blocks_.push_back(Block::map(keep));
 }
 
 std::size_t BumpAllocator::bytes_in_use() const {

@@ -32,9 +32,18 @@ class BumpAllocator final : public std::pmr::memory_resource {
   std::size_t bytes_held() const;
 
  private:
+  // Mapped from the system and unmapped when dropped: a page's blocks are
+  // megabytes at a time, and freed into the heap of a worker thread they
+  // would stay with the process after the page is gone.
   struct Block {
-    std::unique_ptr<std::byte[]> data;
+    struct Unmap {
+      std::size_t size = 0;
+      void operator()(std::byte* p) const;
+    };
+    std::unique_ptr<std::byte[], Unmap> data;
     std::size_t size = 0;
+
+    static Block map(std::size_t size);
   };
 
   void* do_allocate(std::size_t bytes, std::size_t alignment) override;

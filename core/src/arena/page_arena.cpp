@@ -24,20 +24,21 @@ ColorId PageArena::intern_color(std::span<const double> components) {
 
 ArenaItemList PageArena::take_page_items() {
   ArenaItemList items(std::move(spare_items_));  // the allocator moves along
-  spare_items_ = ArenaItemList(std::pmr::new_delete_resource());
+  spare_items_ = ArenaItemList(MappedResource::instance());
   return items;
 }
 
 void PageArena::recycle_page_items(ArenaItemList&& items) {
-  // Only a heap list can outlive a reset; one from the bump blocks is dropped.
-  if (items.get_allocator().resource() != std::pmr::new_delete_resource()) return;
+  // Only a list of its own memory can outlive a reset; one from the bump
+  // blocks is dropped.
+  if (items.get_allocator().resource() != MappedResource::instance()) return;
   // A list the page was materialised from comes back emptied: the count
   // noted at the page's end stands for it.
   most_page_items_ = std::max({most_page_items_, items.size(), item_hint_});
   items.clear();
   const std::size_t enough = most_page_items_ + most_page_items_ / 4 + 64;
   if (items.capacity() > enough + enough / 2) {
-    items = ArenaItemList(std::pmr::new_delete_resource());
+    items = ArenaItemList(MappedResource::instance());
     items.reserve(enough);
   }
   if (items.capacity() > spare_items_.capacity()) spare_items_ = std::move(items);

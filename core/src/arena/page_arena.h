@@ -16,6 +16,7 @@
 #include "arena/bump_allocator.h"
 #include "arena/color_key.h"
 #include "arena/string_interner.h"
+#include "utils/mapped_resource.h"
 #include "utils/slab_pool.h"
 
 namespace vostrel {
@@ -56,11 +57,11 @@ class PageArena final : public ArenaLookup {
   void note_item_count(std::size_t n) { item_hint_ = n < kMaxItemHint ? n : kMaxItemHint; }
   static constexpr std::size_t kMaxItemHint = std::size_t{1} << 15;
 
-  // The list a page's top-level items go into. It lives on the general heap,
-  // not in the bump blocks: a list that grows frees its old buffers, and
-  // one handed back (recycle_page_items) keeps its capacity for the next
-  // page, so a worker holds one list as large as its largest page rather
-  // than bump blocks for every doubling of it.
+  // The list a page's top-level items go into. It has memory of its own
+  // (mapped when large), not in the bump blocks: a list that grows frees
+  // its old buffers, and one handed back (recycle_page_items) keeps its
+  // capacity for the next page, so a worker holds one list as large as its
+  // largest page rather than bump blocks for every doubling of it.
   ArenaItemList take_page_items();
   // Takes a finished page's list back, empty, for the next take_page_items.
   // Call it before reset(): the items may hold lists in the bump blocks. A
@@ -83,7 +84,7 @@ class PageArena final : public ArenaLookup {
   std::unordered_map<ColorKey, ColorId, ColorKeyHash, ColorKeyEqual> color_index_;
   uint64_t generation_ = 0;
   std::size_t item_hint_ = 0;
-  ArenaItemList spare_items_ = ArenaItemList(std::pmr::new_delete_resource());
+  ArenaItemList spare_items_ = ArenaItemList(MappedResource::instance());
   std::size_t most_page_items_ = 0;  // the largest page list recycled
   SlabPool slabs_;
 };

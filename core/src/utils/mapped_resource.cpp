@@ -1,0 +1,42 @@
+#include "utils/mapped_resource.h"
+
+#include <new>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace vostrel {
+
+namespace {
+
+std::size_t page_rounded(std::size_t bytes) {
+  static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return (bytes + page - 1) / page * page;
+}
+
+}  // namespace
+
+MappedResource* MappedResource::instance() {
+  static MappedResource resource;
+  return &resource;
+}
+
+void* MappedResource::do_allocate(std::size_t bytes, std::size_t alignment) {
+  // Mappings are page-aligned, which covers every alignment a list asks for.
+  if (bytes < kMapFrom) return ::operator new(bytes, std::align_val_t(alignment));
+  if (bytes > SIZE_MAX / 2) throw std::bad_alloc();
+  void* p = ::mmap(nullptr, page_rounded(bytes), PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return p;
+}
+
+void MappedResource::do_deallocate(void* p, std::size_t bytes, std::size_t alignment) {
+  if (bytes < kMapFrom) {
+    ::operator delete(p, bytes, std::align_val_t(alignment));
+    return;
+  }
+  ::munmap(p, page_rounded(bytes));
+}
+
+}  // namespace vostrel

@@ -1,0 +1,29 @@
+// A memory resource for large buffers that come and go, such as the item
+// list of a page being built: each allocation from kMapFrom bytes up is a
+// mapping of its own, given back to the system when freed. Freed into the
+// heap instead, a large buffer raises the heap's thresholds for keeping
+// freed memory, and what a worker thread used for one page would stay with
+// the process long after.
+#pragma once
+
+#include <cstddef>
+#include <memory_resource>
+
+namespace vostrel {
+
+class MappedResource final : public std::pmr::memory_resource {
+ public:
+  static constexpr std::size_t kMapFrom = 64 * 1024;
+
+  // The one instance: it holds no state.
+  static MappedResource* instance();
+
+ private:
+  void* do_allocate(std::size_t bytes, std::size_t alignment) override;
+  void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) override;
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+    return this == &other;
+  }
+};
+
+}  // namespace vostrel
