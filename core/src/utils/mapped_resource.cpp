@@ -17,8 +17,10 @@ std::size_t page_rounded(std::size_t bytes) {
 }  // namespace
 
 MappedResource* MappedResource::instance() {
-  static MappedResource resource;
-  return &resource;
+  // Never destroyed: lists held by worker threads and by caches of static
+  // lifetime may be freed while the process exits, after static objects.
+  static MappedResource* const resource = new MappedResource;
+  return resource;
 }
 
 void* MappedResource::do_allocate(std::size_t bytes, std::size_t alignment) {

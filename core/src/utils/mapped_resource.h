@@ -15,7 +15,7 @@ class MappedResource final : public std::pmr::memory_resource {
  public:
   static constexpr std::size_t kMapFrom = 64 * 1024;
 
-  // The one instance: it holds no state.
+  // The one instance: it holds no state, and outlives every list.
   static MappedResource* instance();
 
  private:
