@@ -35,7 +35,7 @@ void* MappedResource::do_allocate(std::size_t bytes, std::size_t alignment) {
 
 void MappedResource::do_deallocate(void* p, std::size_t bytes, std::size_t alignment) {
   if (bytes < kMapFrom) {
-    ::operator delete(p, bytes, std::align_val_t(alignment));
+    ::operator delete(p, std::align_val_t(alignment));
     return;
   }
   ::munmap(p, page_rounded(bytes));
