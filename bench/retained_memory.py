@@ -5,6 +5,12 @@ resident memory while the pages are held (after a collection and a
 malloc_trim), per item painted. The pages' item objects are not made;
 characters are held in the lines and boxes laid out from them.
 
+Beside it, the growth of the bytes the C allocator counts as in use (its
+mallinfo2, mapped chunks included): what the pages hold through it.
+Resident memory can be higher when the allocator keeps freed memory of a
+worker thread's heap, which malloc_trim does not give back. The count in
+use leaves out characters, which live in slabs the module maps itself.
+
   lines   "x y m x y l S": straight segments
   rects   "x y w h re S": rectangles
   curves  "x y m x y x y x y c S": Bézier segments
@@ -38,13 +44,23 @@ def rss():
             if line.startswith("VmRSS"):
                 return int(line.split()[1]) * 1024
 
+class MallInfo2(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_size_t) for name in
+                "arena ordblks smblks hblks hblkhd usmblks fsmblks uordblks fordblks keepcost".split()]
+
+libc = ctypes.CDLL("libc.so.6")
+libc.mallinfo2.restype = MallInfo2
+
+def in_use():
+    info = libc.mallinfo2()
+    return info.uordblks + info.hblkhd
+
 data = open(sys.argv[2], "rb").read()
-trim = ctypes.CDLL("libc.so.6").malloc_trim
-gc.collect(); trim(0)
-before = rss()
+gc.collect(); libc.malloc_trim(0)
+before, used = rss(), in_use()
 pages = v.extract_pages(data)
-gc.collect(); trim(0)
-print(rss() - before)
+gc.collect(); libc.malloc_trim(0)
+print(rss() - before, in_use() - used)
 """
 
 
@@ -82,15 +98,16 @@ def main():
     ap.add_argument("--items", type=int, default=200000)
     ap.add_argument("--kinds", default="lines,rects,curves,chars")
     args = ap.parse_args()
-    print("%-8s %9s %12s %10s" % ("kind", "painted", "retained MB", "B/item"))
+    print("%-8s %9s %12s %10s %14s" % ("kind", "painted", "retained MB", "B/item", "in use B/item"))
     with tempfile.TemporaryDirectory(prefix="vostrel-retained-") as tmp:
         for kind in args.kinds.split(","):
             path = os.path.join(tmp, kind + ".pdf")
             make_pdf(path, kind, args.items)
             out = subprocess.run([sys.executable, "-c", CHILD, os.path.abspath(args.pymod), path],
                                  capture_output=True, text=True, check=True).stdout.split()
-            grown = int(out[0])
-            print("%-8s %9d %12.1f %10.0f" % (kind, args.items, grown / 1e6, grown / args.items))
+            grown, used = int(out[0]), int(out[1])
+            print("%-8s %9d %12.1f %10.0f %14.0f" % (kind, args.items, grown / 1e6, grown / args.items,
+                                                     used / args.items))
 
 
 if __name__ == "__main__":
