@@ -72,6 +72,20 @@ TEST(LTCurveTest, BoundsAndPoints) {
   EXPECT_EQ(n.bbox(), (Box4{3, 2, 3, 4}));
 }
 
+TEST(LTCurveTest, OneBezierSegmentNeedsExactlyTwoPoints) {
+  // Control points given with other than two points never overwrite them.
+  const std::vector<LTPoint> three{{1, 2}, {3, 4}, {5, 6}};
+  const LTCurve c = LTCurve::create_styled(three, true, false, false, LTPathStyle(), {},
+                                           PathFromPoints::kOneBezier, {{{7, 7}, {8, 8}}});
+  EXPECT_EQ(c.pts().to_vector(), three);
+  EXPECT_FALSE(c.original_path().has_value());
+  const LTCurve two = LTCurve::create_styled(std::vector<LTPoint>{{1, 2}, {3, 4}}, true, false,
+                                             false, LTPathStyle(), {}, PathFromPoints::kOneBezier,
+                                             {{{7, 7}, {8, 8}}});
+  EXPECT_EQ(two.original_path(),
+            (std::vector<LTPathOp>{{'m', {{1, 2}}}, {'c', {{7, 7}, {8, 8}, {3, 4}}}}));
+}
+
 TEST(LTCurveTest, KeepsItsPathWhetherReadFromThePointsOrHeld) {
   using Ops = std::vector<LTPathOp>;
   const double nan = std::nan("");

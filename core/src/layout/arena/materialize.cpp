@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -128,16 +129,20 @@ class NameCache {
     }
     bool operator==(const StyleKey&) const = default;
   };
+  // The fields of a style key mixed into one hash.
+  static size_t mix(std::initializer_list<uint64_t> fields) {
+    uint64_t h = 0x9E3779B97F4A7C15ULL;
+    for (uint64_t v : fields) {
+      h = (h ^ v) * 0x100000001B3ULL;
+      h ^= h >> 29;
+    }
+    return static_cast<size_t>(h);
+  }
   struct StyleKeyHash {
     size_t operator()(const StyleKey& k) const {
-      uint64_t h = 0x9E3779B97F4A7C15ULL;
-      for (uint64_t v : {uint64_t{k.fontname}, uint64_t{k.tag}, uint64_t{k.ncs}, uint64_t{k.scs},
-                         uint64_t{static_cast<uint32_t>(k.mcid)}, uint64_t{k.present},
-                         uint64_t{k.ncolor}, uint64_t{k.scolor}}) {
-        h = (h ^ v) * 0x100000001B3ULL;
-        h ^= h >> 29;
-      }
-      return static_cast<size_t>(h);
+      return mix({uint64_t{k.fontname}, uint64_t{k.tag}, uint64_t{k.ncs}, uint64_t{k.scs},
+                  uint64_t{static_cast<uint32_t>(k.mcid)}, uint64_t{k.present},
+                  uint64_t{k.ncolor}, uint64_t{k.scolor}});
     }
   };
 
@@ -165,13 +170,8 @@ class NameCache {
   };
   struct PathKeyHash {
     size_t operator()(const PathKey& k) const {
-      uint64_t h = 0x9E3779B97F4A7C15ULL;
-      for (uint64_t v : {k.linewidth, uint64_t{k.scolor}, uint64_t{k.ncolor}, uint64_t{k.tag},
-                         uint64_t{static_cast<uint32_t>(k.mcid)}, uint64_t{k.present}}) {
-        h = (h ^ v) * 0x100000001B3ULL;
-        h ^= h >> 29;
-      }
-      return static_cast<size_t>(h);
+      return mix({k.linewidth, uint64_t{k.scolor}, uint64_t{k.ncolor}, uint64_t{k.tag},
+                  uint64_t{static_cast<uint32_t>(k.mcid)}, uint64_t{k.present}});
     }
   };
 

@@ -163,6 +163,12 @@ void LTCurve::set_path_from_points(PathFromPoints kind, const LTPoint& c1, const
       path_kind_ = kPointsAsPolygon;
       break;
     case PathFromPoints::kOneBezier:
+      // Only two points can be the ends of one segment; for any other count
+      // the control points would overwrite points, so no path is kept.
+      if (points_ != 2) {
+        path_kind_ = kNoPath;
+        break;
+      }
       // Two points, so inline: the control points go after them.
       inline_[2] = c1;
       inline_[3] = c2;
