@@ -46,6 +46,9 @@ void PageScratchCache::give_back(std::unique_ptr<Scratch> scratch) noexcept {
     scratch->arena.reset();
     scratch->arena.note_item_count(0);
     scratch->layout.clear();
+    // Kept, the slab it was filling would stay with the process for pages
+    // long gone.
+    scratch->arena.slabs().retire();
   } catch (...) {
     return;  // no memory to merge the blocks: drop the entry
   }

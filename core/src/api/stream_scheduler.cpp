@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "api/page_scratch_cache.h"
 #include "api/worker_pool.h"
 
 namespace vostrel {
@@ -59,8 +60,20 @@ bool StreamScheduler::schedule(const std::shared_ptr<ScheduledWork>& work) {
 }
 
 void StreamScheduler::thread_loop() {
-  // Reset by each page job; kept while the thread lives.
-  PageArena arena;
+  // Reset by each page job. It comes from the cache of emptied arenas and
+  // goes back when the thread ends: a stream's own threads last one call, and
+  // a fresh arena would build every page of the next call in memory not yet
+  // faulted in.
+  struct Held {
+    std::unique_ptr<PageScratchCache::Scratch> scratch;
+    ~Held() { PageScratchCache::give_back(std::move(scratch)); }
+  } held;
+  try {
+    held.scratch = PageScratchCache::take();
+  } catch (const std::bad_alloc&) {
+  }
+  PageArena fallback;  // only when no arena could be had
+  PageArena& arena = held.scratch ? held.scratch->arena : fallback;
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
     if (ready_.empty() || stop_) {

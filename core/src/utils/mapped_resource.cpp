@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "utils/prefault.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -30,6 +32,9 @@ void* MappedResource::do_allocate(std::size_t bytes, std::size_t alignment) {
   void* p = ::mmap(nullptr, page_rounded(bytes), PROT_READ | PROT_WRITE,
                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
+  // A list that grows moves its items into the first half of its new
+  // buffer at once: mapped in one call, not one fault per page.
+  prefault_for_write(p, bytes / 2);
   return p;
 }
 

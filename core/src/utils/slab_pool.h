@@ -44,13 +44,16 @@ class SlabPool {
   // Whether the block lies in slabs (for tests).
   static bool in_slab(const void* p) noexcept;
 
+  // Lets go of the open region: the slabs it never reached are unmapped, and
+  // the one it was filling goes with the last block on it. The next block
+  // opens a new region.
+  void retire() noexcept;
+
  private:
   struct Region;
 
   void* allocate_in_region(std::size_t n);
   void* allocate_own_mapping(std::size_t n);
-  // Lets go of the open region: the slabs it never reached are unmapped.
-  void retire() noexcept;
 
   Region* region_ = nullptr;
   std::size_t used_ = 0;  // bytes of the region handed out

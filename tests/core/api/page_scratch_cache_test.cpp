@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -147,6 +148,47 @@ TEST_F(PageScratchCacheTest, GroupingMemoryKeptBetweenCallsChangesNoText) {
     EXPECT_EQ(*a, first_wide) << "round " << round;
     EXPECT_EQ(*b, first_narrow) << "round " << round;
   }
+}
+
+// Laying out pages in Python's way runs on threads of the call's own, which
+// end with it: their arenas come from the cache and go back to it, so the
+// next call builds its page in the list the last one grew.
+TEST_F(PageScratchCacheTest, PagesLaidOutOnTheCallsOwnThreadsReuseAKeptArena) {
+  std::string content = "BT /F1 10 Tf 72 700 Td (lines) Tj ET\n";
+  for (int i = 0; i < 3000; ++i) {
+    content += std::to_string(i % 500) + " " + std::to_string(i / 5) + " m 40 0 rl S\n";
+  }
+  test::PdfBuilder b;
+  b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.set(2, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
+  b.set(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  b.set(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R "
+           "/Resources << /Font << /F1 3 0 R >> >> >>");
+  b.set(5, test::PdfBuilder::stream("", content));
+  auto doc = test::open_pdf(b.build());
+  ASSERT_TRUE(doc);
+  size_t first_items = 0;
+  for (int round = 0; round < 2; ++round) {
+    auto pages = high_level::extract_pages_from_open_document(doc, ExtractOptions::make_default());
+    ASSERT_TRUE(pages.ok());
+    ASSERT_EQ(pages->size(), 1u);
+    if (round == 0) first_items = (*pages)[0].container.items.size();
+    EXPECT_EQ((*pages)[0].container.items.size(), first_items) << "round " << round;
+    // The stream may have started more threads than it had pages: one of
+    // the kept arenas holds the page's list of 3000 lines, emptied, and no
+    // hint of its size.
+    std::vector<std::unique_ptr<Scratch>> kept;
+    while (PageScratchCache::kept() > 0) kept.push_back(PageScratchCache::take());
+    size_t most_held = 0;
+    for (const auto& k : kept) {
+      most_held = std::max(most_held, k->arena.bytes_held());
+      EXPECT_EQ(k->arena.item_hint(), 0u);
+      EXPECT_EQ(k->arena.string_count(), 0u);
+    }
+    EXPECT_GE(most_held, 3000 * sizeof(ArenaItem)) << "round " << round;
+    for (auto& k : kept) PageScratchCache::give_back(std::move(k));
+  }
+  EXPECT_GT(first_items, 3000u);
 }
 
 }  // namespace
