@@ -1,5 +1,9 @@
 #include "font/glyph_list.h"
 
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
 #include "font/builtin_data.h"
 #include "font/unicode_text.h"
 
@@ -31,10 +35,11 @@ bool all_hex(std::string_view s) {
 // Reads "+?HEX" as an unsigned 32-bit value.
 bool read_code_field(std::string_view s, uint32_t& out) {
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty() || !all_hex(s)) return false;
+  if (s.empty()) return false;
   uint64_t v = 0;
   for (char c : s) {
-    v = (v << 4) | hex_value(std::string_view(&c, 1));
+    if (!is_hex(c)) return false;
+    v = (v << 4) | (c <= '9' ? uint32_t(c - '0') : (c | 0x20) - 'a' + 10u);
     if (v > 0xFFFFFFFFu) return false;
   }
   out = static_cast<uint32_t>(v);
@@ -48,15 +53,19 @@ std::string_view trim_ascii_ws(std::string_view s) {
   return s;
 }
 
-const GlyphToChar* build_glyph_table() {
-  auto* table = new GlyphToChar();
-  table->reserve(4500);
+std::string joined_glyph_list() {
   std::string text;
   for (size_t i = 0; i < builtin::kGlyphListChunkCount; ++i) text += builtin::kGlyphListChunks[i];
+  return text;
+}
+
+// Calls add(name, code point) for each entry of the list, in its order.
+template <class Add>
+void for_each_glyph_entry(std::string_view text, Add&& add) {
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
+    if (end == std::string_view::npos) end = text.size();
     std::string_view line(text.data() + start, end - start);
     start = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -66,9 +75,67 @@ const GlyphToChar* build_glyph_table() {
     uint32_t cp = 0;
     if (!read_code_field(trim_ascii_ws(line.substr(semi + 1)), cp)) continue;
     if (!font_text::is_scalar_value(cp)) continue;
-    table->insert_or_assign(std::string(line.substr(0, semi)), static_cast<char32_t>(cp));
+    add(line.substr(0, semi), static_cast<char32_t>(cp));
   }
+}
+
+const GlyphToChar* build_glyph_table() {
+  auto* table = new GlyphToChar();
+  table->reserve(4500);
+  const std::string text = joined_glyph_list();
+  for_each_glyph_entry(text, [&](std::string_view name, char32_t cp) {
+    table->insert_or_assign(std::string(name), cp);
+  });
   return table;
+}
+
+// The lookup the fonts use: the names point into the list's own text, in one
+// open-addressed array, so the first font that needs a name does not pay for
+// a node per entry (thousands of them).
+class GlyphIndex {
+ public:
+  GlyphIndex() : text_(joined_glyph_list()) {
+    size_t used = 0;
+    for_each_glyph_entry(text_, [&](std::string_view name, char32_t cp) {
+      Slot& slot = slots_[find(name)];
+      if (slot.length == kEmpty && ++used >= kSlots) throw std::logic_error("glyph list too long");
+      slot.offset = static_cast<uint32_t>(name.data() - text_.data());
+      slot.length = static_cast<uint32_t>(name.size());
+      slot.code = cp;  // a later entry of the same name wins
+    });
+  }
+
+  const char32_t* lookup(std::string_view name) const {
+    const Slot& slot = slots_[find(name)];
+    return slot.length == kEmpty ? nullptr : &slot.code;
+  }
+
+ private:
+  static constexpr size_t kSlots = 8192;  // nearly twice the entries
+  static constexpr uint32_t kEmpty = ~uint32_t{0};
+  struct Slot {
+    uint32_t offset = 0;
+    uint32_t length = kEmpty;
+    char32_t code = 0;
+  };
+
+  // The slot holding `name`, or the empty one where it would go.
+  size_t find(std::string_view name) const {
+    for (size_t i = std::hash<std::string_view>{}(name) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+      const Slot& slot = slots_[i];
+      if (slot.length == kEmpty) return i;
+      if (std::string_view(text_.data() + slot.offset, slot.length) == name) return i;
+    }
+  }
+
+  std::string text_;
+  std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
+};
+
+const GlyphIndex& glyph_index() {
+  // Leaked on purpose, like the table.
+  static const GlyphIndex* index = new GlyphIndex();
+  return *index;
 }
 
 bool starts_with_uni(std::string_view c) {
@@ -94,10 +161,9 @@ Status decode_component(std::string_view c, std::string& out) {
     font_text::append_utf8(out, v);
     return {};
   }
-  const auto& table = glyphname2unicode();
-  auto it = table.find(c);
-  if (it == table.end()) return PdfError::unknown_glyph(std::string(c));
-  font_text::append_utf8(out, it->second);
+  const char32_t* code = glyph_index().lookup(c);
+  if (code == nullptr) return PdfError::unknown_glyph(std::string(c));
+  font_text::append_utf8(out, *code);
   return {};
 }
 
