@@ -120,5 +120,29 @@ TEST(BidiTest, ReorderForOutputReordersThenNormalises) {
   EXPECT_EQ(out, "ab \u0644\u0633 cd\n");
 }
 
+// Text handed over whole gives what its view gives, and comes back as it is
+// when nothing in it reorders or normalises.
+TEST(BidiTest, OwnedTextGivesTheSameAndIsKeptWhenUnchanged) {
+  const std::string cases[] = {
+      "plain ascii\nlines\n",
+      "\u65e5\u672c\u8a9e\u306e\u6587",            // left to right, not ASCII
+      "ab " + kH1 + kH2 + " cd\nef",                   // one line reorders
+      "x\n" + kH1 + kH2 + kH3 + "\n",                 // the second line only
+      "\uFB01x",                                        // a ligature, kept
+      "ab \uFEB3\uFEE0 cd\n",                          // presentation forms
+      "\xff\xfe broken " + kH1,                         // not well-formed UTF-8
+      "\u202Aembedded\u202C",                           // an explicit embedding
+  };
+  for (const std::string& in : cases) {
+    EXPECT_EQ(bidi::reorder_text_for_output(std::string(in)),
+              bidi::reorder_text_for_output(std::string_view(in)))
+        << in;
+  }
+  std::string kept = "\u65e5\u672c\u8a9e: a line long enough to live on the heap";
+  const char* buffer = kept.data();
+  const std::string out = bidi::reorder_text_for_output(std::move(kept));
+  EXPECT_EQ(out.data(), buffer);
+}
+
 }  // namespace
 }  // namespace vostrel

@@ -1,6 +1,7 @@
 #include "layout/analysis/layout_arena.h"
 
 #include <string_view>
+#include <utility>
 
 #include "layout/bidi/bidi.h"
 
@@ -80,7 +81,7 @@ std::string LayoutArena::line_text(LineId id) const {
         }
       },
       lines[id.v]);
-  return bidi::reorder_text_for_output(text);
+  return bidi::reorder_text_for_output(std::move(text));
 }
 
 LTLineElements LayoutArena::materialize_elements(std::span<const ArenaElem> line) {

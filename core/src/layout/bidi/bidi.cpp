@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <vector>
+#include <utility>
 
 namespace vostrel::bidi {
 
@@ -176,6 +177,15 @@ std::string normalize_presentation_forms_for_output(std::string_view text) {
 
 std::string reorder_text_for_output(std::string_view text) {
   return normalize_presentation_forms_for_output(reorder_text_per_line(text));
+}
+
+std::string reorder_text_for_output(std::string&& text) {
+  // Every line keeps its order when no code point of the whole text can
+  // reorder it (a line feed cannot, and lines of well-formed text are).
+  if (all_ascii(text) || (!may_reorder(text) && !has_presentation_form(text))) {
+    return std::move(text);
+  }
+  return reorder_text_for_output(std::string_view(text));
 }
 
 }  // namespace vostrel::bidi

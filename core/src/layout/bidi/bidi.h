@@ -20,5 +20,11 @@ std::string normalize_presentation_forms_for_output(std::string_view text);
 
 // normalize_presentation_forms_for_output(reorder_text_per_line(text)).
 std::string reorder_text_for_output(std::string_view text);
+// The same, handing `text` back when it comes out unchanged, as most text
+// does (left to right throughout, no presentation form): no copy.
+std::string reorder_text_for_output(std::string&& text);
+inline std::string reorder_text_for_output(const char* text) {
+  return reorder_text_for_output(std::string_view(text));
+}
 
 }  // namespace vostrel::bidi

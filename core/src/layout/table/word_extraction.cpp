@@ -1,6 +1,7 @@
 #include "layout/table/word_extraction.h"
 
 #include <cmath>
+#include <utility>
 
 #include "layout/analysis/layout_arena.h"
 #include "layout/bidi/bidi.h"
@@ -181,7 +182,7 @@ std::string expand_ligature(std::string_view text, bool expand) {
 
 std::string maybe_reorder_bidi_default(std::string text, const TextSettings& s) {
   if (s.horizontal_ltr && s.line_dir == TextDir::Ttb && s.char_dir == TextDir::Ltr)
-    return bidi::reorder_text_for_output(text);
+    return bidi::reorder_text_for_output(std::move(text));
   return text;
 }
 
