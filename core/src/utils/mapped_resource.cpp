@@ -2,10 +2,10 @@
 
 #include <new>
 
-#include "utils/prefault.h"
-
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include "utils/prefault.h"
 
 namespace vostrel {
 

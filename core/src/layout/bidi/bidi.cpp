@@ -7,8 +7,8 @@
 #include <unicode/utf8.h>
 
 #include <memory>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace vostrel::bidi {
 
@@ -180,8 +180,8 @@ std::string reorder_text_for_output(std::string_view text) {
 }
 
 std::string reorder_text_for_output(std::string&& text) {
-  // Every line keeps its order when no code point of the whole text can
-  // reorder it (a line feed cannot, and lines of well-formed text are).
+  // A line keeps its order unless one of its code points can change it, and
+  // a line feed cannot: with no such code point anywhere, no line changes.
   if (all_ascii(text) || (!may_reorder(text) && !has_presentation_form(text))) {
     return std::move(text);
   }
