@@ -1,5 +1,6 @@
 #include "api/page_scratch_cache.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -21,6 +22,10 @@ std::vector<std::unique_ptr<PageScratchCache::Scratch>>& kept_entries() {
     return v;
   }();
   return *kept;
+}
+
+size_t bytes_of(const PageScratchCache::Scratch& s) {
+  return s.arena.bytes_held() + s.layout.bytes_held();
 }
 
 }  // namespace
@@ -52,10 +57,21 @@ void PageScratchCache::give_back(std::unique_ptr<Scratch> scratch) noexcept {
   } catch (...) {
     return;  // no memory to merge the blocks: drop the entry
   }
-  if (scratch->arena.bytes_held() + scratch->layout.bytes_held() > kMaxKeptBytes) return;
+  const size_t held = bytes_of(*scratch);
+  if (held > kMaxKeptBytes) return;
   std::lock_guard lock(cache_mutex());
   auto& kept = kept_entries();
-  if (kept.size() < kMaxKept) kept.push_back(std::move(scratch));  // room reserved
+  if (kept.size() < kMaxKept) {
+    kept.push_back(std::move(scratch));  // room reserved
+    return;
+  }
+  // Full: the entry that holds the least goes if this one holds more (a
+  // worker of a short call that found no page keeps nothing worth keeping).
+  auto least = std::min_element(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
+    return bytes_of(*a) < bytes_of(*b);
+  });
+  // The one let go is freed with the argument, after the lock.
+  if (bytes_of(**least) < held) std::swap(*least, scratch);
 }
 
 std::size_t PageScratchCache::kept() {

@@ -27,8 +27,8 @@ class PageScratchCache {
 
   // A kept entry, or a new one when none is free. Any thread may call it.
   static std::unique_ptr<Scratch> take();
-  // Empties `scratch` and keeps it when there is room and it is small enough;
-  // frees it otherwise.
+  // Empties `scratch` and keeps it when it is small enough and there is room,
+  // or in the place of a kept entry that holds less; frees it otherwise.
   static void give_back(std::unique_ptr<Scratch> scratch) noexcept;
   // Entries kept now.
   static std::size_t kept();

@@ -35,8 +35,12 @@ Result<PageStream> extract_pages_stream_from_doc(PDFDocument::Ptr doc, ExtractOp
     PDFPageAggregator aggregator(laparams, high_level::page_number_for(index), arena);
     return high_level::process_page(page, aggregator, rsrcmgr, d, debug_xobj, fonts.get());
   };
-  auto inner = VOSTREL_TRY(OrderedStream<LTPage>::start(std::move(doc), std::move(order),
-                                                        high_level::default_thread_count(), std::move(job), threads));
+  // As many pages in the making at once as the text road has workers: a
+  // short document is laid out on one thread, not handed between several.
+  const size_t workers =
+      high_level::text_worker_count(order.size(), high_level::default_thread_count());
+  auto inner = VOSTREL_TRY(OrderedStream<LTPage>::start(std::move(doc), std::move(order), workers,
+                                                        std::move(job), threads));
   return PageStream(std::move(inner));
 }
 

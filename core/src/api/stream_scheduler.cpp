@@ -96,7 +96,9 @@ void StreamScheduler::thread_loop() {
     work->queued_ = false;
     lock.unlock();
     if (std::optional<size_t> unit = work->claim()) {
-      schedule(work);
+      // Another thread for the next page, when there is one: a thread
+      // started for none would only find the work done.
+      if (work->has_more()) schedule(work);
       work->run(*unit, arena);
       // A stream at its bound of pages in the making dropped out of the
       // list meanwhile: this page's end makes room.

@@ -262,6 +262,33 @@ TEST(PageStream, ManyOpenStreamsShareOneBoundedSetOfThreads) {
   EXPECT_LE(most.load(), scheduler.max_threads());
 }
 
+// A stream of its own starts a thread per page that can be claimed, not one
+// more: a thread started once every page is taken would find nothing to do.
+TEST(PageStream, AStreamOfItsOwnStartsNoThreadForNoPage) {
+  auto doc = open_pdf(multi_page_pdf(3));
+  ASSERT_TRUE(doc);
+  for (size_t pages : {1, 2}) {
+    const size_t before = native_threads();
+    std::atomic<size_t> most{0};
+    auto s = IndexStream::start(
+        doc, iota(pages), 8,
+        [&](const PDFDocument&, const PDFPage&, size_t i, PageArena&) -> Result<size_t> {
+          // Long enough for any thread started meanwhile to be listed.
+          std::this_thread::sleep_for(50ms);
+          size_t now = native_threads();
+          size_t seen = most.load();
+          while (now > seen && !most.compare_exchange_weak(seen, now)) {
+          }
+          return i;
+        },
+        stream::StreamThreads::Own);
+    ASSERT_TRUE(s.ok());
+    for (size_t i = 0; i < pages; ++i) ASSERT_TRUE(s->next().has_value());
+    EXPECT_FALSE(s->next().has_value());
+    EXPECT_LE(most.load(), before + pages) << pages << " pages";
+  }
+}
+
 TEST(PageStream, AStreamNobodyReadsDoesNotHoldUpAnother) {
   auto doc = open_pdf(multi_page_pdf(300));
   ASSERT_TRUE(doc);
