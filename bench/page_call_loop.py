@@ -1,19 +1,25 @@
 #!/usr/bin/env python3
-"""Per-call cost of the text road on a small document, called in a loop in
-one process, side by side with PyMuPDF (Debian python3-fitz, benchmark only):
+"""Per-call cost of a road on a small document, called in a loop in one
+process, side by side with PyMuPDF (Debian python3-fitz, benchmark only):
 
-  ours   _vostrel.extract_text(the file's bytes, read in the call)
-  fitz   fitz.open(path), page.get_text() on every page, close
+  --road text (the default)
+    ours   _vostrel.extract_text(the file's bytes, read in the call)
+    fitz   fitz.open(path), page.get_text() on every page, close
+  --road pages
+    ours   _vostrel.extract_pages(the file's bytes, read in the call)
+    fitz   fitz.open(path), page.get_text("rawdict") on every page, close
 
 Each side runs in a child process of its own, pinned with taskset to one
-processor, with --warmup calls first and then --calls timed calls. Printed per
-call: best and median wall time, CPU time (user + system, less sensitive to a
-busy machine than wall time), minor page faults, and the child's peak RSS.
-The default document is the corpus' one-page path-heavy form (corpus.py).
+processor (--cpu -1: not pinned, all processors), with --warmup calls first
+and then --calls timed calls. Printed per call: best and median wall time,
+CPU time (user + system, less sensitive to a busy machine than wall time),
+minor page faults, and the child's peak RSS. The default document is the
+corpus' one-page path-heavy form (corpus.py).
 
 Usage:
   /usr/bin/python3 bench/page_call_loop.py --pymod build/python [--calls 200]
-         [--cpu 0] [--rounds 3] [--workdir /tmp/vostrel-bench] [FILE ...]
+         [--road text|pages] [--cpu 0] [--rounds 3] [--workdir /tmp/vostrel-bench]
+         [FILE ...]
 
 Nothing here runs in CI.
 """
@@ -30,20 +36,22 @@ import corpus  # noqa: E402
 CHILD = r"""
 import json, resource, sys, time
 side, path, pymod, warmup, calls = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5])
+road = sys.argv[6]
 if pymod:
     sys.path.insert(0, pymod)
 if side == "ours":
     import _vostrel as v
+    extract = v.extract_text if road == "text" else v.extract_pages
     def call():
         with open(path, "rb") as f:
-            return len(v.extract_text(f.read()))
+            return len(extract(f.read()))
 else:
     import fitz
     def call():
         n = 0
         doc = fitz.open(path)
         for page in doc:
-            n += len(page.get_text())
+            n += len(page.get_text() if road == "text" else page.get_text("rawdict")["blocks"])
         doc.close()
         return n
 for _ in range(warmup):
@@ -63,9 +71,10 @@ print(json.dumps({"best": walls[0], "median": walls[len(walls) // 2], "cpu": cpu
 """
 
 
-def run(side, path, pymod, cpu, warmup, calls):
-    cmd = ["taskset", "-c", str(cpu), sys.executable, "-c", CHILD, side, path, pymod or "",
-           str(warmup), str(calls)]
+def run(side, path, pymod, cpu, warmup, calls, road):
+    cmd = [sys.executable, "-c", CHILD, side, path, pymod or "", str(warmup), str(calls), road]
+    if cpu >= 0:
+        cmd = ["taskset", "-c", str(cpu)] + cmd
     r = subprocess.run(cmd, capture_output=True, text=True)
     if r.returncode != 0:
         print("%s failed: %s" % (side, r.stderr.strip().splitlines()[-1:]), file=sys.stderr)
@@ -80,7 +89,9 @@ def main():
     ap.add_argument("--calls", type=int, default=200)
     ap.add_argument("--warmup", type=int, default=10)
     ap.add_argument("--rounds", type=int, default=3, help="child runs per side, alternating")
-    ap.add_argument("--cpu", type=int, default=sorted(os.sched_getaffinity(0))[0])
+    ap.add_argument("--cpu", type=int, default=sorted(os.sched_getaffinity(0))[0],
+                    help="processor to pin to; -1: none")
+    ap.add_argument("--road", choices=("text", "pages"), default="text")
     ap.add_argument("files", nargs="*")
     args = ap.parse_args()
 
@@ -93,7 +104,7 @@ def main():
         for _ in range(args.rounds):
             for side in ("ours", "fitz"):
                 res = run(side, os.path.abspath(path), os.path.abspath(args.pymod), args.cpu,
-                          args.warmup, args.calls)
+                          args.warmup, args.calls, args.road)
                 if res is None:
                     continue
                 prev = best.get(side)
