@@ -20,6 +20,9 @@ constexpr size_t kMaxZlibChunk = UINT_MAX / 2;
 class Inflater {
  public:
   Inflater() { ok_ = inflateInit(&zs_) == Z_OK; }
+  // Raw deflate data, no zlib header or trailer.
+  struct Raw {};
+  explicit Inflater(Raw) { ok_ = inflateInit2(&zs_, -MAX_WBITS) == Z_OK; }
   ~Inflater() {
     if (ok_) inflateEnd(&zs_);
   }
@@ -39,10 +42,8 @@ size_t initial_capacity(size_t input_size) {
   return std::min(input_size > kMaxInitial / 2 ? kMaxInitial : input_size * 2, kMaxInitial);
 }
 
-}  // namespace
-
-std::optional<Bytes> inflate_zlib(ByteView input, size_t max_output) {
-  Inflater inf;
+// The whole stream `input` through `inf`, as inflate_zlib describes.
+std::optional<Bytes> inflate_all(Inflater& inf, ByteView input, size_t max_output) {
   if (!inf.ok()) return std::nullopt;
   z_stream& zs = inf.stream();
   Bytes out;
@@ -76,6 +77,29 @@ std::optional<Bytes> inflate_zlib(ByteView input, size_t max_output) {
     if (rc != Z_OK) return std::nullopt;
     if (produced == 0 && zs.avail_in == 0 && pos >= input.size()) return std::nullopt;
   }
+}
+
+// The deflate data of a zlib stream whose header zlib would accept, inflated
+// without the trailer's checksum: none for any other header. A stream whose
+// checksum is wrong gives the bytes the tolerant inflater gives it.
+std::optional<Bytes> inflate_unchecked(ByteView input, size_t max_output) {
+  if (input.size() < 2) return std::nullopt;
+  const unsigned cmf = input[0];
+  const unsigned flg = input[1];
+  // Check bits, method 8, window size, and no preset dictionary.
+  if ((cmf * 256 + flg) % 31 != 0 || (cmf & 0x0F) != Z_DEFLATED || (cmf >> 4) > 7 ||
+      (flg & 0x20) != 0) {
+    return std::nullopt;
+  }
+  Inflater inf(Inflater::Raw{});
+  return inflate_all(inf, input.subspan(2), max_output);
+}
+
+}  // namespace
+
+std::optional<Bytes> inflate_zlib(ByteView input, size_t max_output) {
+  Inflater inf;
+  return inflate_all(inf, input, max_output);
 }
 
 Bytes inflate_tolerant(ByteView input, size_t max_output) {
@@ -144,7 +168,9 @@ Result<DecodedBytes> inflate_zlib_checked(ByteView input, std::optional<size_t> 
 }
 
 Bytes flate_decode(ByteView input, size_t max_output) {
-  if (auto whole = inflate_zlib(input, max_output)) return std::move(*whole);
+  // The trailer's checksum decides nothing here (the tolerant inflater keeps
+  // what decoded before it): not computed.
+  if (auto whole = inflate_unchecked(input, max_output)) return std::move(*whole);
   return inflate_tolerant(input, max_output);
 }
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "codec/flate.h"
 
@@ -80,6 +83,55 @@ TEST(Flate, HighlyCompressibleOutputLargerThanBlocks) {
   auto z = compress_text(text, 9);
   EXPECT_EQ(inflate_tolerant(z).size(), text.size());
   EXPECT_EQ(flate_decode(z).size(), text.size());
+}
+
+// The filter reads no trailer checksum: whatever the trailer and header, it
+// gives what the strict inflater gives, or the tolerant one when the strict
+// one fails.
+TEST(Flate, FilterGivesTheStrictThenTolerantResultWhateverTheTrailer) {
+  const std::string text = sample_text();
+  const Bytes good = compress_text(text);
+  struct Case {
+    const char* name;
+    Bytes input;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"good", good});
+  Bytes bad_sum = good;
+  bad_sum.back() ^= 0x5A;
+  cases.push_back({"wrong checksum", bad_sum});
+  Bytes short_trailer = good;
+  short_trailer.resize(good.size() - 2);
+  cases.push_back({"trailer cut short", short_trailer});
+  Bytes no_trailer = good;
+  no_trailer.resize(good.size() - 4);
+  cases.push_back({"no trailer", no_trailer});
+  Bytes dictionary = good;
+  dictionary[1] = static_cast<uint8_t>((dictionary[1] | 0x20) & ~0x1F);
+  dictionary[1] =
+      static_cast<uint8_t>(dictionary[1] + (31 - (dictionary[0] * 256 + dictionary[1]) % 31) % 31);
+  cases.push_back({"preset dictionary", dictionary});
+  Bytes check_bits = good;
+  check_bits[1] ^= 0x01;
+  cases.push_back({"header check bits", check_bits});
+  Bytes window = good;
+  window[0] = 0x88;  // a 64 KiB window
+  window[1] = static_cast<uint8_t>((window[1] & ~0x1F) +
+                                   (31 - (0x88 * 256 + (window[1] & ~0x1F)) % 31) % 31);
+  cases.push_back({"window too large", window});
+  Bytes method = good;
+  method[0] = 0x77;
+  cases.push_back({"method 7", method});
+  cases.push_back({"one byte", Bytes{0x78}});
+  for (const Case& c : cases) {
+    std::optional<Bytes> strict = inflate_zlib(c.input);
+    const Bytes want = strict ? *strict : inflate_tolerant(c.input);
+    EXPECT_EQ(flate_decode(c.input), want) << c.name;
+    EXPECT_EQ(flate_decode(c.input, 1000),
+              Bytes(want.begin(), want.begin() + std::min<size_t>(1000, want.size())))
+        << c.name;
+  }
+  EXPECT_EQ(as_text(flate_decode(bad_sum)), text);
 }
 
 }  // namespace
