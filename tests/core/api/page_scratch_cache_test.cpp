@@ -158,14 +158,7 @@ TEST_F(PageScratchCacheTest, PagesLaidOutOnTheCallsOwnThreadsReuseAKeptArena) {
   for (int i = 0; i < 3000; ++i) {
     content += std::to_string(i % 500) + " " + std::to_string(i / 5) + " m 40 0 rl S\n";
   }
-  test::PdfBuilder b;
-  b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  b.set(2, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
-  b.set(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-  b.set(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R "
-           "/Resources << /Font << /F1 3 0 R >> >> >>");
-  b.set(5, test::PdfBuilder::stream("", content));
-  auto doc = test::open_pdf(b.build());
+  auto doc = test::open_pdf(test::pages_pdf({content}));
   ASSERT_TRUE(doc);
   size_t first_items = 0;
   for (int round = 0; round < 2; ++round) {
