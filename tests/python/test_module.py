@@ -180,6 +180,49 @@ def test_crypto_library_is_opened_by_the_first_encrypted_file():
     assert r.returncode == 0, r.stderr
     assert r.stdout.splitlines() == ["False", "True True"]
 
+def _to_unicode_page(content, mapping):
+    # Helvetica with a ToUnicode CMap mapping the bytes a, b, c, ... in order.
+    chars = "".join("<%02X> <%04X>\n" % (0x61 + i, ord(c)) for i, c in enumerate(mapping))
+    cmap = ("/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+            "/CMapName /T def\n1 begincodespacerange\n<00> <FF>\nendcodespacerange\n"
+            "%d beginbfchar\n%sendbfchar\n"
+            "endcmap CMapName currentdict /CMap defineresource pop end end\n"
+            % (len(mapping), chars)).encode()
+    return pdfgen.page_with(content, "/Font << /F1 5 0 R >>", [
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>",
+        pdfgen.stream("", cmap)])
+
+
+def test_icu_is_opened_by_the_first_text_that_needs_it(tmp_path):
+    # Importing must not load ICU, nor text that reads left to right
+    # (Cyrillic, Japanese); a right-to-left line loads it and is reordered.
+    content = b"BT /F1 12 Tf 72 700 Td (abcd) Tj ET"
+    paths = []
+    for name, mapping in [("cyrillic", "\u041c\u0438\u0440\u0021"),
+                          ("japanese", "\u65e5\u672c\u8a9e\u3002"),
+                          ("hebrew", "\u05e9\u05dc\u05d5\u05dd")]:
+        path = tmp_path / (name + ".pdf")
+        path.write_bytes(_to_unicode_page(content, mapping))
+        paths.append(str(path))
+    code = (
+        "import sys, _vostrel\n"
+        "def icu():\n"
+        "    return any('libicuuc' in line for line in open('/proc/self/maps'))\n"
+        "print(icu())\n"
+        "for path in sys.argv[1:]:\n"
+        "    text = _vostrel.extract_text_from_path(path)\n"
+        "    print(ascii(text.split(chr(10))[0]), icu())\n")
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(_vostrel.__file__))
+    r = subprocess.run([sys.executable, "-S", "-c", code] + paths, env=env,
+                       capture_output=True, text=True, timeout=60)
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.splitlines() == [
+        "False",
+        "'\\u041c\\u0438\\u0440!' False",
+        "'\\u65e5\\u672c\\u8a9e\\u3002' False",
+        "'\\u05dd\\u05d5\\u05dc\\u05e9' True"]
+
+
 # name, call form, docstring
 FUNCTIONS = [
     ("extract_text",

@@ -1,6 +1,6 @@
 #include "document/object_header_scan.h"
 
-#include <unicode/uchar.h>
+#include "utils/icu_library.h"
 
 namespace vostrel {
 namespace {
@@ -43,18 +43,19 @@ size_t decode_utf8(const uint8_t* p, const uint8_t* end, UChar32& cp) {
 
 bool is_digit_char(UChar32 c) {
   if (c < 0x80) return c >= '0' && c <= '9';
-  return u_charType(c) == U_DECIMAL_DIGIT_NUMBER;
+  return IcuLibrary::require().char_type(c) == U_DECIMAL_DIGIT_NUMBER;
 }
 
 bool is_space_char(UChar32 c) {
   if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
-  return u_hasBinaryProperty(c, UCHAR_WHITE_SPACE);
+  return IcuLibrary::require().has_binary_property(c, UCHAR_WHITE_SPACE);
 }
 
 bool is_word_char(UChar32 c) {
   if (c < 0x80)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-  switch (u_charType(c)) {
+  const IcuLibrary& icu = IcuLibrary::require();
+  switch (icu.char_type(c)) {
     case U_NON_SPACING_MARK:
     case U_ENCLOSING_MARK:
     case U_COMBINING_SPACING_MARK:
@@ -64,7 +65,8 @@ bool is_word_char(UChar32 c) {
     default:
       break;
   }
-  return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_hasBinaryProperty(c, UCHAR_JOIN_CONTROL);
+  return icu.has_binary_property(c, UCHAR_ALPHABETIC) ||
+         icu.has_binary_property(c, UCHAR_JOIN_CONTROL);
 }
 
 class Cursor {

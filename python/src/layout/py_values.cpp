@@ -1,6 +1,5 @@
 #include "layout/py_values.h"
 
-#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 
 #include "convert/py_text.h"
 #include "lib/number_format.h"
+#include "utils/icu_library.h"
 
 namespace py = pybind11;
 
@@ -72,8 +72,9 @@ py::str font_name_to_py(const LTFontName& name) {
 namespace {
 
 bool shown_escaped(UChar32 c) {
-  if (u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND)) return true;
-  switch (u_charType(c)) {
+  const IcuLibrary& icu = IcuLibrary::require();
+  if (icu.has_binary_property(c, UCHAR_GRAPHEME_EXTEND)) return true;
+  switch (icu.char_type(c)) {
     case U_CONTROL_CHAR:
     case U_FORMAT_CHAR:
     case U_LINE_SEPARATOR:

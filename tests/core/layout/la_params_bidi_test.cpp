@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "layout/bidi/bidi.h"
 #include "layout/params/la_params.h"
+#include "utils/icu_library.h"
 
 namespace vostrel {
 namespace {
@@ -142,6 +144,48 @@ TEST(BidiTest, OwnedTextGivesTheSameAndIsKeptWhenUnchanged) {
   const char* buffer = kept.data();
   const std::string out = bidi::reorder_text_for_output(std::move(kept));
   EXPECT_EQ(out.data(), buffer);
+}
+
+// The quick test answers without ICU for most text; every code point it
+// passes must hold a class that cannot reorder a line, as ICU has it.
+TEST(BidiTest, NeverReordersOnlyWhereIcuAgrees) {
+  const IcuLibrary& icu = IcuLibrary::require();
+  size_t passed = 0;
+  std::vector<char32_t> wrong;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    if (!bidi::never_reorders(c)) continue;
+    ++passed;
+    switch (icu.char_direction(static_cast<UChar32>(c))) {
+      case U_RIGHT_TO_LEFT:
+      case U_RIGHT_TO_LEFT_ARABIC:
+      case U_ARABIC_NUMBER:
+      case U_LEFT_TO_RIGHT_EMBEDDING:
+      case U_LEFT_TO_RIGHT_OVERRIDE:
+      case U_RIGHT_TO_LEFT_EMBEDDING:
+      case U_RIGHT_TO_LEFT_OVERRIDE:
+      case U_POP_DIRECTIONAL_FORMAT:
+      case U_LEFT_TO_RIGHT_ISOLATE:
+      case U_RIGHT_TO_LEFT_ISOLATE:
+      case U_FIRST_STRONG_ISOLATE:
+      case U_POP_DIRECTIONAL_ISOLATE:
+        if (wrong.size() < 10) wrong.push_back(c);
+        break;
+      default:
+        break;
+    }
+  }
+  EXPECT_TRUE(wrong.empty()) << "first: U+" << std::hex << static_cast<uint32_t>(wrong[0]);
+  // Nearly all of the code space is decided without ICU.
+  EXPECT_GT(passed, size_t{1000000});
+  // Cyrillic, CJK and fullwidth forms are; Hebrew, Arabic, the marks and
+  // controls, and the right-to-left scripts beyond the first plane are not.
+  for (char32_t c : {U'a', U'\u0416', U'\u65E5', U'\u3042', U'\uFF21', U'\U00020000'}) {
+    EXPECT_TRUE(bidi::never_reorders(c)) << static_cast<uint32_t>(c);
+  }
+  for (char32_t c : {U'\u05D0', U'\u0627', U'\u0661', U'\u200F', U'\u202E', U'\u2067', U'\uFB1D',
+                     U'\uFEFB', U'\U00010900', U'\U0001EE00'}) {
+    EXPECT_FALSE(bidi::never_reorders(c)) << static_cast<uint32_t>(c);
+  }
 }
 
 }  // namespace

@@ -1,14 +1,12 @@
 #include "document/security/saslprep.h"
 
-#include <unicode/unorm2.h>
-#include <unicode/uset.h>
-
 #include <algorithm>
 #include <climits>
 #include <vector>
 
 #include "document/security/saslprep_tables.h"
 #include "document/security/secret_bytes.h"
+#include "utils/icu_library.h"
 #include "utils/utf8.h"
 
 namespace vostrel {
@@ -83,14 +81,16 @@ std::u32string decode_utf8(std::string_view s) {
 // (and table A.1 can catch them). Built once; never freed.
 const UNormalizer2* nfkc_unicode_3_2() {
   static const UNormalizer2* const norm = []() -> const UNormalizer2* {
+    const IcuLibrary* icu = IcuLibrary::get();
+    if (icu == nullptr) return nullptr;
     UErrorCode status = U_ZERO_ERROR;
-    const UNormalizer2* base = unorm2_getNFKCInstance(&status);
+    const UNormalizer2* base = icu->norm2_get_nfkc_instance(&status);
     if (U_FAILURE(status)) return nullptr;
     static const UChar kPattern[] = u"[:age=3.2:]";
-    USet* assigned = uset_openPattern(kPattern, -1, &status);
+    USet* assigned = icu->set_open_pattern(kPattern, -1, &status);
     if (U_FAILURE(status)) return nullptr;
-    uset_freeze(assigned);
-    UNormalizer2* filtered = unorm2_openFiltered(base, assigned, &status);
+    icu->set_freeze(assigned);
+    UNormalizer2* filtered = icu->norm2_open_filtered(base, assigned, &status);
     return U_FAILURE(status) ? nullptr : filtered;
   }();
   return norm;
@@ -119,14 +119,15 @@ bool nfkc(const std::u32string& in, std::u32string& out) {
   // NFKC can expand a character up to 18 times; ask ICU when it needs more.
   Wiped<std::vector<UChar>> dst_guard{std::vector<UChar>(src.size() * 4 + 16)};
   std::vector<UChar>& dst = dst_guard.value;
-  int32_t n = unorm2_normalize(norm, src.data(), static_cast<int32_t>(src.size()), dst.data(),
-                               static_cast<int32_t>(dst.size()), &status);
+  const IcuLibrary& icu = *IcuLibrary::get();  // loaded: norm came from it
+  int32_t n = icu.norm2_normalize(norm, src.data(), static_cast<int32_t>(src.size()), dst.data(),
+                                  static_cast<int32_t>(dst.size()), &status);
   if (status == U_BUFFER_OVERFLOW_ERROR) {
     status = U_ZERO_ERROR;
     wipe_secret(dst.data(), dst.size() * sizeof(UChar));
     dst.resize(static_cast<size_t>(n));
-    n = unorm2_normalize(norm, src.data(), static_cast<int32_t>(src.size()), dst.data(),
-                         static_cast<int32_t>(dst.size()), &status);
+    n = icu.norm2_normalize(norm, src.data(), static_cast<int32_t>(src.size()), dst.data(),
+                            static_cast<int32_t>(dst.size()), &status);
   }
   if (U_FAILURE(status)) return false;
   out.clear();

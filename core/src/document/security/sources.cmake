@@ -14,9 +14,9 @@ list(APPEND AREA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/standard_key_derivation.cpp
 )
 # The handlers need libcrypto's headers (the library is opened when first
-# used, see crypto_library.h) and, for SASLprep's NFKC, ICU's common library.
+# used, see crypto_library.h).
 # The document target is made after this file is read, so these are added
 # once the directory is done (repeating a library the area already lists is
 # harmless).
-cmake_language(DEFER CALL target_link_libraries vostrel_document PUBLIC ICU::uc ${CMAKE_DL_LIBS})
+cmake_language(DEFER CALL target_link_libraries vostrel_document PUBLIC ${CMAKE_DL_LIBS})
 cmake_language(DEFER CALL target_include_directories vostrel_document PRIVATE ${OPENSSL_INCLUDE_DIR})

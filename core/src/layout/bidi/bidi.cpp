@@ -1,47 +1,68 @@
 #include "layout/bidi/bidi.h"
 
-#include <unicode/ubidi.h>
-#include <unicode/uchar.h>
-#include <unicode/unorm2.h>
-#include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "utils/icu_library.h"
+
 namespace vostrel::bidi {
 
 namespace {
 
 struct BidiCloser {
-  void operator()(UBiDi* b) const { ubidi_close(b); }
+  void operator()(UBiDi* b) const { IcuLibrary::get()->bidi_close(b); }
 };
 using BidiPtr = std::unique_ptr<UBiDi, BidiCloser>;
 
-bool to_utf16(std::string_view s, std::u16string& out) {
+bool to_utf16(const IcuLibrary& icu, std::string_view s, std::u16string& out) {
   UErrorCode err = U_ZERO_ERROR;
   int32_t len = 0;
-  u_strFromUTF8(nullptr, 0, &len, s.data(), static_cast<int32_t>(s.size()), &err);
+  icu.str_from_utf8(nullptr, 0, &len, s.data(), static_cast<int32_t>(s.size()), &err);
   if (err != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(err)) return false;
   out.resize(static_cast<size_t>(len));
   err = U_ZERO_ERROR;
-  u_strFromUTF8(out.data(), len, &len, s.data(), static_cast<int32_t>(s.size()), &err);
+  icu.str_from_utf8(out.data(), len, &len, s.data(), static_cast<int32_t>(s.size()), &err);
   return U_SUCCESS(err);
 }
 
-bool to_utf8(const char16_t* s, int32_t n, std::string& out) {
+bool to_utf8(const IcuLibrary& icu, const char16_t* s, int32_t n, std::string& out) {
   UErrorCode err = U_ZERO_ERROR;
   int32_t len = 0;
-  u_strToUTF8(nullptr, 0, &len, s, n, &err);
+  icu.str_to_utf8(nullptr, 0, &len, s, n, &err);
   if (err != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(err)) return false;
   std::string tmp(static_cast<size_t>(len), '\0');
   err = U_ZERO_ERROR;
-  u_strToUTF8(tmp.data(), len, &len, s, n, &err);
+  icu.str_to_utf8(tmp.data(), len, &len, s, n, &err);
   if (U_FAILURE(err)) return false;
   out += tmp;
   return true;
 }
+
+}  // namespace
+
+bool never_reorders(char32_t c) {
+  if (c < 0x0590) return true;
+  if (c < 0x0900) return false;  // Hebrew, Arabic, Syriac, Thaana, NKo, ...
+  if (c < 0x2000) return true;
+  if (c < 0x2070) {
+    // The right-to-left mark, embeddings, overrides and isolates.
+    return c != 0x200F && !(c >= 0x202A && c <= 0x202E) && !(c >= 0x2066 && c <= 0x2069);
+  }
+  if (c < 0xFB1D) return true;
+  if (c < 0xFE00) return false;  // Hebrew and Arabic presentation forms
+  if (c < 0xFE70) return true;
+  if (c < 0xFF00) return false;  // Arabic presentation forms B
+  if (c < 0x10800) return true;
+  if (c < 0x11000) return false;  // right-to-left scripts of the supplementary plane
+  if (c < 0x1E800) return true;
+  if (c < 0x1F000) return false;  // more of them, and the Arabic mathematical letters
+  return true;
+}
+
+namespace {
 
 bool all_ascii(std::string_view s) {
   for (unsigned char c : s) {
@@ -57,11 +78,14 @@ bool all_ascii(std::string_view s) {
 bool may_reorder(std::string_view line) {
   const auto* s = reinterpret_cast<const uint8_t*>(line.data());
   const auto n = static_cast<int32_t>(line.size());
+  const IcuLibrary* icu = nullptr;
   for (int32_t i = 0; i < n;) {
     UChar32 c = 0;
     U8_NEXT(s, i, n, c);
     if (c < 0) return true;
-    switch (u_charDirection(c)) {
+    if (never_reorders(static_cast<char32_t>(c))) continue;
+    if (icu == nullptr) icu = &IcuLibrary::require();
+    switch (icu->char_direction(c)) {
       case U_RIGHT_TO_LEFT:
       case U_RIGHT_TO_LEFT_ARABIC:
       case U_ARABIC_NUMBER:
@@ -102,37 +126,37 @@ std::string reorder_single_line(std::string_view line) {
   // Pure ASCII holds no right-to-left character and no explicit control.
   if (line.empty() || all_ascii(line) || !may_reorder(line)) return std::string(line);
 
+  const IcuLibrary& icu = IcuLibrary::require();
   std::u16string text;
-  if (!to_utf16(line, text) || text.empty()) return std::string(line);
+  if (!to_utf16(icu, line, text) || text.empty()) return std::string(line);
 
   UErrorCode err = U_ZERO_ERROR;
-  BidiPtr para(ubidi_openSized(static_cast<int32_t>(text.size()), 0, &err));
+  BidiPtr para(icu.bidi_open_sized(static_cast<int32_t>(text.size()), 0, &err));
   if (U_FAILURE(err)) return std::string(line);
   const auto* u = reinterpret_cast<const UChar*>(text.data());
   const auto n = static_cast<int32_t>(text.size());
-  ubidi_setPara(para.get(), u, n, UBIDI_DEFAULT_LTR, nullptr, &err);
+  icu.bidi_set_para(para.get(), u, n, UBIDI_DEFAULT_LTR, nullptr, &err);
   if (U_FAILURE(err)) return std::string(line);
-  if (ubidi_getDirection(para.get()) == UBIDI_LTR) return std::string(line);
+  if (icu.bidi_get_direction(para.get()) == UBIDI_LTR) return std::string(line);
 
   std::string out;
   out.reserve(line.size());
-  BidiPtr bline(ubidi_openSized(n, 0, &err));
+  BidiPtr bline(icu.bidi_open_sized(n, 0, &err));
   if (U_FAILURE(err)) return std::string(line);
   std::vector<UChar> buf(static_cast<size_t>(n));
-  const int32_t count = ubidi_countParagraphs(para.get());
+  const int32_t count = icu.bidi_count_paragraphs(para.get());
   // Each paragraph (ended by a separator such as CR) is reordered as one line
   // of its own, with its own base level; paragraphs stay in logical order.
   for (int32_t p = 0; p < count; ++p) {
     int32_t start = 0, limit = 0;
-    ubidi_getParagraphByIndex(para.get(), p, &start, &limit, nullptr, &err);
+    icu.bidi_get_paragraph_by_index(para.get(), p, &start, &limit, nullptr, &err);
     if (U_FAILURE(err)) return std::string(line);
-    ubidi_setLine(para.get(), start, limit, bline.get(), &err);
+    icu.bidi_set_line(para.get(), start, limit, bline.get(), &err);
     if (U_FAILURE(err)) return std::string(line);
     // No mirroring, no removal of controls: only the order changes.
-    const int32_t written =
-        ubidi_writeReordered(bline.get(), buf.data(), n, 0, &err);
+    const int32_t written = icu.bidi_write_reordered(bline.get(), buf.data(), n, 0, &err);
     if (U_FAILURE(err)) return std::string(line);
-    if (!to_utf8(reinterpret_cast<const char16_t*>(buf.data()), written, out)) {
+    if (!to_utf8(icu, reinterpret_cast<const char16_t*>(buf.data()), written, out)) {
       return std::string(line);
     }
   }
@@ -157,21 +181,23 @@ std::string reorder_text_per_line(std::string_view text) {
 
 std::string normalize_presentation_forms_for_output(std::string_view text) {
   if (!has_presentation_form(text)) return std::string(text);
+  const IcuLibrary& icu = IcuLibrary::require();
   std::u16string src;
-  if (!to_utf16(text, src)) return std::string(text);
+  if (!to_utf16(icu, text, src)) return std::string(text);
   UErrorCode err = U_ZERO_ERROR;
-  const UNormalizer2* nfkc = unorm2_getNFKCInstance(&err);
+  const UNormalizer2* nfkc = icu.norm2_get_nfkc_instance(&err);
   if (U_FAILURE(err)) return std::string(text);
   const auto* u = reinterpret_cast<const UChar*>(src.data());
   const auto n = static_cast<int32_t>(src.size());
-  int32_t len = unorm2_normalize(nfkc, u, n, nullptr, 0, &err);
+  int32_t len = icu.norm2_normalize(nfkc, u, n, nullptr, 0, &err);
   if (err != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(err)) return std::string(text);
   std::vector<UChar> dst(static_cast<size_t>(len) + 1);
   err = U_ZERO_ERROR;
-  len = unorm2_normalize(nfkc, u, n, dst.data(), static_cast<int32_t>(dst.size()), &err);
+  len = icu.norm2_normalize(nfkc, u, n, dst.data(), static_cast<int32_t>(dst.size()), &err);
   if (U_FAILURE(err)) return std::string(text);
   std::string out;
-  if (!to_utf8(reinterpret_cast<const char16_t*>(dst.data()), len, out)) return std::string(text);
+  if (!to_utf8(icu, reinterpret_cast<const char16_t*>(dst.data()), len, out))
+    return std::string(text);
   return out;
 }
 

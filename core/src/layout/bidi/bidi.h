@@ -8,6 +8,13 @@
 
 namespace vostrel::bidi {
 
+// True when the code point's bidirectional class is known, without asking
+// ICU, to be one that cannot change a line's order (Latin, Greek, Cyrillic,
+// the Indic and CJK scripts, most punctuation and symbols); false where it
+// may be (right-to-left scripts, Arabic numbers, explicit controls), which
+// ICU then decides. Most documents never need ICU for it.
+bool never_reorders(char32_t c);
+
 // One line (no line feed), non-empty: visual order of its code points.
 std::string reorder_single_line(std::string_view line);
 

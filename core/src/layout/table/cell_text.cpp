@@ -5,11 +5,10 @@
 #include <span>
 #include <utility>
 
-#include <unicode/uchar.h>
-
 #include "layout/table/clustering.h"
 #include "layout/table/real_order.h"
 #include "layout/table/word_extraction.h"
+#include "utils/icu_library.h"
 #include "utils/utf8.h"
 
 namespace vostrel::text {
@@ -122,8 +121,12 @@ bool contains_rtl_script(std::string_view text) {
 WordBidiClass word_bidi_class(std::string_view text) {
   if (contains_rtl_script(text)) return WordBidiClass::Rtl;
   for (std::size_t pos = 0; pos < text.size();) {
-    if (u_hasBinaryProperty(static_cast<UChar32>(next_utf8(text, pos)), UCHAR_ALPHABETIC))
-      return WordBidiClass::Ltr;
+    const char32_t c = next_utf8(text, pos);
+    // The alphabetic characters of ASCII are its letters.
+    const bool alphabetic = c < 0x80 ? (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
+                                     : IcuLibrary::require().has_binary_property(
+                                           static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+    if (alphabetic) return WordBidiClass::Ltr;
   }
   return WordBidiClass::Neutral;
 }
