@@ -49,6 +49,17 @@ constexpr auto kTwoDigits = [] {
   return t;
 }();
 
+// "000" to "999", four bytes apart.
+constexpr auto kThreeDigits = [] {
+  std::array<char, 4000> t{};
+  for (int i = 0; i < 1000; ++i) {
+    t[4 * i] = static_cast<char>('0' + i / 100);
+    t[4 * i + 1] = static_cast<char>('0' + i / 10 % 10);
+    t[4 * i + 2] = static_cast<char>('0' + i % 10);
+  }
+  return t;
+}();
+
 }  // namespace
 
 // The double is m * 2^e with m an integer. With e < 0 (|v| < 2^53), m * 1000
@@ -57,44 +68,53 @@ constexpr auto kTwoDigits = [] {
 // floating-point arithmetic is involved.
 char* put_fixed3(char* out, double v) {
   const uint64_t bits = std::bit_cast<uint64_t>(v);
-  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  const unsigned biased = static_cast<unsigned>(bits >> 52) & 0x7FF;
+  // e >= 0, infinities and NaN included.
+  if (biased >= 1075) return nullptr;
   const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
-  if (biased == 0x7FF) return nullptr;
   const uint64_t m = biased == 0 ? fraction : fraction | (uint64_t{1} << 52);
-  const int e = biased == 0 ? -1074 : biased - 1075;
-  if (e >= 0) return nullptr;
-  const int shift = -e;
+  const unsigned shift = biased == 0 ? 1074 : 1075 - biased;  // -e, at least 1
   const uint64_t scaled = m * 1000;  // < 2^63
   uint64_t q = 0;
   if (shift < 64) {
     q = scaled >> shift;
-    const uint64_t rest = scaled & ((uint64_t{1} << shift) - 1);
-    const uint64_t half = uint64_t{1} << (shift - 1);
-    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+    // The remainder's bits at the top: above 2^63 it is over half.
+    const uint64_t rest = scaled << (64 - shift);
+    const uint64_t half = uint64_t{1} << 63;
+    // Without branches: the remainder is as often above half as below.
+    q += static_cast<uint64_t>(rest > half) | (static_cast<uint64_t>(rest == half) & q & 1);
   }  // else v * 1000 < 1/2
-  const uint64_t whole = q / 1000;
-  const auto thousandths = static_cast<unsigned>(q - whole * 1000);
   char* p = out;
   if (bits >> 63) *p++ = '-';
-  int digits = 1;
-  while (digits < 20 && whole >= kPowersOfTen[digits]) ++digits;
-  char* end = p + digits;
-  // The whole part from the right, two digits at a time.
-  uint64_t rest = whole;
-  while (rest >= 100) {
-    end -= 2;
-    std::memcpy(end, &kTwoDigits[2 * (rest % 100)], 2);
-    rest /= 100;
-  }
-  if (rest >= 10) {
-    std::memcpy(end - 2, &kTwoDigits[2 * rest], 2);
+  const uint64_t whole = q / 1000;
+  const auto thousandths = static_cast<unsigned>(q - whole * 1000);
+  if (whole < 1000) {
+    // What a page holds: up to three digits before the point, written as
+    // three and then the leading zeros skipped.
+    const auto w = static_cast<unsigned>(whole);
+    const unsigned skip = static_cast<unsigned>(w < 100) + static_cast<unsigned>(w < 10);
+    std::memcpy(p, &kThreeDigits[4 * w + skip], 4);
+    p += 3 - skip;
   } else {
-    end[-1] = static_cast<char>('0' + rest);
+    int digits = 4;
+    while (digits < 20 && whole >= kPowersOfTen[digits]) ++digits;
+    char* end = p + digits;
+    // The whole part from the right, two digits at a time.
+    uint64_t rest = whole;
+    while (rest >= 100) {
+      end -= 2;
+      std::memcpy(end, &kTwoDigits[2 * (rest % 100)], 2);
+      rest /= 100;
+    }
+    if (rest >= 10) {
+      std::memcpy(end - 2, &kTwoDigits[2 * rest], 2);
+    } else {
+      end[-1] = static_cast<char>('0' + rest);
+    }
+    p += digits;
   }
-  p += digits;
   *p++ = '.';
-  std::memcpy(p, &kTwoDigits[2 * (thousandths / 10)], 2);
-  p[2] = static_cast<char>('0' + thousandths % 10);
+  std::memcpy(p, &kThreeDigits[4 * thousandths], 3);
   return p + 3;
 }
 

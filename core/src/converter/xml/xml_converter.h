@@ -186,14 +186,25 @@ class XMLConverter {
     s += font_escaped_;
     append_char_numbers(s, c);
     write(s);
-    write_text(bidi::normalize_presentation_forms_for_output(c.text));
-    write("</text>\n");
+    write_shown_text(c.text);
+    write("</text>\n"sv);
   }
 
   void render_anno(const LTAnno& a) {
-    write("<text>");
-    write_text(bidi::normalize_presentation_forms_for_output(a.text));
-    write("</text>\n");
+    using namespace std::string_view_literals;
+    write("<text>"sv);
+    write_shown_text(a.text);
+    write("</text>\n"sv);
+  }
+
+  // A character's text as write_text writes it, its presentation forms
+  // normalised first (text without one, nearly all, is written as it is).
+  void write_shown_text(std::string_view text) {
+    if (!bidi::has_presentation_form(text)) {
+      write_text(text);
+      return;
+    }
+    write_text(bidi::normalize_presentation_forms_for_output(text));
   }
 
   void render_textline(const LTComponent& box, std::span<const TextLineElement> elements) {

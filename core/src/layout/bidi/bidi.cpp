@@ -62,6 +62,19 @@ bool never_reorders(char32_t c) {
   return true;
 }
 
+// All of them are three-byte sequences starting with 0xEF.
+bool has_presentation_form(std::string_view s) {
+  for (size_t i = 0; i + 2 < s.size(); ++i) {
+    if (static_cast<unsigned char>(s[i]) != 0xEF) continue;
+    const unsigned b1 = static_cast<unsigned char>(s[i + 1]);
+    const unsigned b2 = static_cast<unsigned char>(s[i + 2]);
+    if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) continue;
+    const unsigned cp = 0xF000u | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
+    if ((cp >= 0xFB50 && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF)) return true;
+  }
+  return false;
+}
+
 namespace {
 
 bool all_ascii(std::string_view s) {
@@ -102,20 +115,6 @@ bool may_reorder(std::string_view line) {
       default:
         break;
     }
-  }
-  return false;
-}
-
-// Whether the UTF-8 text holds a code point in U+FB50..U+FDFF or U+FE70..U+FEFF.
-// All of them are three-byte sequences starting with 0xEF.
-bool has_presentation_form(std::string_view s) {
-  for (size_t i = 0; i + 2 < s.size(); ++i) {
-    if (static_cast<unsigned char>(s[i]) != 0xEF) continue;
-    const unsigned b1 = static_cast<unsigned char>(s[i + 1]);
-    const unsigned b2 = static_cast<unsigned char>(s[i + 2]);
-    if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) continue;
-    const unsigned cp = 0xF000u | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
-    if ((cp >= 0xFB50 && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF)) return true;
   }
   return false;
 }

@@ -21,6 +21,9 @@ std::string reorder_single_line(std::string_view line);
 // Every line of the text in visual order; line feeds stay where they are.
 std::string reorder_text_per_line(std::string_view text);
 
+// Whether the UTF-8 text holds a code point in U+FB50..U+FDFF or U+FE70..U+FEFF.
+bool has_presentation_form(std::string_view s);
+
 // NFKC of the whole text when it holds a code point in U+FB50..U+FDFF or
 // U+FE70..U+FEFF; otherwise an unchanged copy.
 std::string normalize_presentation_forms_for_output(std::string_view text);
