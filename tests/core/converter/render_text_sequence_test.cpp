@@ -2,9 +2,11 @@
 
 #include <bit>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -470,6 +472,42 @@ TEST(MappedBox, SameBitsAsApplyMatrixRect) {
               << "matrix " << m.a << " " << m.b << " " << m.c << " " << m.d << " rect " << r.x0
               << " " << r.y0 << " " << r.x1 << " " << r.y1 << " side " << k;
         }
+      }
+    }
+  }
+}
+
+// Upright matrices with an offset take a short path; it must give the same
+// bits as the general one, zeros of either sign, cancelling offsets,
+// underflowing and overflowing products and non-finite inputs included.
+TEST(MappedBox, UprightMatricesSameBitsAsApplyMatrixRect) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double special[] = {0.0,   -0.0,  1.0,    -1.0,  0.5,    3e-310, -3e-310, 1e-200,
+                            1e200, 1e308, -1e308, 612.0, -612.0, 12.5,   inf,     -inf};
+  std::mt19937_64 rng(11);
+  auto pick = [&]() -> double {
+    const uint64_t k = rng();
+    if (k % 3 == 0) return special[(k >> 8) % std::size(special)];
+    return std::ldexp(static_cast<double>(static_cast<int64_t>(k >> 11) - (int64_t{1} << 52)),
+                      static_cast<int>((k >> 3) % 40) - 60);
+  };
+  for (int i = 0; i < 200000; ++i) {
+    Matrix m{pick(), (rng() & 1) ? 0.0 : -0.0, (rng() & 1) ? 0.0 : -0.0, pick(), pick(), pick()};
+    // Offsets that cancel a product exactly, now and then.
+    if (i % 7 == 0) m.e = -(m.a * 2.0);
+    Rect r{(i % 5 == 0) ? 0.0 : pick(), pick(), (i % 7 == 0) ? 2.0 : pick(), pick()};
+    const Rect want = apply_matrix_rect(m, r);
+    const Rect got = mapped_box(m, r);
+    const double w[4] = {want.x0, want.y0, want.x1, want.y1};
+    const double g[4] = {got.x0, got.y0, got.x1, got.y1};
+    for (int k = 0; k < 4; ++k) {
+      if (std::isnan(w[k])) {
+        ASSERT_TRUE(std::isnan(g[k])) << i << " side " << k;
+      } else {
+        ASSERT_EQ(std::bit_cast<uint64_t>(w[k]), std::bit_cast<uint64_t>(g[k]))
+            << std::hexfloat << "matrix " << m.a << " " << m.b << " " << m.c << " " << m.d << " "
+            << m.e << " " << m.f << " rect " << r.x0 << " " << r.y0 << " " << r.x1 << " " << r.y1
+            << " side " << k;
       }
     }
   }

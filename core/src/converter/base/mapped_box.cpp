@@ -21,7 +21,7 @@ bool has_hw_fma() { return false; }
 
 }  // namespace
 
-Rect mapped_box(const Matrix& m, const Rect& r) {
+Rect mapped_box_general(const Matrix& m, const Rect& r) {
   if (has_hw_fma()) return mapped_box_hw(m, r);
   return mapped_box_with(m, r, [](double a, double b, double c) { return std::fma(a, b, c); });
 }
