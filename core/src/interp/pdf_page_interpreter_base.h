@@ -70,7 +70,11 @@ class PDFPageInterpreterBase {
   using OperandStack = ContentOperands;
   using FontPtr = std::shared_ptr<const PDFCIDFont>;
   using FontMap = std::unordered_map<std::string, FontPtr, NameHash, std::equal_to<>>;
-  using XObjectMap = std::unordered_map<std::string, PDFStream, NameHash, std::equal_to<>>;
+  // The document's own streams, shared: a page's resources name the same
+  // images and forms page after page. A copy only where a JBIG2 image's
+  // globals had to be resolved into it.
+  using XObjectMap =
+      std::unordered_map<std::string, std::shared_ptr<const PDFStream>, NameHash, std::equal_to<>>;
 
   struct SavedState {
     Matrix ctm;

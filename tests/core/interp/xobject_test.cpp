@@ -127,12 +127,12 @@ TEST(XObjects, Jbig2GlobalsAreResolvedInImageStreams) {
                                          "/DecodeParms << /JBIG2Globals 6 0 R >>",
                                          "x")}});
   ASSERT_TRUE(r.ok());
-  const PDFObject* parms = r.interp.xobjmap().at("I1").get("DecodeParms");
+  const PDFObject* parms = r.interp.xobjmap().at("I1")->get("DecodeParms");
   ASSERT_TRUE(parms && parms->array_if() && parms->array_if()->size() == 2);
   const PDFObject* g = (*parms->array_if())[1].get("JBIG2Globals");
   ASSERT_TRUE(g && g->stream_if());
   EXPECT_EQ(g->stream_if()->rawdata.view(), "GLOBALS");
-  const PDFObject* other = r.interp.xobjmap().at("I2").get("DecodeParms")->get("JBIG2Globals");
+  const PDFObject* other = r.interp.xobjmap().at("I2")->get("DecodeParms")->get("JBIG2Globals");
   EXPECT_TRUE(other->is_ref());  // not a JBIG2 stream: untouched
 }
 

@@ -20,6 +20,14 @@ PDFObjectPtr resolved(const PDFObject& obj, const PDFDocument* doc) {
   return std::move(r).value();
 }
 
+// The dictionary `obj` is or refers to, read in place; `holder` keeps a
+// resolved one alive.
+const PDFDict* dict_in_place(const PDFObject* obj, const PDFDocument* doc, PDFObjectPtr& holder) {
+  if (!obj) return nullptr;
+  holder = resolved(*obj, doc);
+  return holder ? holder->dict_if() : nullptr;
+}
+
 std::optional<PDFDict> as_dict(const PDFObject* obj, const PDFDocument* doc) {
   if (!obj) return std::nullopt;
   PDFObjectPtr p = resolved(*obj, doc);
@@ -202,7 +210,9 @@ void PDFPageInterpreterBase::init_resources(const PDFDict& resources, const PDFD
   xobjmap_.clear();
   resources_ = resources;
 
-  if (auto fonts = as_dict(dict_get(resources_, "Font"), doc)) {
+  // Read in place: resources_ does not change while they are read.
+  PDFObjectPtr fonts_holder;
+  if (const PDFDict* fonts = dict_in_place(dict_get(resources_, "Font"), doc, fonts_holder)) {
     for (const auto& [name, value] : *fonts) {
       std::optional<uint64_t> key;
       if (const PDFObjRef* r = value.ref_if()) {
@@ -271,15 +281,23 @@ void PDFPageInterpreterBase::init_resources(const PDFDict& resources, const PDFD
     }
   }
 
-  if (auto xobjects = as_dict(dict_get(resources_, "XObject"), doc)) {
+  PDFObjectPtr xobjects_holder;
+  if (const PDFDict* xobjects =
+          dict_in_place(dict_get(resources_, "XObject"), doc, xobjects_holder)) {
     for (const auto& [name, value] : *xobjects) {
       PDFObjectPtr p = resolved(value, doc);
       if (!p) continue;
       const PDFStream* s = p->stream_if();
       if (!s) continue;
-      PDFStream copy = *s;
-      if (doc) resolve_jbig2_globals(copy, *doc);
-      xobjmap_.insert_or_assign(name, std::move(copy));
+      // A borrowed object (a stream written in place) is copied: it lives
+      // in dictionaries this map outlives.
+      if ((doc && stream_has_jbig2_filter(*s)) || p.use_count() == 0) {
+        auto copy = std::make_shared<PDFStream>(*s);
+        if (doc) resolve_jbig2_globals(*copy, *doc);
+        xobjmap_.insert_or_assign(name, std::move(copy));
+      } else {
+        xobjmap_.insert_or_assign(name, std::shared_ptr<const PDFStream>(std::move(p), s));
+      }
     }
   }
   // Each entry loaded counts as an operator: a form run loads them all.

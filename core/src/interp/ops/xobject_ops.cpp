@@ -38,7 +38,7 @@ std::optional<PDFPageInterpreterBase::FormRun> PDFPageInterpreterBase::prepare_x
   diag("Do XObject: ", name);
   auto it = find_named(xobjmap_, bytes);
   if (it == xobjmap_.end()) return std::nullopt;
-  const PDFStream& xobj = it->second;
+  const PDFStream& xobj = *it->second;
   const PDFObject* st = xobj.get("Subtype");
   const std::string* subtype = st ? st->name_if() : nullptr;
   if (!subtype) return std::nullopt;
