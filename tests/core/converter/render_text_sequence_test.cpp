@@ -513,5 +513,44 @@ TEST(MappedBox, UprightMatricesSameBitsAsApplyMatrixRect) {
   }
 }
 
+// A character's matrix: the short form for upright sequences gives the bits
+// of the fused one, for any pen position.
+TEST(CharMatrix, ShortFormSameBitsAsFused) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double special[] = {0.0,   -0.0,   1.0,  -1.0, 3e-310, 1e-200, 1e200,
+                            1e308, -1e308, 72.0, inf,  -inf,   nan};
+  std::mt19937_64 rng(5);
+  auto pick = [&]() -> double {
+    const uint64_t k = rng();
+    if (k % 3 == 0) return special[(k >> 8) % std::size(special)];
+    return std::ldexp(static_cast<double>(static_cast<int64_t>(k >> 11) - (int64_t{1} << 52)),
+                      static_cast<int>((k >> 3) % 40) - 60);
+  };
+  size_t short_form = 0;
+  for (int i = 0; i < 200000; ++i) {
+    Matrix base{pick(), (rng() & 1) ? 0.0 : -0.0, (rng() & 1) ? 0.0 : -0.0, pick(), pick(), pick()};
+    double x = pick();
+    const double y = pick();
+    if (i % 7 == 0) x = -base.e / base.a;  // a pen that cancels the offset
+    const bool upright = upright_with_offset(base);
+    short_form += upright && std::isfinite(x) && std::isfinite(y);
+    const Matrix got = char_matrix_at(base, upright, x, y);
+    const double want[2] = {std::fma(base.a, x, base.c * y) + base.e,
+                            std::fma(base.b, x, base.d * y) + base.f};
+    const double have[2] = {got.e, got.f};
+    for (int k = 0; k < 2; ++k) {
+      if (std::isnan(want[k])) {
+        ASSERT_TRUE(std::isnan(have[k])) << i;
+      } else {
+        ASSERT_EQ(std::bit_cast<uint64_t>(want[k]), std::bit_cast<uint64_t>(have[k]))
+            << std::hexfloat << base.a << " " << base.d << " " << base.e << " " << base.f << " pen "
+            << x << " " << y;
+      }
+    }
+  }
+  EXPECT_GT(short_form, size_t{50000});
+}
+
 }  // namespace
 }  // namespace vostrel

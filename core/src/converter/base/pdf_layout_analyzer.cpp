@@ -329,17 +329,20 @@ CharKeys PDFLayoutAnalyzer::char_keys(std::string_view fontname, const CharStyle
   return k;
 }
 
+double PDFLayoutAnalyzer::add_char_box(const ArenaBox& bbox, StringKey text, double adv) {
+  if (!cur_item_ || !take_item_slot()) return adv;
+  if (page_level_) {
+    text_chars_->push_text_char(LTComponent::from_box(bbox), arena_.resolve(text));
+  } else {
+    cur_item_->text_chars.push_back(ArenaTextChar{bbox, text, false});
+  }
+  return adv;
+}
+
 double PDFLayoutAnalyzer::add_char_keyed(const PlacedChar& ch, StringKey text,
                                          const CharKeys& keys) {
+  if (text_chars_) return add_char_box(ch.bbox, text, ch.adv);
   if (!cur_item_ || !take_item_slot()) return ch.adv;
-  if (text_chars_) {
-    if (page_level_) {
-      text_chars_->push_text_char(LTComponent::from_box(ch.bbox), arena_.resolve(text));
-    } else {
-      cur_item_->text_chars.push_back(ArenaTextChar{ch.bbox, text, false});
-    }
-    return ch.adv;
-  }
   ArenaChar& c = std::get<ArenaChar>(cur_item_->items.emplace_back(ArenaChar{}).value);
   c.bbox = ch.bbox;
   c.text = text;

@@ -133,6 +133,10 @@ class PDFLayoutAnalyzer {
   // characters in one font and style takes its keys once, after interning
   // the first character's text.
   double add_char_keyed(const PlacedChar& ch, StringKey text, const CharKeys& keys);
+  // Whether characters are kept as boxes and texts only (collect_text_only):
+  // add_char_box then keeps what add_char_keyed would.
+  bool keeps_char_boxes_only() const { return text_chars_ != nullptr; }
+  double add_char_box(const ArenaBox& bbox, StringKey text, double adv);
 
   // Records the image and, with an image writer attached, exports it; `cs`
   // is its colour space resolved, when the interpreter resolved it.

@@ -77,6 +77,8 @@ void render_text_sequence(PDFLayoutAnalyzer& analyzer, PDFTextState& textstate,
   const std::string_view fontname =
       font ? font->fontname().value_or(std::string_view("unknown")) : std::string_view();
   std::optional<CharKeys> keys;  // taken at the first character drawn
+  const bool boxes_only = analyzer.keeps_char_boxes_only();
+  const bool upright_base = upright_with_offset(base);
   std::vector<uint32_t>& cids = analyzer.cid_buffer();
   bool charspace_due = false;
   for (const PDFTextSeqItem& item : seq) {
@@ -105,9 +107,7 @@ void render_text_sequence(PDFLayoutAnalyzer& analyzer, PDFTextState& textstate,
           x += charspace;
         }
       }
-      const Matrix char_matrix{base.a, base.b, base.c, base.d,
-                               std::fma(base.a, x, base.c * y) + base.e,
-                               std::fma(base.b, x, base.d * y) + base.f};
+      const Matrix char_matrix = char_matrix_at(base, upright_base, x, y);
       double adv;
       if (font) {
         // Text and width come from the glyph cache; the first sighting
@@ -120,8 +120,14 @@ void render_text_sequence(PDFLayoutAnalyzer& analyzer, PDFTextState& textstate,
           g.width = font->char_width(cid);
         }
         if (!keys) keys = analyzer.char_keys(fontname, style);
-        const PlacedChar ch = place_char(char_matrix, *font, fontsize, scale, rise, cid, g.width);
-        adv = analyzer.add_char_keyed(ch, g.text, *keys);
+        if (boxes_only) {
+          const CharBox placed = char_box(char_matrix, *font, fontsize, scale, rise, cid, g.width);
+          const Rect& b = placed.box;
+          adv = analyzer.add_char_box({b.x0, b.y0, b.x1, b.y1}, g.text, placed.adv);
+        } else {
+          const PlacedChar ch = place_char(char_matrix, *font, fontsize, scale, rise, cid, g.width);
+          adv = analyzer.add_char_keyed(ch, g.text, *keys);
+        }
       } else {
         FallbackCharRender args{char_matrix, fontsize, scale, rise, cid, fallback_fontname};
         adv = render_char_without_font(analyzer, args, fallback_upright, style);

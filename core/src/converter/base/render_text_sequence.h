@@ -48,12 +48,42 @@ class CidText {
   std::size_t len_ = 0;
 };
 
-// Places one character of `font` whose width (char_width) is `width`: all
-// of the character but its text. A template so that the per-character font
-// calls bind to the concrete font type.
+// Whether `m` has no rotation or skew, moves the origin in both directions
+// and is finite: what char_matrix_at's short form needs.
+inline bool upright_with_offset(const Matrix& m) {
+  const double sum = m.a + m.d + m.e + m.f;
+  return m.b == 0 && m.c == 0 && m.e != 0 && m.f != 0 && sum - sum == 0;
+}
+
+// The matrix of a character at pen position (x, y) of a sequence drawn
+// through `base`: the pen mapped with fused products. With `upright`
+// (upright_with_offset(base)) and a finite pen, one product and one sum per
+// coordinate give the same bits: the fused form's other terms are zeros,
+// which change nothing once the nonzero offset is added.
+inline Matrix char_matrix_at(const Matrix& base, bool upright, double x, double y) {
+  if (upright && x - x == 0 && y - y == 0) {
+    return Matrix{base.a, base.b, base.c, base.d, base.a * x + base.e, base.d * y + base.f};
+  }
+  return Matrix{base.a,
+                base.b,
+                base.c,
+                base.d,
+                std::fma(base.a, x, base.c * y) + base.e,
+                std::fma(base.b, x, base.d * y) + base.f};
+}
+
+// The box and advance of one character, all the text road keeps of it.
+struct CharBox {
+  Rect box;
+  double adv = 0;
+};
+
+// The box and advance of one character of `font` whose width (char_width) is
+// `width`, as place_char places it. A template so that the per-character
+// font calls bind to the concrete font type.
 template <class Font>
-PlacedChar place_char(const Matrix& m, const Font& font, double fontsize, double scaling,
-                      double rise, uint32_t cid, double width) {
+CharBox char_box(const Matrix& m, const Font& font, double fontsize, double scaling, double rise,
+                 uint32_t cid, double width) {
   const double adv = width * fontsize * scaling;
   const bool vertical = font.is_vertical();
   // Only vertical writing reads the displacement.
@@ -68,7 +98,18 @@ PlacedChar place_char(const Matrix& m, const Font& font, double fontsize, double
     const double descent = font.get_descent() * fontsize;
     box = Rect{0, descent + rise, adv, descent + rise + fontsize};
   }
-  const Rect b = mapped_box(m, box);
+  return CharBox{mapped_box(m, box), adv};
+}
+
+// Places one character of `font` whose width (char_width) is `width`: all
+// of the character but its text.
+template <class Font>
+PlacedChar place_char(const Matrix& m, const Font& font, double fontsize, double scaling,
+                      double rise, uint32_t cid, double width) {
+  const CharBox placed = char_box(m, font, fontsize, scaling, rise, cid, width);
+  const Rect& b = placed.box;
+  const double adv = placed.adv;
+  const bool vertical = font.is_vertical();
 
   PlacedChar ch;
   ch.bbox = {b.x0, b.y0, b.x1, b.y1};
