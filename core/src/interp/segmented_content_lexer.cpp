@@ -265,6 +265,19 @@ SegmentedContentLexer::OperandStatus SegmentedContentLexer::lex_operand(size_t& 
           if (!ok) return fail(PdfError::token_error(pos, "invalid number"));
           return OperandStatus::Operand;
         }
+      } else if (c == '(') {
+        // A string without nesting or escapes that ends in this segment (a
+        // shown word, a glyph of a kerned array): its bytes as they are.
+        const uint8_t* q = p + 1;
+        while (q < end && *q != ')' && *q != '(' && *q != '\\') ++q;
+        if (q < end && *q == ')') {
+          pos = cursor.segment_offset() + static_cast<size_t>(p - base);
+          const size_t start = sink.size();
+          sink.insert(sink.end(), p + 1, q);
+          out = ContentOperand::make_string(start, sink.size() - start);
+          cursor.set_segment_pos(static_cast<size_t>(q + 1 - base));
+          return OperandStatus::Operand;
+        }
       } else if (!(kByteClass[c] & kDelimiter)) {
         // A sign or point at the segment's end may still start a number
         // in the next one: the run then reaches the end and goes below.

@@ -76,6 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"(a\\(b\\)c) (a(b)c) (\\101) (\\0053) (\\777) (\\q)"},
              "(a(b)c) (a(b)c) (A) (\\x053) (\\xFF) (q)"},
         Case{{"(a\\\nb) (a\\\r\nb) (\\n\\r\\t\\b\\f)"}, "(ab) (ab) (\\x0A\\x0D\\x09\\x08\\x0C)"},
+        // Kerned glyphs: strings side by side, empty, and with an escape.
+        Case{{"[(a)-1.5(b)()(c\\)d)(e(f)g)]TJ"}, "[(a) -1.5r (b) () (c)d) (e(f)g)] TJ"},
         Case{{"<48 65 6c6C6f> <414>"}, "(Hello) (A@)"},
         Case{{"<41G2>"}, "(A) ?G2 ?>"},
         Case{{"<> < > <4> < 4 1\n4 > <41>1 w"}, "() () (@) (A@) (A) 1 w"},
@@ -110,6 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"abc", "1"}, "?abc1"},
         Case{{"true", "1"}, "true 1"},
         Case{{"(a", "b)"}, "(ab)"},
+        Case{{"(ab)", "(c)"}, "(ab) (c)"},
+        Case{{"(ab", ")(c)"}, "(ab) (c)"},
         Case{{"( (", " ) 5 w"}, "( ) 5 w"},
         Case{{"/Na", "me 1"}, "/Name 1"},
         Case{{"<", "< /A 1 >", "> x"}, "<<A 1>> ?x"},
