@@ -250,6 +250,17 @@ PDFContentParser::Step PDFContentParser::step() {
     if (dropped_ >= reported + kDroppedOperandsBatch) return Step::Dropped;
     size_t tpos = 0;
     Lexed status;
+    if (!positions_ && !context_stack_.empty() && context_stack_.back().flat &&
+        !context_stack_.back().dead && operand_items_ < kMaxOperandItems) {
+      // A kerned text array's numbers and strings straight into the list,
+      // as push_record would put them there one by one.
+      const size_t n = lexer_.lex_array_run(operands_.array_list(), operands_.byte_sink(),
+                                            kMaxOperandItems - operand_items_);
+      if (n > 0) {
+        operand_items_ += n;
+        pos_ = lexer_.tell();  // the end of the last item read, as the general road leaves it
+      }
+    }
     if (!positions_ && context_stack_.empty()) {
       // Numbers straight onto the stack up to the operator: what the general
       // road below does with them (each consumes bytes, none is dropped).

@@ -241,6 +241,45 @@ bool SegmentedContentLexer::lex_plain_run(ContentOperands& stack, size_t limit, 
   return keyword;
 }
 
+size_t SegmentedContentLexer::lex_array_run(std::vector<ContentOperand>& list, Bytes& sink,
+                                            size_t limit) {
+  if (cursor.at_end()) return 0;
+  const uint8_t* const base = cursor.segment_data();
+  const uint8_t* const end = base + cursor.segment_size();
+  const bool more = cursor.has_next_segment();
+  const uint8_t* p = base + cursor.segment_pos();
+  const uint8_t* done = p;  // the end of the last item read
+  size_t n = 0;
+  while (n < limit) {
+    while (p < end && (kByteClass[*p] & kSpace)) ++p;
+    if (p == end) break;
+    const uint8_t c = *p;
+    const int next = p + 1 < end ? p[1] : -1;
+    if ((kByteClass[c] & kDigit) || ((c == '+' || c == '-') && (is_digit(next) || next == '.')) ||
+        (c == '.' && is_digit(next))) {
+      ContentOperand number;
+      bool ok = false;
+      const uint8_t* q = scan_plain_number(p, end, more, number, ok);
+      if (q == nullptr || !ok) break;
+      list.push_back(number);
+      p = done = q;
+      ++n;
+      continue;
+    }
+    if (c != '(') break;
+    const uint8_t* q = p + 1;
+    while (q < end && *q != ')' && *q != '(' && *q != '\\') ++q;
+    if (q == end || *q != ')') break;
+    const size_t start = sink.size();
+    sink.insert(sink.end(), p + 1, q);
+    list.push_back(ContentOperand::make_string(start, sink.size() - start));
+    p = done = q + 1;
+    ++n;
+  }
+  cursor.set_segment_pos(static_cast<size_t>(done - base));
+  return n;
+}
+
 SegmentedContentLexer::OperandStatus SegmentedContentLexer::lex_operand(size_t& pos, ContentOperand& out,
                                                                         Keyword& kw, Bytes& sink) {
   if (!cursor.at_end()) {

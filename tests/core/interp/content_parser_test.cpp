@@ -365,6 +365,19 @@ TEST(ContentParser, NumberFormsReadTheSameWhereverTheStreamEnds) {
   }
 }
 
+// Kerned text arrays take a short road for their numbers and plain strings;
+// cut anywhere into two streams they read as the token road reads them.
+TEST(ContentParser, KernedArraysCutAnywhereReadAsTokens) {
+  const std::string whole =
+      "BT [(ab)-12.5(c)()(d\\)e)(f(g)h)7 -.5(i)/N 1.2.3(j)] TJ [ 1 (x) ] TJ [(k)(l ET";
+  const std::vector<std::string> expected = operations_by_token({whole});
+  EXPECT_EQ(operations_by_step({whole}), expected);
+  for (size_t cut = 0; cut <= whole.size(); ++cut) {
+    const std::vector<std::string> parts = {whole.substr(0, cut), whole.substr(cut)};
+    EXPECT_EQ(operations_by_step(parts), operations_by_token(parts)) << "cut at " << cut;
+  }
+}
+
 // Operands past the stack's bound are dropped and counted (names and strings
 // with their bytes), in batches that let the caller charge them as they go.
 TEST(ContentParser, OperandsPastTheBoundAreDroppedAndCounted) {
