@@ -71,9 +71,6 @@ class PDFCIDFont final : public PDFFont {
   // One CID per byte when a byte-code map is present, else through the CMap.
   std::vector<uint32_t> decode(ByteView data) const;
   void decode_into(ByteView data, std::vector<uint32_t>& out) const;
-  // Whether each byte is one code, its own value (decode_into then only
-  // widens the bytes).
-  bool decodes_byte_per_code() const { return static_cast<bool>(cid2unicode_); }
 
   std::optional<std::string> to_unichr(uint32_t cid) const override;
   double char_width(uint32_t cid) const override;

@@ -93,8 +93,13 @@ void render_text_sequence(PDFLayoutAnalyzer& analyzer, PDFTextState& textstate,
       continue;
     }
     const ByteView bytes = item.as_bytes();
-    // One character per code.
-    auto draw = [&](uint32_t cid) {
+    cids.clear();
+    if (font) {
+      font->decode_into(bytes, cids);
+    } else {
+      cids.assign(bytes.begin(), bytes.end());
+    }
+    for (uint32_t cid : cids) {
       if (charspace_due) {
         if (vertical) {
           y += charspace;
@@ -140,19 +145,7 @@ void render_text_sequence(PDFLayoutAnalyzer& analyzer, PDFTextState& textstate,
         }
       }
       charspace_due = true;
-    };
-    if (font && font->decodes_byte_per_code()) {
-      // Each byte its own code: no list of codes to fill.
-      for (uint8_t b : bytes) draw(b);
-      continue;
     }
-    cids.clear();
-    if (font) {
-      font->decode_into(bytes, cids);
-    } else {
-      cids.assign(bytes.begin(), bytes.end());
-    }
-    for (uint32_t cid : cids) draw(cid);
   }
   textstate.linematrix = {x, y};
 }
