@@ -36,6 +36,17 @@ constexpr std::array<uint8_t, 256> build_byte_classes() {
 }
 constexpr std::array<uint8_t, 256> kByteClass = build_byte_classes();
 
+// The value of each hexadecimal digit byte, 0xFF for any other byte.
+constexpr std::array<uint8_t, 256> build_hex_values() {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const int v = ps_hex_value(static_cast<uint8_t>(c));
+    t[static_cast<size_t>(c)] = v < 0 ? 0xFF : static_cast<uint8_t>(v);
+  }
+  return t;
+}
+constexpr std::array<uint8_t, 256> kHexValue = build_hex_values();
+
 // Exact powers of ten (every one up to 1e22 is a double).
 constexpr std::array<double, kMaxFractionDigits + 1> build_powers_of_ten() {
   std::array<double, kMaxFractionDigits + 1> t{};
@@ -263,6 +274,37 @@ size_t SegmentedContentLexer::lex_array_run(std::vector<ContentOperand>& list, B
       if (q == nullptr || !ok) break;
       list.push_back(number);
       p = done = q;
+      ++n;
+      continue;
+    }
+    if (c == '<') {
+      // A hex string of digits and white space closed by '>' in this
+      // segment; anything else inside it, or a dictionary, goes the general
+      // road.
+      if (next == '<') break;
+      const size_t start = sink.size();
+      const uint8_t* q = p + 1;
+      int high = -1;
+      for (; q < end; ++q) {
+        const uint8_t v = kHexValue[*q];
+        if (v != 0xFF) {
+          if (high < 0) {
+            high = v;
+          } else {
+            sink.push_back(static_cast<uint8_t>(high * 16 + v));
+            high = -1;
+          }
+        } else if (!(kByteClass[*q] & kSpace)) {
+          break;
+        }
+      }
+      if (q == end || *q != '>') {
+        sink.resize(start);
+        break;
+      }
+      if (high >= 0) sink.push_back(static_cast<uint8_t>(high * 16));
+      list.push_back(ContentOperand::make_string(start, sink.size() - start));
+      p = done = q + 1;
       ++n;
       continue;
     }
@@ -546,17 +588,6 @@ bool scan_hex_string(Source& src, Bytes& out) {
   if (high >= 0) out.push_back(static_cast<uint8_t>(high * 16));
   return true;
 }
-
-// The value of each hexadecimal digit byte, 0xFF for any other byte.
-constexpr std::array<uint8_t, 256> build_hex_values() {
-  std::array<uint8_t, 256> t{};
-  for (int c = 0; c < 256; ++c) {
-    const int v = ps_hex_value(static_cast<uint8_t>(c));
-    t[static_cast<size_t>(c)] = v < 0 ? 0xFF : static_cast<uint8_t>(v);
-  }
-  return t;
-}
-constexpr std::array<uint8_t, 256> kHexValue = build_hex_values();
 
 }  // namespace
 

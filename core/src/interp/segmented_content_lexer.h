@@ -50,10 +50,10 @@ class SegmentedContentLexer {
   // the end of the last token read). The same tokens as lex_operand.
   bool lex_plain_run(ContentOperands& stack, size_t limit, Keyword& kw, size_t& pos);
   // The items of an array being read (a kerned text array), while they are
-  // numbers and strings without nesting or escapes that end in the current
-  // segment: appended to `list` (a string's bytes to `sink`), at most
-  // `limit` of them. Stops before any other token, the cursor at the end of
-  // the last item read; returns how many. The same items as lex_operand.
+  // numbers, strings without nesting or escapes and hex strings of digits
+  // and white space that end in the current segment: appended to `list` (a string's bytes to
+  // `sink`), at most `limit` of them. Stops before any other token, the cursor at the end of the
+  // last item read; returns how many. The same items as lex_operand.
   size_t lex_array_run(std::vector<ContentOperand>& list, Bytes& sink, size_t limit);
 
   size_t tell() const { return cursor.tell(); }

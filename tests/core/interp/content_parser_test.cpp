@@ -369,7 +369,8 @@ TEST(ContentParser, NumberFormsReadTheSameWhereverTheStreamEnds) {
 // cut anywhere into two streams they read as the token road reads them.
 TEST(ContentParser, KernedArraysCutAnywhereReadAsTokens) {
   const std::string whole =
-      "BT [(ab)-12.5(c)()(d\\)e)(f(g)h)7 -.5(i)/N 1.2.3(j)] TJ [ 1 (x) ] TJ [(k)(l ET";
+      "BT [(ab)-12.5(c)()(d\\)e)(f(g)h)7 -.5(i)/N 1.2.3(j)] TJ [ 1 (x) ] TJ "
+      "[<0041>-20<00 4 2><414><>< ><4G>(m)<<>>] TJ [(k)(l ET";
   const std::vector<std::string> expected = operations_by_token({whole});
   EXPECT_EQ(operations_by_step({whole}), expected);
   for (size_t cut = 0; cut <= whole.size(); ++cut) {
