@@ -102,7 +102,8 @@ CharBox char_box(const Matrix& m, const Font& font, double fontsize, double scal
 }
 
 // Places one character of `font` whose width (char_width) is `width`: all
-// of the character but its text.
+// of the character but its text and font name (a sequence takes its font's
+// keys once).
 template <class Font>
 PlacedChar place_char(const Matrix& m, const Font& font, double fontsize, double scaling,
                       double rise, uint32_t cid, double width) {
@@ -113,7 +114,6 @@ PlacedChar place_char(const Matrix& m, const Font& font, double fontsize, double
 
   PlacedChar ch;
   ch.bbox = {b.x0, b.y0, b.x1, b.y1};
-  ch.fontname = font.fontname().value_or(std::string_view("unknown"));
   ch.size = vertical ? b.x1 - b.x0 : b.y1 - b.y0;
   ch.upright = (m.a * m.d * scaling > 0) && (m.b * m.c <= 0);
   ch.adv = adv;
@@ -131,6 +131,7 @@ double render_char_with_style(PDFLayoutAnalyzer& analyzer, const Matrix& m, cons
   CidText fallback(cid);
   PlacedChar ch = place_char(m, font, fontsize, scaling, rise, cid, font.char_width(cid));
   ch.text = unichr ? std::string_view(*unichr) : fallback.view();
+  ch.fontname = font.fontname().value_or(std::string_view("unknown"));
   return analyzer.add_char(ch, style);
 }
 
