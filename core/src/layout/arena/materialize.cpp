@@ -50,23 +50,9 @@ class NameCache {
 
   const LTCharStyle& style(const ArenaChar& c) {
     const StyleKey key = StyleKey::of(c);
-    if (last_style_ && key == last_key_) return *last_style_;
-    auto [it, fresh] = styles_.try_emplace(key);
-    if (fresh) {
-      LTCharStyle::Fields f;
-      f.fontname = LTFontName(get(c.fontname));
-      f.mcid = c.mcid;
-      f.upright = c.upright;
-      f.tag = get(c.tag);
-      f.ncs = get(c.ncs_name);
-      f.scs = get(c.scs_name);
-      f.non_stroking_color = color(c.ncolor);
-      f.stroking_color = color(c.scolor);
-      it->second = LTCharStyle(std::move(f));
-    }
-    last_key_ = key;
-    last_style_ = &it->second;
-    return it->second;
+    if (last_style_ && key == last_key_) [[likely]]
+      return *last_style_;
+    return new_style(c, key);
   }
 
   // The style of a painted path. Dash patterns are compared with the last
@@ -145,6 +131,27 @@ class NameCache {
                   uint64_t{k.ncolor}, uint64_t{k.scolor}});
     }
   };
+
+  // A style other than the last one: out of line, so that the common case
+  // above stays small enough to inline.
+  [[gnu::noinline]] const LTCharStyle& new_style(const ArenaChar& c, const StyleKey& key) {
+    auto [it, fresh] = styles_.try_emplace(key);
+    if (fresh) {
+      LTCharStyle::Fields f;
+      f.fontname = LTFontName(get(c.fontname));
+      f.mcid = c.mcid;
+      f.upright = c.upright;
+      f.tag = get(c.tag);
+      f.ncs = get(c.ncs_name);
+      f.scs = get(c.scs_name);
+      f.non_stroking_color = color(c.ncolor);
+      f.stroking_color = color(c.scolor);
+      it->second = LTCharStyle(std::move(f));
+    }
+    last_key_ = key;
+    last_style_ = &it->second;
+    return it->second;
+  }
 
   // Everything of a painted path that goes into its style but the dashes;
   // the line width by its bits, so that -0 and NaN payloads stay apart.
