@@ -197,6 +197,22 @@ inline uint64_t read_digits(const uint8_t*& p, const uint8_t* end) {
   return p;
 }
 
+// Whether byte c, followed by `next` (-1 at the segment's end), starts a
+// number: a digit, or a sign or point before a digit (a sign also before a
+// point).
+inline bool starts_number(uint8_t c, int next) {
+  return (kByteClass[c] & kDigit) || ((c == '+' || c == '-') && (is_digit(next) || next == '.')) ||
+         (c == '.' && is_digit(next));
+}
+
+// The ')' closing the string whose '(' is at p, when no other parenthesis or
+// backslash comes before it in [p, end); else null (the general scan reads it).
+inline const uint8_t* plain_string_close(const uint8_t* p, const uint8_t* end) {
+  const uint8_t* q = p + 1;
+  while (q < end && *q != ')' && *q != '(' && *q != '\\') ++q;
+  return q < end && *q == ')' ? q : nullptr;
+}
+
 }  // namespace
 
 bool SegmentedContentLexer::lex_plain_run(ContentOperands& stack, size_t limit, Keyword& kw,
@@ -213,8 +229,7 @@ bool SegmentedContentLexer::lex_plain_run(ContentOperands& stack, size_t limit, 
     if (p == end) break;
     const uint8_t c = *p;
     const int next = p + 1 < end ? p[1] : -1;
-    if ((kByteClass[c] & kDigit) || ((c == '+' || c == '-') && (is_digit(next) || next == '.')) ||
-        (c == '.' && is_digit(next))) {
+    if (starts_number(c, next)) {
       if (stack.size() >= limit) break;
       ContentOperand number;
       bool ok = false;
@@ -266,8 +281,7 @@ size_t SegmentedContentLexer::lex_array_run(std::vector<ContentOperand>& list, B
     if (p == end) break;
     const uint8_t c = *p;
     const int next = p + 1 < end ? p[1] : -1;
-    if ((kByteClass[c] & kDigit) || ((c == '+' || c == '-') && (is_digit(next) || next == '.')) ||
-        (c == '.' && is_digit(next))) {
+    if (starts_number(c, next)) {
       ContentOperand number;
       bool ok = false;
       const uint8_t* q = scan_plain_number(p, end, more, number, ok);
@@ -309,9 +323,8 @@ size_t SegmentedContentLexer::lex_array_run(std::vector<ContentOperand>& list, B
       continue;
     }
     if (c != '(') break;
-    const uint8_t* q = p + 1;
-    while (q < end && *q != ')' && *q != '(' && *q != '\\') ++q;
-    if (q == end || *q != ')') break;
+    const uint8_t* q = plain_string_close(p, end);
+    if (q == nullptr) break;
     const size_t start = sink.size();
     sink.insert(sink.end(), p + 1, q);
     list.push_back(ContentOperand::make_string(start, sink.size() - start));
@@ -335,10 +348,7 @@ SegmentedContentLexer::OperandStatus SegmentedContentLexer::lex_operand(size_t& 
       const bool more = cursor.has_next_segment();
       const uint8_t c = *p;
       const int next = p + 1 < end ? p[1] : -1;  // at the end: decided below
-      const bool number_start = (kByteClass[c] & kDigit) ||
-                                ((c == '+' || c == '-') && (is_digit(next) || next == '.')) ||
-                                (c == '.' && is_digit(next));
-      if (number_start) {
+      if (starts_number(c, next)) {
         bool ok = false;
         if (const uint8_t* q = scan_plain_number(p, end, more, out, ok)) {
           pos = cursor.segment_offset() + static_cast<size_t>(p - base);
@@ -349,9 +359,7 @@ SegmentedContentLexer::OperandStatus SegmentedContentLexer::lex_operand(size_t& 
       } else if (c == '(') {
         // A string without nesting or escapes that ends in this segment (a
         // shown word, a glyph of a kerned array): its bytes as they are.
-        const uint8_t* q = p + 1;
-        while (q < end && *q != ')' && *q != '(' && *q != '\\') ++q;
-        if (q < end && *q == ')') {
+        if (const uint8_t* q = plain_string_close(p, end)) {
           pos = cursor.segment_offset() + static_cast<size_t>(p - base);
           const size_t start = sink.size();
           sink.insert(sink.end(), p + 1, q);

@@ -1,10 +1,11 @@
 #include "utils/icu_library.h"
 
-#include <dlfcn.h>
 #include <unicode/uvernum.h>
 
 #include <stdexcept>
 #include <string>
+
+#include "utils/dynamic_library.h"
 
 namespace vostrel {
 
@@ -24,47 +25,32 @@ struct Loaded {
   std::string error;
 };
 
-template <class F>
-bool bind(void* handle, const char* name, F& slot, std::string& error) {
-  slot = reinterpret_cast<F>(dlsym(handle, name));
-  if (slot == nullptr && error.empty()) {
-    error = std::string(kLibraryName) + " has no " + name;
-  }
-  return slot != nullptr;
-}
-
 Loaded load() {
   Loaded out;
-  // Never closed: the functions stay valid for the life of the process.
-  void* h = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
-  if (h == nullptr) {
-    const char* why = dlerror();
-    out.error = std::string("cannot open ") + kLibraryName + (why ? std::string(": ") + why : "");
-    return out;
-  }
+  DynamicLibrary d(kLibraryName);
   IcuLibrary& l = out.lib;
-  std::string& e = out.error;
-#define VOSTREL_ICU_BIND(function, slot) bind(h, VOSTREL_ICU_STR(function), l.slot, e)
-  bool ok = VOSTREL_ICU_BIND(u_charDirection, char_direction);
-  ok &= VOSTREL_ICU_BIND(u_charType, char_type);
-  ok &= VOSTREL_ICU_BIND(u_hasBinaryProperty, has_binary_property);
-  ok &= VOSTREL_ICU_BIND(u_strFromUTF8, str_from_utf8);
-  ok &= VOSTREL_ICU_BIND(u_strToUTF8, str_to_utf8);
-  ok &= VOSTREL_ICU_BIND(ubidi_openSized, bidi_open_sized);
-  ok &= VOSTREL_ICU_BIND(ubidi_close, bidi_close);
-  ok &= VOSTREL_ICU_BIND(ubidi_setPara, bidi_set_para);
-  ok &= VOSTREL_ICU_BIND(ubidi_setLine, bidi_set_line);
-  ok &= VOSTREL_ICU_BIND(ubidi_getDirection, bidi_get_direction);
-  ok &= VOSTREL_ICU_BIND(ubidi_countParagraphs, bidi_count_paragraphs);
-  ok &= VOSTREL_ICU_BIND(ubidi_getParagraphByIndex, bidi_get_paragraph_by_index);
-  ok &= VOSTREL_ICU_BIND(ubidi_writeReordered, bidi_write_reordered);
-  ok &= VOSTREL_ICU_BIND(unorm2_getNFKCInstance, norm2_get_nfkc_instance);
-  ok &= VOSTREL_ICU_BIND(unorm2_openFiltered, norm2_open_filtered);
-  ok &= VOSTREL_ICU_BIND(unorm2_normalize, norm2_normalize);
-  ok &= VOSTREL_ICU_BIND(uset_openPattern, set_open_pattern);
-  ok &= VOSTREL_ICU_BIND(uset_freeze, set_freeze);
+#define VOSTREL_ICU_BIND(function, slot) d.bind(VOSTREL_ICU_STR(function), l.slot)
+  VOSTREL_ICU_BIND(u_charDirection, char_direction);
+  VOSTREL_ICU_BIND(u_charType, char_type);
+  VOSTREL_ICU_BIND(u_hasBinaryProperty, has_binary_property);
+  VOSTREL_ICU_BIND(u_strFromUTF8, str_from_utf8);
+  VOSTREL_ICU_BIND(u_strToUTF8, str_to_utf8);
+  VOSTREL_ICU_BIND(ubidi_openSized, bidi_open_sized);
+  VOSTREL_ICU_BIND(ubidi_close, bidi_close);
+  VOSTREL_ICU_BIND(ubidi_setPara, bidi_set_para);
+  VOSTREL_ICU_BIND(ubidi_setLine, bidi_set_line);
+  VOSTREL_ICU_BIND(ubidi_getDirection, bidi_get_direction);
+  VOSTREL_ICU_BIND(ubidi_countParagraphs, bidi_count_paragraphs);
+  VOSTREL_ICU_BIND(ubidi_getParagraphByIndex, bidi_get_paragraph_by_index);
+  VOSTREL_ICU_BIND(ubidi_writeReordered, bidi_write_reordered);
+  VOSTREL_ICU_BIND(unorm2_getNFKCInstance, norm2_get_nfkc_instance);
+  VOSTREL_ICU_BIND(unorm2_openFiltered, norm2_open_filtered);
+  VOSTREL_ICU_BIND(unorm2_normalize, norm2_normalize);
+  VOSTREL_ICU_BIND(uset_openPattern, set_open_pattern);
+  VOSTREL_ICU_BIND(uset_freeze, set_freeze);
 #undef VOSTREL_ICU_BIND
-  out.ok = ok;
+  out.ok = d.ok();
+  out.error = d.error();
   return out;
 }
 

@@ -477,6 +477,16 @@ TEST(MappedBox, SameBitsAsApplyMatrixRect) {
   }
 }
 
+// A double for the bit-for-bit tests below: one of `special` a third of the
+// time, else a random integer of up to 53 bits scaled by 2^-60 to 2^-21.
+template <size_t N>
+double pick_double(std::mt19937_64& rng, const double (&special)[N]) {
+  const uint64_t k = rng();
+  if (k % 3 == 0) return special[(k >> 8) % N];
+  return std::ldexp(static_cast<double>(static_cast<int64_t>(k >> 11) - (int64_t{1} << 52)),
+                    static_cast<int>((k >> 3) % 40) - 60);
+}
+
 // Upright matrices with an offset take a short path; it must give the same
 // bits as the general one, zeros of either sign, cancelling offsets,
 // underflowing and overflowing products and non-finite inputs included.
@@ -485,12 +495,7 @@ TEST(MappedBox, UprightMatricesSameBitsAsApplyMatrixRect) {
   const double special[] = {0.0,   -0.0,  1.0,    -1.0,  0.5,    3e-310, -3e-310, 1e-200,
                             1e200, 1e308, -1e308, 612.0, -612.0, 12.5,   inf,     -inf};
   std::mt19937_64 rng(11);
-  auto pick = [&]() -> double {
-    const uint64_t k = rng();
-    if (k % 3 == 0) return special[(k >> 8) % std::size(special)];
-    return std::ldexp(static_cast<double>(static_cast<int64_t>(k >> 11) - (int64_t{1} << 52)),
-                      static_cast<int>((k >> 3) % 40) - 60);
-  };
+  auto pick = [&] { return pick_double(rng, special); };
   for (int i = 0; i < 200000; ++i) {
     Matrix m{pick(), (rng() & 1) ? 0.0 : -0.0, (rng() & 1) ? 0.0 : -0.0, pick(), pick(), pick()};
     // Offsets that cancel a product exactly, now and then.
@@ -521,12 +526,7 @@ TEST(CharMatrix, ShortFormSameBitsAsFused) {
   const double special[] = {0.0,   -0.0,   1.0,  -1.0, 3e-310, 1e-200, 1e200,
                             1e308, -1e308, 72.0, inf,  -inf,   nan};
   std::mt19937_64 rng(5);
-  auto pick = [&]() -> double {
-    const uint64_t k = rng();
-    if (k % 3 == 0) return special[(k >> 8) % std::size(special)];
-    return std::ldexp(static_cast<double>(static_cast<int64_t>(k >> 11) - (int64_t{1} << 52)),
-                      static_cast<int>((k >> 3) % 40) - 60);
-  };
+  auto pick = [&] { return pick_double(rng, special); };
   size_t short_form = 0;
   for (int i = 0; i < 200000; ++i) {
     Matrix base{pick(), (rng() & 1) ? 0.0 : -0.0, (rng() & 1) ? 0.0 : -0.0, pick(), pick(), pick()};

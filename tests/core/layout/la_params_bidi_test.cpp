@@ -155,23 +155,9 @@ TEST(BidiTest, NeverReordersOnlyWhereIcuAgrees) {
   for (char32_t c = 0; c <= 0x10FFFF; ++c) {
     if (!bidi::never_reorders(c)) continue;
     ++passed;
-    switch (icu.char_direction(static_cast<UChar32>(c))) {
-      case U_RIGHT_TO_LEFT:
-      case U_RIGHT_TO_LEFT_ARABIC:
-      case U_ARABIC_NUMBER:
-      case U_LEFT_TO_RIGHT_EMBEDDING:
-      case U_LEFT_TO_RIGHT_OVERRIDE:
-      case U_RIGHT_TO_LEFT_EMBEDDING:
-      case U_RIGHT_TO_LEFT_OVERRIDE:
-      case U_POP_DIRECTIONAL_FORMAT:
-      case U_LEFT_TO_RIGHT_ISOLATE:
-      case U_RIGHT_TO_LEFT_ISOLATE:
-      case U_FIRST_STRONG_ISOLATE:
-      case U_POP_DIRECTIONAL_ISOLATE:
-        if (wrong.size() < 10) wrong.push_back(c);
-        break;
-      default:
-        break;
+    if (bidi::direction_may_reorder(icu.char_direction(static_cast<UChar32>(c))) &&
+        wrong.size() < 10) {
+      wrong.push_back(c);
     }
   }
   EXPECT_TRUE(wrong.empty()) << "first: U+" << std::hex << static_cast<uint32_t>(wrong[0]);

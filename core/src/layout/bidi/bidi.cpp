@@ -43,6 +43,26 @@ bool to_utf8(const IcuLibrary& icu, const char16_t* s, int32_t n, std::string& o
 
 }  // namespace
 
+bool direction_may_reorder(UCharDirection d) {
+  switch (d) {
+    case U_RIGHT_TO_LEFT:
+    case U_RIGHT_TO_LEFT_ARABIC:
+    case U_ARABIC_NUMBER:
+    case U_LEFT_TO_RIGHT_EMBEDDING:
+    case U_LEFT_TO_RIGHT_OVERRIDE:
+    case U_RIGHT_TO_LEFT_EMBEDDING:
+    case U_RIGHT_TO_LEFT_OVERRIDE:
+    case U_POP_DIRECTIONAL_FORMAT:
+    case U_LEFT_TO_RIGHT_ISOLATE:
+    case U_RIGHT_TO_LEFT_ISOLATE:
+    case U_FIRST_STRONG_ISOLATE:
+    case U_POP_DIRECTIONAL_ISOLATE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool never_reorders(char32_t c) {
   if (c < 0x0590) return true;
   if (c < 0x0900) return false;  // Hebrew, Arabic, Syriac, Thaana, NKo, ...
@@ -98,23 +118,7 @@ bool may_reorder(std::string_view line) {
     if (c < 0) return true;
     if (never_reorders(static_cast<char32_t>(c))) continue;
     if (icu == nullptr) icu = &IcuLibrary::require();
-    switch (icu->char_direction(c)) {
-      case U_RIGHT_TO_LEFT:
-      case U_RIGHT_TO_LEFT_ARABIC:
-      case U_ARABIC_NUMBER:
-      case U_LEFT_TO_RIGHT_EMBEDDING:
-      case U_LEFT_TO_RIGHT_OVERRIDE:
-      case U_RIGHT_TO_LEFT_EMBEDDING:
-      case U_RIGHT_TO_LEFT_OVERRIDE:
-      case U_POP_DIRECTIONAL_FORMAT:
-      case U_LEFT_TO_RIGHT_ISOLATE:
-      case U_RIGHT_TO_LEFT_ISOLATE:
-      case U_FIRST_STRONG_ISOLATE:
-      case U_POP_DIRECTIONAL_ISOLATE:
-        return true;
-      default:
-        break;
-    }
+    if (direction_may_reorder(icu->char_direction(c))) return true;
   }
   return false;
 }

@@ -6,7 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include <unicode/uchar.h>
+
 namespace vostrel::bidi {
+
+// Whether a code point of this bidirectional class can give a line a level
+// other than 0: a right-to-left letter, an Arabic number, or an explicit
+// embedding, override or isolate.
+bool direction_may_reorder(UCharDirection d);
 
 // True when the code point's bidirectional class is known, without asking
 // ICU, to be one that cannot change a line's order (Latin, Greek, Cyrillic,
