@@ -1071,10 +1071,19 @@ template <bool kFinite = false, class Out>
         }
       }
     } else if (!group) {
-      for (size_t i = 0; i < A.element_indices.size(); ++i) {
-        for (size_t j = 0; j < B.element_indices.size(); ++j) {
-          const size_t p = A.element_indices[i], q = B.element_indices[j];
-          if (done[p] || done[q]) continue;
+      // Entries of two leaves often come up after most of their elements
+      // were merged: the live ones of B are found once.
+      uint8_t live_b[kSpatialLeafSize];
+      size_t n_live_b = 0;
+      for (size_t j = 0; j < B.element_indices.size(); ++j) {
+        if (!done[B.element_indices[j]]) live_b[n_live_b++] = static_cast<uint8_t>(j);
+      }
+      for (size_t i = 0; i < A.element_indices.size() && n_live_b > 0; ++i) {
+        const size_t p = A.element_indices[i];
+        if (done[p]) continue;
+        for (size_t k = 0; k < n_live_b; ++k) {
+          const size_t j = live_b[k];
+          const size_t q = B.element_indices[j];
           const int64_t d = pair_dist<kFinite>(params.bboxes, params.areas, p, q);
           if (py_ids[p] <= py_ids[q]) {
             out.pair(d, py_ids[p], py_ids[q], p, q, PairPlace::make(i, j, false));
@@ -1240,49 +1249,127 @@ struct EntryKey {
   auto operator<=>(const EntryKey&) const = default;
 };
 
-// What the walk below reads of a node of the growing tree, kept side by
-// side in one list: the tree's nodes are several times larger and the walk
-// visits many of them per merge.
-struct WalkNode {
-  Box4 bbox;
-  double min_w;
-  double min_h;
-  double max_area;
-  uint32_t min_py_id;
-  uint32_t left;  // kNoChild for a leaf
-  uint32_t right;
+// What the walk below reads of the two children of an inner node of the
+// growing tree, side by side: the walk visits many nodes per merge, and
+// takes both children's bounds at once with paired operations.
+struct alignas(64) WalkPair {
+  double x0[2], y0[2], x1[2], y1[2];
+  double min_w[2], min_h[2], max_area[2];
+  uint32_t min_py_id[2];
+  uint32_t child[2];  // the child's index, kLeafBit set for a leaf
 };
-constexpr uint32_t kNoChild = 0xFFFFFFFF;
+static_assert(sizeof(WalkPair) == 128);
+constexpr uint32_t kLeafBit = 0x80000000;
 
 class WalkNodes {
  public:
-  const WalkNode& operator[](size_t k) const { return nodes_[k]; }
-  size_t bytes_held() const { return nodes_.capacity() * sizeof(WalkNode); }
+  // Per inner node k, its children; nothing is kept for a leaf.
+  const WalkPair& children(size_t k) const { return pairs_[k]; }
+  void prefetch(size_t k) const {
+    const char* at = reinterpret_cast<const char*>(&pairs_[k]);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+  }
+  bool is_leaf(size_t k) const { return leaf_[k] != 0; }
+  size_t size() const { return leaf_.size(); }
+  size_t bytes_held() const { return pairs_.capacity() * sizeof(WalkPair) + leaf_.capacity(); }
 
   void sync_all(const DynamicSpatialTree& tree) {
-    nodes_.resize(tree.nodes.size());
+    resize(tree.nodes.size());
     for (size_t k = 0; k < tree.nodes.size(); ++k) sync(tree, k);
   }
   // After an insertion: the nodes it added and the path above the new leaf.
   void sync_insert(const DynamicSpatialTree& tree, size_t nodes_before, size_t leaf) {
-    nodes_.resize(tree.nodes.size());
+    resize(tree.nodes.size());
     for (size_t k = nodes_before; k < tree.nodes.size(); ++k) sync(tree, k);
     for (std::optional<size_t> k = leaf; k; k = tree.parents[*k]) sync(tree, *k);
   }
 
  private:
+  void resize(size_t n) {
+    pairs_.resize(n);
+    leaf_.resize(n);
+  }
+  // Node k in its parent's pair, and its own children when it has some.
   void sync(const DynamicSpatialTree& tree, size_t k) {
     const SpatialNode& node = tree.nodes[k];
-    WalkNode& w = nodes_[k];
-    w.bbox = node.stats.bbox;
-    w.min_w = node.stats.min_w;
-    w.min_h = node.stats.min_h;
-    w.max_area = node.stats.max_area;
-    w.min_py_id = static_cast<uint32_t>(node.stats.min_py_id);
-    w.left = node.left_child ? static_cast<uint32_t>(*node.left_child) : kNoChild;
-    w.right = node.right_child ? static_cast<uint32_t>(*node.right_child) : kNoChild;
+    leaf_[k] = node.is_leaf();
+    if (!node.is_leaf()) {
+      pairs_[k].child[0] = lane_child(tree, *node.left_child);
+      pairs_[k].child[1] = lane_child(tree, *node.right_child);
+    }
+    if (!tree.parents[k]) return;
+    const size_t p = *tree.parents[k];
+    WalkPair& w = pairs_[p];
+    const int lane = tree.nodes[p].left_child == k ? 0 : 1;
+    const NodeStats& s = node.stats;
+    w.x0[lane] = s.bbox[0];
+    w.y0[lane] = s.bbox[1];
+    w.x1[lane] = s.bbox[2];
+    w.y1[lane] = s.bbox[3];
+    w.min_w[lane] = s.min_w;
+    w.min_h[lane] = s.min_h;
+    w.max_area[lane] = s.max_area;
+    w.min_py_id[lane] = static_cast<uint32_t>(s.min_py_id);
+    w.child[lane] = lane_child(tree, k);
   }
-  std::vector<WalkNode> nodes_;
+  static uint32_t lane_child(const DynamicSpatialTree& tree, size_t c) {
+    return static_cast<uint32_t>(c) | (tree.nodes[c].is_leaf() ? kLeafBit : 0);
+  }
+  std::vector<WalkPair> pairs_;
+  std::vector<uint8_t> leaf_;
+};
+
+// The bound keys (lower_bound_key) of one node's stats with both children
+// of a WalkPair; boxes must be finite. The paired operations are the scalar
+// ones in the same order, so the keys are the same.
+class WalkBounds {
+ public:
+  explicit WalkBounds(const NodeStats& a) : a_(a) {
+#ifdef VOSTREL_GROUPING_X86
+    x0_ = _mm_set1_pd(a.bbox[0]);
+    y0_ = _mm_set1_pd(a.bbox[1]);
+    x1_ = _mm_set1_pd(a.bbox[2]);
+    y1_ = _mm_set1_pd(a.bbox[3]);
+    min_w_ = _mm_set1_pd(a.min_w);
+    min_h_ = _mm_set1_pd(a.min_h);
+    max_area_ = _mm_set1_pd(a.max_area);
+#endif
+  }
+
+  void keys(const WalkPair& p, int64_t* out) const {
+#ifdef VOSTREL_GROUPING_X86
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d gap_x =
+        _mm_sub_pd(_mm_max_pd(x0_, _mm_load_pd(p.x0)), _mm_min_pd(x1_, _mm_load_pd(p.x1)));
+    const __m128d gap_y =
+        _mm_sub_pd(_mm_max_pd(y0_, _mm_load_pd(p.y0)), _mm_min_pd(y1_, _mm_load_pd(p.y1)));
+    const __m128d w = _mm_add_pd(_mm_max_pd(gap_x, zero), _mm_max_pd(min_w_, _mm_load_pd(p.min_w)));
+    const __m128d h = _mm_add_pd(_mm_max_pd(gap_y, zero), _mm_max_pd(min_h_, _mm_load_pd(p.min_h)));
+    const __m128d b_area = _mm_load_pd(p.max_area);
+    const __m128d v = _mm_sub_pd(_mm_sub_pd(_mm_mul_pd(w, h), max_area_), b_area);
+    const __m128d floor = _mm_xor_pd(_mm_min_pd(max_area_, b_area), _mm_set1_pd(-0.0));
+    alignas(16) double lb[2];
+    _mm_store_pd(lb, _mm_max_pd(v, floor));
+    out[0] = f64_total_key(lb[0]);
+    out[1] = f64_total_key(lb[1]);
+#else
+    for (int lane = 0; lane < 2; ++lane) {
+      NodeStats b;
+      b.bbox = {p.x0[lane], p.y0[lane], p.x1[lane], p.y1[lane]};
+      b.min_w = p.min_w[lane];
+      b.min_h = p.min_h[lane];
+      b.max_area = p.max_area[lane];
+      out[lane] = lower_bound_key<true>(a_, b);
+    }
+#endif
+  }
+
+ private:
+  const NodeStats& a_;
+#ifdef VOSTREL_GROUPING_X86
+  __m128d x0_, y0_, x1_, y1_, min_w_, min_h_, max_area_;
+#endif
 };
 
 // A group's GroupOther walk from its making to the next merge, done at that
@@ -1315,50 +1402,70 @@ struct DeferredWalk {
 
   // Takes every entry of the walk with a key up to `until` (none: every
   // entry, as when a refused pair was taken), counting what its expansion
-  // would queue; the entries left are queued when `keep`. `stack` holds the
-  // inner nodes whose entries are taken and not yet expanded.
-  // `live`: per leaf of the tree, its elements not merged yet.
-  void run(const WalkNodes& tree, size_t root, const std::vector<uint32_t>& live,
-           const std::optional<EntryKey>& until, bool keep, RunQueue& queue,
-           std::vector<uint32_t>& stack) const {
-    const WalkNode a = tree[leaf];
-    const EntryKey last = until ? *until
-                                : EntryKey{std::numeric_limits<int64_t>::max(),
-                                           std::numeric_limits<uint64_t>::max(),
-                                           std::numeric_limits<uint64_t>::max()};
-    size_t counted = 0;
-    // The entry of `node`: left queued, or taken (a leaf's pairs counted);
-    // true when it is an inner node to expand.
-    auto take = [&](uint32_t node, int64_t dist, uint64_t id2) {
-      if (EntryKey{dist, group, id2} > last) {
-        if (keep) {
-          QueueItem q;
-          q.dist = dist;
-          q.ids = queue_ids(group, id2, false);
-          q.a = leaf;
-          q.b = node | QueueItem::kGroup;
-          queue.push_uncounted(q);
-        }
-        return false;
-      }
-      if (tree[node].left == kNoChild) {
-        counted += live[node] - (node == leaf ? 1 : 0);  // the group itself is live
-        return false;
-      }
-      return true;
-    };
-    stack.clear();
-    if (take(static_cast<uint32_t>(root), root_dist, root_id2)) {
-      stack.push_back(static_cast<uint32_t>(root));
+  // would queue; the entries left are queued when `keep`, in the order the
+  // walk meets them. `a`: the stats of the group's leaf. `live`: per leaf of
+  // the tree, its elements not merged yet. `stack` and `left` are room.
+  void run(const WalkNodes& tree, const NodeStats& a, size_t root,
+           const std::vector<uint32_t>& live, const std::optional<EntryKey>& until, bool keep,
+           RunQueue& queue, std::vector<uint32_t>& stack, std::vector<QueueItem>& left) const {
+    const EntryKey last =
+        until ? *until
+              : EntryKey{std::numeric_limits<int64_t>::max(), std::numeric_limits<uint64_t>::max(),
+                         std::numeric_limits<uint64_t>::max()};
+    // Every key here names the group first: (dist, group, id2) comes after
+    // `last` when dist is greater, or equal with id2 above `tie`.
+    int64_t tie = std::numeric_limits<int64_t>::max();
+    if (group > last.id1) {
+      tie = -1;
+    } else if (group == last.id1 && last.id2 < uint64_t{1} << 62) {
+      tie = static_cast<int64_t>(last.id2);
     }
-    while (!stack.empty()) {
-      const WalkNode& b = tree[stack.back()];
-      stack.pop_back();
+    auto after = [&](int64_t dist, uint64_t id2) {
+      return dist > last.dist || (dist == last.dist && static_cast<int64_t>(id2) > tie);
+    };
+    auto leftover = [&](int64_t dist, uint64_t id2, uint32_t node) {
+      QueueItem q;
+      q.dist = dist;
+      q.ids = queue_ids(group, id2, false);
+      q.a = leaf;
+      q.b = node | QueueItem::kGroup;
+      return q;
+    };
+    stack.resize(tree.size() + 1);
+    left.resize(tree.size() + 1);
+    size_t top = 0;
+    size_t n_left = 0;
+    size_t counted = 0;
+    if (after(root_dist, root_id2)) {
+      left[n_left++] = leftover(root_dist, root_id2, static_cast<uint32_t>(root));
+    } else if (tree.is_leaf(root)) {
+      counted += live[root] - (root == leaf ? 1 : 0);  // the group itself is live
+    } else {
+      stack[top++] = static_cast<uint32_t>(root);
+    }
+    const WalkBounds bounds(a);
+    // Without branches on the keys: which child goes where is data the
+    // processor cannot predict.
+    while (top > 0) {
+      const WalkPair& p = tree.children(stack[--top]);
       counted += 2;
-      for (const uint32_t node : {b.left, b.right}) {
-        const WalkNode& cs = tree[node];
-        if (take(node, lower_bound_key<true>(a, cs), cs.min_py_id)) stack.push_back(node);
+      int64_t keys[2];
+      bounds.keys(p, keys);
+      for (int lane = 0; lane < 2; ++lane) {
+        const uint32_t node = p.child[lane] & ~kLeafBit;
+        const bool is_leaf = p.child[lane] & kLeafBit;
+        const bool is_after = after(keys[lane], p.min_py_id[lane]);
+        left[n_left] = leftover(keys[lane], p.min_py_id[lane], node);
+        n_left += is_after;
+        const size_t here = live[node] - (node == leaf ? 1 : 0);
+        counted += (!is_after && is_leaf) ? here : 0;
+        stack[top] = node;
+        tree.prefetch(node);
+        top += !is_after && !is_leaf;
       }
+    }
+    if (keep) {
+      for (size_t i = 0; i < n_left; ++i) queue.push_uncounted(left[i]);
     }
     queue.count(counted);
   }
@@ -1385,6 +1492,7 @@ struct GroupingScratch::State {
   // their own.
   std::vector<uint8_t> older_apart;
   std::vector<uint32_t> walk_stack;
+  std::vector<QueueItem> walk_left;
   std::vector<uint32_t> node_live;  // per node of the growing tree: elements not merged below it
   WalkNodes walk_nodes;
   LiveSet live_set;
@@ -1418,8 +1526,8 @@ struct GroupingScratch::State {
            done.capacity() + bbox_ids.capacity() * sizeof(SpatialElement) +
            leaf_elems.capacity() * sizeof(uint32_t) + queue.bytes_held() + refused.bytes_held() +
            older_apart.capacity() + walk_stack.capacity() * sizeof(uint32_t) +
-           node_live.capacity() * sizeof(uint32_t) + live_set.bytes_held() +
-           walk_nodes.bytes_held();
+           walk_left.capacity() * sizeof(QueueItem) + node_live.capacity() * sizeof(uint32_t) +
+           live_set.bytes_held() + walk_nodes.bytes_held();
   }
 };
 
@@ -1610,8 +1718,9 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
     if (deferred.active) {
       std::optional<EntryKey> until;
       if (!deferred.reached_refused) until = deferred.reached;
-      deferred.run(walk_nodes, dynamic_tree.root, node_live, until,
-                   e1 != deferred.group && e2 != deferred.group, queue, st.walk_stack);
+      deferred.run(walk_nodes, dynamic_tree.nodes[deferred.leaf].stats, dynamic_tree.root,
+                   node_live, until, e1 != deferred.group && e2 != deferred.group, queue,
+                   st.walk_stack, st.walk_left);
       deferred.active = false;
       if (queue.pushed() + refused.pushed() > max_queued) break;
     }
