@@ -91,6 +91,31 @@ TEST(ReadingOrderTest, NaNKeysStayInTheirSlots) {
   EXPECT_TRUE(stable_order_by_key({}).empty());
 }
 
+// A group of two is ordered as the stable sort orders any group: a NaN key
+// or equal keys leave both members where they are.
+TEST(ReadingOrderTest, GroupOfTwoOrdersLikeTheStableSort) {
+  const double nan = std::nan("");
+  struct Case {
+    const char* name;
+    Box4 first, second;
+    std::vector<int32_t> want;
+  } cases[] = {
+      {"second reads first", {0, 0, 10, 10}, {0, 50, 10, 60}, {1, 0}},
+      {"already in order", {0, 50, 10, 60}, {0, 0, 10, 10}, {0, 1}},
+      {"equal keys", {0, 0, 10, 10}, {0, 0, 10, 10}, {0, 1}},
+      {"NaN first", {nan, 0, 10, 10}, {0, 50, 10, 60}, {0, 1}},
+      {"NaN second", {0, 0, 10, 10}, {nan, 50, 10, 60}, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    std::vector<TextGroupElement> two;
+    two.emplace_back(hbox(c.first, 0));
+    two.emplace_back(hbox(c.second, 1));
+    LTTextGroup g = LTTextGroup::create(std::move(two), false);
+    g.analyze(LAParams{});
+    EXPECT_EQ(tags(g.collect_textboxes()), c.want) << c.name;
+  }
+}
+
 TEST(ReadingOrderTest, LinesOfABoxReadDownOrLeft) {
   LTTextBoxHorizontal h;
   for (double y1 : {10.0, 30.0, 20.0, 30.0}) {

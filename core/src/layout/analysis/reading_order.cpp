@@ -112,7 +112,12 @@ void order_group_tree(LTTextGroup& root, const LAParams& laparams,
       const Box4 bb = box_of(e).bbox();
       keys[i] = vertical ? tbrl_key(bb, f) : lrtb_key(bb, f);
     }
-    if (g->elements.size() > 1) apply_order(g->elements, stable_order_by_key(keys));
+    if (g->elements.size() == 2) {
+      // What the stable sort gives for two: a NaN key keeps both in place.
+      if (keys[1] < keys[0]) std::swap(g->elements[0], g->elements[1]);
+    } else if (g->elements.size() > 2) {
+      apply_order(g->elements, stable_order_by_key(keys));
+    }
   }
 }
 
