@@ -412,8 +412,10 @@ inline bool own_before(const OwnPair& x, const OwnPair& y) {
   return x.dist != y.dist ? x.dist < y.dist : x.q < y.q;
 }
 
-// Pairs of a group's own run kept in order at a time.
-constexpr size_t kOwnStep = 8;
+// Pairs of a group's own run kept in order at a time: few, since keeping
+// them sorted is most of a measuring pass, and a group is usually merged
+// before its fourth nearest pair comes up.
+constexpr size_t kOwnStep = 4;
 
 // The live elements of a grouping run, their boxes and areas side by side
 // so that a new group is measured against all of them in one vector loop.
@@ -1372,6 +1374,13 @@ class WalkBounds {
 #endif
 };
 
+// An entry a walk leaves to the queue: its key and node.
+struct WalkLeft {
+  int64_t dist;
+  uint32_t id2;
+  uint32_t node;
+};
+
 // A group's GroupOther walk from its making to the next merge, done at that
 // merge (see above).
 struct DeferredWalk {
@@ -1407,7 +1416,7 @@ struct DeferredWalk {
   // the tree, its elements not merged yet. `stack` and `left` are room.
   void run(const WalkNodes& tree, const NodeStats& a, size_t root,
            const std::vector<uint32_t>& live, const std::optional<EntryKey>& until, bool keep,
-           RunQueue& queue, std::vector<uint32_t>& stack, std::vector<QueueItem>& left) const {
+           RunQueue& queue, std::vector<uint32_t>& stack, std::vector<WalkLeft>& left) const {
     const EntryKey last =
         until ? *until
               : EntryKey{std::numeric_limits<int64_t>::max(), std::numeric_limits<uint64_t>::max(),
@@ -1423,21 +1432,14 @@ struct DeferredWalk {
     auto after = [&](int64_t dist, uint64_t id2) {
       return dist > last.dist || (dist == last.dist && static_cast<int64_t>(id2) > tie);
     };
-    auto leftover = [&](int64_t dist, uint64_t id2, uint32_t node) {
-      QueueItem q;
-      q.dist = dist;
-      q.ids = queue_ids(group, id2, false);
-      q.a = leaf;
-      q.b = node | QueueItem::kGroup;
-      return q;
-    };
     stack.resize(tree.size() + 1);
     left.resize(tree.size() + 1);
     size_t top = 0;
     size_t n_left = 0;
     size_t counted = 0;
     if (after(root_dist, root_id2)) {
-      left[n_left++] = leftover(root_dist, root_id2, static_cast<uint32_t>(root));
+      left[n_left++] =
+          WalkLeft{root_dist, static_cast<uint32_t>(root_id2), static_cast<uint32_t>(root)};
     } else if (tree.is_leaf(root)) {
       counted += live[root] - (root == leaf ? 1 : 0);  // the group itself is live
     } else {
@@ -1455,7 +1457,7 @@ struct DeferredWalk {
         const uint32_t node = p.child[lane] & ~kLeafBit;
         const bool is_leaf = p.child[lane] & kLeafBit;
         const bool is_after = after(keys[lane], p.min_py_id[lane]);
-        left[n_left] = leftover(keys[lane], p.min_py_id[lane], node);
+        left[n_left] = WalkLeft{keys[lane], p.min_py_id[lane], node};
         n_left += is_after;
         const size_t here = live[node] - (node == leaf ? 1 : 0);
         counted += (!is_after && is_leaf) ? here : 0;
@@ -1465,7 +1467,14 @@ struct DeferredWalk {
       }
     }
     if (keep) {
-      for (size_t i = 0; i < n_left; ++i) queue.push_uncounted(left[i]);
+      for (size_t i = 0; i < n_left; ++i) {
+        QueueItem q;
+        q.dist = left[i].dist;
+        q.ids = queue_ids(group, left[i].id2, false);
+        q.a = leaf;
+        q.b = left[i].node | QueueItem::kGroup;
+        queue.push_uncounted(q);
+      }
     }
     queue.count(counted);
   }
@@ -1492,7 +1501,7 @@ struct GroupingScratch::State {
   // their own.
   std::vector<uint8_t> older_apart;
   std::vector<uint32_t> walk_stack;
-  std::vector<QueueItem> walk_left;
+  std::vector<WalkLeft> walk_left;
   std::vector<uint32_t> node_live;  // per node of the growing tree: elements not merged below it
   WalkNodes walk_nodes;
   LiveSet live_set;
@@ -1526,7 +1535,7 @@ struct GroupingScratch::State {
            done.capacity() + bbox_ids.capacity() * sizeof(SpatialElement) +
            leaf_elems.capacity() * sizeof(uint32_t) + queue.bytes_held() + refused.bytes_held() +
            older_apart.capacity() + walk_stack.capacity() * sizeof(uint32_t) +
-           walk_left.capacity() * sizeof(QueueItem) + node_live.capacity() * sizeof(uint32_t) +
+           walk_left.capacity() * sizeof(WalkLeft) + node_live.capacity() * sizeof(uint32_t) +
            live_set.bytes_held() + walk_nodes.bytes_held();
   }
 };

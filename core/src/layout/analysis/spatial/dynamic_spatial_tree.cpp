@@ -48,8 +48,12 @@ DynamicSpatialTree DynamicSpatialTree::build(const std::vector<SpatialElement>& 
 DynamicSpatialTree DynamicSpatialTree::from_static(const std::vector<SpatialNode>& static_nodes,
                                                    size_t static_root, size_t element_count) {
   DynamicSpatialTree t;
-  t.nodes = static_nodes;
+  // Each insertion adds at most two nodes: room for them all up front, so
+  // the nodes (and their element lists) are never moved.
+  t.nodes.reserve(static_nodes.size() + 2 * element_count);
+  t.nodes.assign(static_nodes.begin(), static_nodes.end());
   t.root = static_root;
+  t.parents.reserve(t.nodes.capacity());
   t.parents.assign(t.nodes.size(), std::nullopt);
   // Children come after their parent, so going backwards meets them first.
   // An inner node's stats are its children's merged, as build() makes them;

@@ -7,10 +7,6 @@
 
 namespace vostrel {
 
-double bbox_expand_area(const Box4& node_box, const Box4& b) {
-  return bbox_area(bbox_union(node_box, b)) - bbox_area(node_box);
-}
-
 NodeStats NodeStats::from_bbox_and_id(const Box4& bbox, uint64_t id) {
   NodeStats s;
   s.bbox = bbox;
@@ -19,27 +15,6 @@ NodeStats NodeStats::from_bbox_and_id(const Box4& bbox, uint64_t id) {
   s.max_area = s.min_w * s.min_h;
   s.min_py_id = id;
   s.second_min_py_id = kNoPyId;
-  return s;
-}
-
-NodeStats NodeStats::merge(const NodeStats& a, const NodeStats& b) {
-  NodeStats s;
-  s.bbox = bbox_union(a.bbox, b.bbox);
-  s.min_w = float_min(a.min_w, b.min_w);
-  s.min_h = float_min(a.min_h, b.min_h);
-  s.max_area = float_max(a.max_area, b.max_area);
-  // The two smallest of the four ids, without sorting them.
-  const uint64_t a_lo = std::min(a.min_py_id, a.second_min_py_id);
-  const uint64_t a_hi = std::max(a.min_py_id, a.second_min_py_id);
-  const uint64_t b_lo = std::min(b.min_py_id, b.second_min_py_id);
-  const uint64_t b_hi = std::max(b.min_py_id, b.second_min_py_id);
-  if (a_lo <= b_lo) {
-    s.min_py_id = a_lo;
-    s.second_min_py_id = std::min(a_hi, b_lo);
-  } else {
-    s.min_py_id = b_lo;
-    s.second_min_py_id = std::min(a_lo, b_hi);
-  }
   return s;
 }
 

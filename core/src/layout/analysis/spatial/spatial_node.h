@@ -4,6 +4,7 @@
 // with the dynamic tree.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "layout/types/lt_component.h"
+#include "utils/float_min_max.h"
 
 namespace vostrel {
 
@@ -31,7 +33,9 @@ inline int64_t f64_total_key(double x) {
 inline double bbox_area(const Box4& b) { return (b[2] - b[0]) * (b[3] - b[1]); }
 // Union; a NaN coordinate yields to the other operand.
 inline Box4 bbox_union(const Box4& a, const Box4& b) { return box_union(a, b); }
-double bbox_expand_area(const Box4& node_box, const Box4& b);
+inline double bbox_expand_area(const Box4& node_box, const Box4& b) {
+  return bbox_area(bbox_union(node_box, b)) - bbox_area(node_box);
+}
 
 // One element of the trees: its box and its creation id.
 using SpatialElement = std::pair<Box4, uint64_t>;
@@ -45,10 +49,32 @@ struct NodeStats {
   uint64_t second_min_py_id = kNoPyId;
 
   static NodeStats from_bbox_and_id(const Box4& bbox, uint64_t id);
+  // Inline: tree building and every insertion merge along whole paths.
   static NodeStats merge(const NodeStats& a, const NodeStats& b);
 
   bool operator==(const NodeStats&) const = default;
 };
+
+inline NodeStats NodeStats::merge(const NodeStats& a, const NodeStats& b) {
+  NodeStats s;
+  s.bbox = bbox_union(a.bbox, b.bbox);
+  s.min_w = float_min(a.min_w, b.min_w);
+  s.min_h = float_min(a.min_h, b.min_h);
+  s.max_area = float_max(a.max_area, b.max_area);
+  // The two smallest of the four ids, without sorting them.
+  const uint64_t a_lo = std::min(a.min_py_id, a.second_min_py_id);
+  const uint64_t a_hi = std::max(a.min_py_id, a.second_min_py_id);
+  const uint64_t b_lo = std::min(b.min_py_id, b.second_min_py_id);
+  const uint64_t b_hi = std::max(b.min_py_id, b.second_min_py_id);
+  if (a_lo <= b_lo) {
+    s.min_py_id = a_lo;
+    s.second_min_py_id = std::min(a_hi, b_lo);
+  } else {
+    s.min_py_id = b_lo;
+    s.second_min_py_id = std::min(a_lo, b_hi);
+  }
+  return s;
+}
 
 struct SpatialNode {
   NodeStats stats;
