@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "layout/analysis/reading_order.h"
+#include "layout/analysis/spatial/box_grouping.h"
 #include "layout/params/la_params.h"
 
 namespace vostrel {
@@ -169,6 +171,61 @@ TEST(ReadingOrderTest, TreeOrderNumberingAndWrappers) {
   lrtb.group.vertical = true;
   lrtb.analyze(p);
   EXPECT_EQ(tags(lrtb.group.collect_textboxes()), (std::vector<int32_t>{2, 1, 0}));
+}
+
+}  // namespace
+}  // namespace vostrel
+
+namespace vostrel {
+namespace {
+
+// The order read from the merges alone is the order of the group trees the
+// grouping builds, each ordered and walked: boxes of both kinds, boxes with
+// NaN sides, a run cut short by the queue limit, and several weights.
+TEST(ReadingOrderTest, MergedOrderMatchesTheGroupTrees) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> pos(0, 500), size(1, 60);
+  const double nan = std::nan("");
+  for (int round = 0; round < 60; ++round) {
+    const size_t n = 2 + rng() % 70;
+    std::vector<Box4> boxes;
+    std::vector<uint8_t> vertical;
+    // Every other round on a coarse grid: boxes in one row tie on their
+    // keys at weight 1, and members with equal keys keep their order.
+    const bool grid = round % 2 == 1;
+    for (size_t i = 0; i < n; ++i) {
+      double x = pos(rng), y = pos(rng);
+      if (grid) {
+        x = 10.0 * static_cast<double>(rng() % 12);
+        y = 10.0 * static_cast<double>(rng() % 6);
+      }
+      Box4 b{x, y, x + (grid ? 8 : size(rng)), y + (grid ? 4 : size(rng) / 4)};
+      // Many NaN left sides: two of them merged give a group NaN there too
+      // unless built as the group builds its box.
+      if (round % 5 == 4 && rng() % 3 == 0) b[0] = nan;
+      boxes.push_back(b);
+      vertical.push_back(round % 3 == 2 && rng() % 4 == 0);
+    }
+    const size_t limit = round % 4 == 3 ? 40 + rng() % 200 : kMaxQueuedGroupingEntries;
+    LAParams p;
+    p.boxes_flow = std::array<double, 3>{0.5, -1.0, 1.0}[(round / 2) % 3];
+
+    std::vector<TextGroupElement> elements;
+    for (size_t i = 0; i < n; ++i) {
+      const auto tag = static_cast<int32_t>(i);
+      elements.emplace_back(vertical[i] ? vbox(boxes[i], tag) : hbox(boxes[i], tag));
+    }
+    std::vector<int32_t> want;
+    for (LTTextGroup& tree : group_textboxes_exact_impl(std::move(elements), limit)) {
+      tree.analyze(p);
+      for (int32_t t : tags(tree.collect_textboxes())) want.push_back(t);
+    }
+    std::vector<int32_t> got;
+    for (size_t i : merged_box_order(boxes, vertical, grouping_merges(boxes, limit), p)) {
+      got.push_back(static_cast<int32_t>(i));
+    }
+    EXPECT_EQ(got, want) << "round " << round << ", " << n << " boxes";
+  }
 }
 
 }  // namespace

@@ -48,37 +48,21 @@ std::vector<LineId> ordered_lines(const LayoutArena& layout, const BoxShape& box
   return out;
 }
 
-// Reading order of the boxes with hierarchical grouping: the group trees are
-// built and ordered over stand-ins that carry only each box's extent, kind
-// and position.
+// Reading order of the boxes with hierarchical grouping, from the merges
+// alone: the text needs the order, not the group trees.
 std::vector<size_t> flow_order(const std::vector<BoxShape>& shapes, const LAParams& laparams,
                                GroupingScratch& scratch) {
-  std::vector<TextBoxType> standins;
-  standins.reserve(shapes.size());
-  for (size_t i = 0; i < shapes.size(); ++i) {
-    if (shapes[i].vertical) {
-      LTTextBoxVertical b;
-      b.component = shapes[i].component;
-      b.index = static_cast<int32_t>(i);
-      standins.emplace_back(std::move(b));
-    } else {
-      LTTextBoxHorizontal b;
-      b.component = shapes[i].component;
-      b.index = static_cast<int32_t>(i);
-      standins.emplace_back(std::move(b));
-    }
+  std::vector<Box4> boxes;
+  std::vector<uint8_t> vertical;
+  boxes.reserve(shapes.size());
+  vertical.reserve(shapes.size());
+  for (const BoxShape& s : shapes) {
+    boxes.push_back(s.component.bbox());
+    vertical.push_back(s.vertical);
   }
-  std::vector<LTTextGroup> trees =
-      group_textboxes_exact_owned(laparams, std::move(standins), &scratch);
-  std::vector<size_t> order;
-  order.reserve(shapes.size());
-  for (auto& tree : trees) {
-    tree.analyze(laparams);
-    for (const TextBoxType& b : tree.collect_textboxes()) {
-      order.push_back(static_cast<size_t>(index_of(b)));
-    }
-  }
-  return order;
+  const std::vector<GroupingMerge> merges =
+      grouping_merges(boxes, kMaxQueuedGroupingEntries, &scratch);
+  return merged_box_order(boxes, vertical, merges, laparams);
 }
 
 std::vector<size_t> fixed_order(const std::vector<BoxShape>& shapes) {

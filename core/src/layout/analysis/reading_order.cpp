@@ -1,6 +1,7 @@
 #include "layout/analysis/reading_order.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -119,6 +120,54 @@ void order_group_tree(LTTextGroup& root, const LAParams& laparams,
       apply_order(g->elements, stable_order_by_key(keys));
     }
   }
+}
+
+std::vector<size_t> merged_box_order(const std::vector<Box4>& boxes,
+                                     const std::vector<uint8_t>& vertical,
+                                     const std::vector<GroupingMerge>& merges,
+                                     const LAParams& laparams) {
+  const double f = laparams.boxes_flow.value_or(0.5);
+  const size_t n = boxes.size();
+  const size_t total = n + merges.size();
+  // Per group: its box as LTTextGroup::create makes it, its flag, and its two
+  // members in reading order.
+  std::vector<Box4> group_box(merges.size());
+  std::vector<uint8_t> is_vertical(vertical.begin(), vertical.end());
+  is_vertical.resize(total, 0);
+  std::vector<uint8_t> merged(total, 0);
+  std::vector<std::array<uint32_t, 2>> members(merges.size());
+  auto box_at = [&](size_t e) -> const Box4& { return e < n ? boxes[e] : group_box[e - n]; };
+  for (size_t k = 0; k < merges.size(); ++k) {
+    const uint32_t a = merges[k].e1;
+    const uint32_t b = merges[k].e2;
+    group_box[k] = box_union(box_union(kEmptyBox, box_at(a)), box_at(b));
+    const bool v = is_vertical[a] || is_vertical[b];
+    is_vertical[n + k] = v;
+    merged[a] = merged[b] = 1;
+    const double key_a = v ? tbrl_key(box_at(a), f) : lrtb_key(box_at(a), f);
+    const double key_b = v ? tbrl_key(box_at(b), f) : lrtb_key(box_at(b), f);
+    members[k] = key_b < key_a ? std::array<uint32_t, 2>{b, a} : std::array<uint32_t, 2>{a, b};
+  }
+  // Each tree depth first, with an explicit stack (a tree can be as deep as
+  // the page has boxes).
+  std::vector<size_t> order;
+  order.reserve(n);
+  std::vector<uint32_t> stack;
+  for (size_t root = 0; root < total; ++root) {
+    if (merged[root]) continue;
+    stack.push_back(static_cast<uint32_t>(root));
+    while (!stack.empty()) {
+      const uint32_t e = stack.back();
+      stack.pop_back();
+      if (e < n) {
+        order.push_back(e);
+      } else {
+        stack.push_back(members[e - n][1]);
+        stack.push_back(members[e - n][0]);
+      }
+    }
+  }
+  return order;
 }
 
 void LTTextGroup::analyze(const LAParams& laparams) {

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "layout/analysis/spatial/box_grouping.h"
 #include "layout/types/lt_item.h"
 
 namespace vostrel {
@@ -52,6 +53,16 @@ void order_group_tree(LTTextGroup& root, const LAParams& laparams,
 // Stable permutation that sorts boxes by their fixed keys, as indices into `keys`.
 std::vector<size_t> stable_order_by_fixed_key(
     const std::vector<std::tuple<int64_t, int64_t, int64_t>>& keys);
+
+// The order of boxes read through the groups that `merges` make over them
+// (grouping_merges over `boxes`): the boxes in the order the group trees
+// built from them read after order_group_tree, trees in the order made.
+// Box i has bounding box boxes[i] and is vertical when vertical[i]; no
+// group is built.
+std::vector<size_t> merged_box_order(const std::vector<Box4>& boxes,
+                                     const std::vector<uint8_t>& vertical,
+                                     const std::vector<GroupingMerge>& merges,
+                                     const LAParams& laparams);
 
 // Fixed mode: orders every box's lines, then sorts the boxes by the fixed key.
 void order_boxes_fixed(std::vector<TextBoxType>& boxes, const LAParams& laparams);

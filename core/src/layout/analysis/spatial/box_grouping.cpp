@@ -1485,7 +1485,6 @@ struct DeferredWalk {
 // The queues and per-element lists of a run, kept emptied for the next run
 // when the caller holds a GroupingScratch.
 struct GroupingScratch::State {
-  std::vector<std::optional<TextGroupElement>> slots;
   std::vector<Box4> bboxes;
   std::vector<double> areas;
   std::vector<uint64_t> py_ids;
@@ -1510,14 +1509,12 @@ struct GroupingScratch::State {
   // every element the run can make (n - 1 groups), so no list grows during it.
   void reset(size_t n) {
     const size_t max_elements = n + (n - 1);
-    slots.clear();
     bboxes.clear();
     areas.clear();
     py_ids.clear();
     done.clear();
     bbox_ids.clear();
     leaf_elems.clear();
-    slots.reserve(max_elements);
     bboxes.reserve(max_elements);
     areas.reserve(max_elements);
     py_ids.reserve(max_elements);
@@ -1530,7 +1527,7 @@ struct GroupingScratch::State {
   }
 
   size_t bytes_held() const {
-    return sizeof(State) + slots.capacity() * sizeof(slots[0]) + bboxes.capacity() * sizeof(Box4) +
+    return sizeof(State) + bboxes.capacity() * sizeof(Box4) +
            areas.capacity() * sizeof(double) + py_ids.capacity() * sizeof(uint64_t) +
            done.capacity() + bbox_ids.capacity() * sizeof(SpatialElement) +
            leaf_elems.capacity() * sizeof(uint32_t) + queue.bytes_held() + refused.bytes_held() +
@@ -1547,22 +1544,21 @@ GroupingScratch& GroupingScratch::operator=(GroupingScratch&&) noexcept = defaul
 
 size_t GroupingScratch::bytes_held() const { return state_ ? state_->bytes_held() : 0; }
 
-std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement> elements,
-                                                    size_t max_queued, GroupingScratch* scratch,
-                                                    size_t measure_all_live) {
-  std::vector<LTTextGroup> result;
-  const size_t n = elements.size();
-  if (n == 0) return result;
+std::vector<GroupingMerge> grouping_merges(const std::vector<Box4>& boxes, size_t max_queued,
+                                           GroupingScratch* scratch, size_t measure_all_live) {
+  std::vector<GroupingMerge> merges;
+  const size_t n = boxes.size();
+  if (n == 0) return merges;
   // Queue entries hold element and node indices in 31 bits (the dynamic tree
   // has at most about four nodes per box).
   if (n > (size_t{1} << 28)) throw std::length_error("too many text boxes to group");
+  merges.reserve(n - 1);
 
   std::unique_ptr<GroupingScratch::State> own;
   std::unique_ptr<GroupingScratch::State>* holder = scratch ? &scratch->state() : &own;
   if (!*holder) *holder = std::make_unique<GroupingScratch::State>();
   GroupingScratch::State& st = **holder;
   st.reset(n);
-  auto& slots = st.slots;
   auto& bboxes = st.bboxes;
   auto& areas = st.areas;
   auto& py_ids = st.py_ids;
@@ -1570,14 +1566,11 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
   auto& bbox_ids = st.bbox_ids;
 
   for (size_t i = 0; i < n; ++i) {
-    bboxes.push_back(box_of(elements[i]).bbox());
-    slots.emplace_back(std::move(elements[i]));
+    bboxes.push_back(boxes[i]);
     areas.push_back(bbox_area(bboxes[i]));
     py_ids.push_back(i);
     bbox_ids.emplace_back(bboxes[i], i);
   }
-  // Moved from: its room goes back before the search takes its own.
-  std::vector<TextGroupElement>().swap(elements);
   uint64_t next_py_id = n;
 
   // The blocking test: on pages of few boxes a scan of the live elements,
@@ -1751,25 +1744,13 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
     refused.note_done(e2);
     queue.note_merged(e1);
     queue.note_merged(e2);
-    if (!slots[e1]) throw std::logic_error("missing elem1");
-    TextGroupElement left = std::move(*slots[e1]);
-    slots[e1].reset();
-    if (!slots[e2]) throw std::logic_error("missing elem2");
-    TextGroupElement right = std::move(*slots[e2]);
-    slots[e2].reset();
-    const bool vertical = is_vertical(left) || is_vertical(right);
-    std::vector<TextGroupElement> members;
-    members.reserve(2);
-    members.push_back(std::move(left));
-    members.push_back(std::move(right));
-    LTTextGroup group = LTTextGroup::create(std::move(members), vertical);
+    merges.push_back(GroupingMerge{static_cast<uint32_t>(e1), static_cast<uint32_t>(e2)});
 
-    const size_t new_idx = slots.size();
+    const size_t new_idx = bboxes.size();
     const uint64_t new_py_id = next_py_id;
     const Box4 new_bbox = bbox_union(bboxes[e1], bboxes[e2]);
     const double new_area = bbox_area(new_bbox);
     if (use_plane) plane.add(PlaneElem{new_bbox, new_idx});
-    slots.emplace_back(TextGroupElement(Owned<LTTextGroup>(std::move(group))));
     bboxes.push_back(new_bbox);
     areas.push_back(new_area);
     py_ids.push_back(new_py_id);
@@ -1817,21 +1798,55 @@ std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement
     ++next_py_id;
   }
 
-  for (size_t i = 0; i < slots.size(); ++i) {
-    if (done[i] || !slots[i]) continue;
-    TextGroupElement& e = *slots[i];
-    if (auto* g = std::get_if<Owned<LTTextGroup>>(&e)) {
-      result.push_back(std::move(**g));
-    } else {
-      std::vector<TextGroupElement> one;
-      one.push_back(std::move(e));
-      result.push_back(LTTextGroup::create(std::move(one), false));
-    }
-  }
-  slots.clear();
   // A page of very many boxes leaves large queues: they go, not kept.
   if (scratch && (st.bytes_held() > GroupingScratch::kMaxKeptBytes || queue.heap_mapped())) {
     scratch->state().reset();
+  }
+  return merges;
+}
+
+std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement> elements,
+                                                    size_t max_queued, GroupingScratch* scratch,
+                                                    size_t measure_all_live) {
+  std::vector<LTTextGroup> result;
+  const size_t n = elements.size();
+  if (n == 0) return result;
+  std::vector<Box4> boxes;
+  boxes.reserve(n);
+  for (const TextGroupElement& e : elements) boxes.push_back(box_of(e).bbox());
+  const std::vector<GroupingMerge> merges =
+      grouping_merges(boxes, max_queued, scratch, measure_all_live);
+  std::vector<Box4>().swap(boxes);
+
+  std::vector<std::optional<TextGroupElement>> slots;
+  slots.reserve(n + merges.size());
+  for (TextGroupElement& e : elements) slots.emplace_back(std::move(e));
+  std::vector<TextGroupElement>().swap(elements);
+  for (const GroupingMerge& m : merges) {
+    if (!slots[m.e1]) throw std::logic_error("missing elem1");
+    TextGroupElement left = std::move(*slots[m.e1]);
+    slots[m.e1].reset();
+    if (!slots[m.e2]) throw std::logic_error("missing elem2");
+    TextGroupElement right = std::move(*slots[m.e2]);
+    slots[m.e2].reset();
+    const bool vertical = is_vertical(left) || is_vertical(right);
+    std::vector<TextGroupElement> members;
+    members.reserve(2);
+    members.push_back(std::move(left));
+    members.push_back(std::move(right));
+    slots.emplace_back(TextGroupElement(
+        Owned<LTTextGroup>(LTTextGroup::create(std::move(members), vertical))));
+  }
+  // What is left unmerged, in the order made: merged elements' slots are empty.
+  for (std::optional<TextGroupElement>& slot : slots) {
+    if (!slot) continue;
+    if (auto* g = std::get_if<Owned<LTTextGroup>>(&*slot)) {
+      result.push_back(std::move(**g));
+    } else {
+      std::vector<TextGroupElement> one;
+      one.push_back(std::move(*slot));
+      result.push_back(LTTextGroup::create(std::move(one), false));
+    }
   }
   return result;
 }

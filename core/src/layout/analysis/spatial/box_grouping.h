@@ -135,6 +135,21 @@ inline constexpr size_t kMeasureAllLive = 512;
 // scanning the live elements; larger ones keep a spatial index of them.
 inline constexpr size_t kScanLiveUpTo = 512;
 
+// One merge of a grouping run: the elements merged, the first one first in
+// the group. Elements 0..n-1 are the boxes; merge k makes element n + k.
+struct GroupingMerge {
+  uint32_t e1 = 0;
+  uint32_t e2 = 0;
+};
+
+// The merges of a grouping run over boxes with these bounding boxes, in
+// order, without building the groups. The elements no merge names are left
+// over, each a group of its own (see below).
+std::vector<GroupingMerge> grouping_merges(const std::vector<Box4>& boxes,
+                                           size_t max_queued = kMaxQueuedGroupingEntries,
+                                           GroupingScratch* scratch = nullptr,
+                                           size_t measure_all_live = kMeasureAllLive);
+
 // Runs the grouping on the elements (consumed); the result is one group for
 // two or more elements, the single element wrapped in a group for one, and
 // nothing for none. Past `max_queued` entries the search stops, and the
