@@ -1251,6 +1251,8 @@ struct EntryKey {
   auto operator<=>(const EntryKey&) const = default;
 };
 
+constexpr uint32_t kNoStaticNode = 0xFFFFFFFF;
+
 // What the walk below reads of the two children of an inner node of the
 // growing tree, side by side: the walk visits many nodes per merge, and
 // takes both children's bounds at once with paired operations.
@@ -1502,6 +1504,10 @@ struct GroupingScratch::State {
   std::vector<uint32_t> walk_stack;
   std::vector<WalkLeft> walk_left;
   std::vector<uint32_t> node_live;  // per node of the growing tree: elements not merged below it
+  std::vector<uint32_t> static_parent;
+  std::vector<uint32_t> static_live;
+  std::vector<uint32_t> static_leaves;
+  std::vector<uint32_t> static_leaf_of;
   WalkNodes walk_nodes;
   LiveSet live_set;
 
@@ -1533,7 +1539,10 @@ struct GroupingScratch::State {
            leaf_elems.capacity() * sizeof(uint32_t) + queue.bytes_held() + refused.bytes_held() +
            older_apart.capacity() + walk_stack.capacity() * sizeof(uint32_t) +
            walk_left.capacity() * sizeof(WalkLeft) + node_live.capacity() * sizeof(uint32_t) +
-           live_set.bytes_held() + walk_nodes.bytes_held();
+           live_set.bytes_held() + walk_nodes.bytes_held() +
+           (static_parent.capacity() + static_live.capacity() + static_leaves.capacity() +
+            static_leaf_of.capacity()) *
+               sizeof(uint32_t);
   }
 };
 
@@ -1544,8 +1553,19 @@ GroupingScratch& GroupingScratch::operator=(GroupingScratch&&) noexcept = defaul
 
 size_t GroupingScratch::bytes_held() const { return state_ ? state_->bytes_held() : 0; }
 
-std::vector<GroupingMerge> grouping_merges(const std::vector<Box4>& boxes, size_t max_queued,
-                                           GroupingScratch* scratch, size_t measure_all_live) {
+namespace {
+
+// One grouping run. With `prune`, an entry of the static tree whose nodes
+// hold no live pair any more is dropped when it comes up, instead of being
+// walked down to its leaves: on pages of many boxes most of them come up
+// long after their boxes were merged. Such a walk makes no pair, but what it
+// would queue counts towards `max_queued`; only a bound of that is kept. If
+// the count with that bound reaches the limit, where the run stops is not
+// known: `certain` is then set false, and the run must be done again
+// without pruning.
+std::vector<GroupingMerge> search_merges(const std::vector<Box4>& boxes, size_t max_queued,
+                                         GroupingScratch* scratch, size_t measure_all_live,
+                                         bool prune, bool& certain) {
   std::vector<GroupingMerge> merges;
   const size_t n = boxes.size();
   if (n == 0) return merges;
@@ -1611,6 +1631,42 @@ std::vector<GroupingMerge> grouping_merges(const std::vector<Box4>& boxes, size_
       leaf_elems[k * kSpatialLeafSize + i] = static_cast<uint32_t>(in_leaf[i]);
     }
   }
+  // Per static node: its parent, the input boxes below it not merged yet,
+  // and its leaves; per input box, its static leaf.
+  std::vector<uint32_t>& static_parent = st.static_parent;
+  std::vector<uint32_t>& static_live = st.static_live;
+  std::vector<uint32_t>& static_leaves = st.static_leaves;
+  std::vector<uint32_t>& static_leaf_of = st.static_leaf_of;
+  if (prune) {
+    const size_t nodes = initial_nodes.size();
+    static_parent.assign(nodes, kNoStaticNode);
+    static_live.assign(nodes, 0);
+    static_leaves.assign(nodes, 0);
+    static_leaf_of.assign(n, 0);
+    // Children come after their parent.
+    for (size_t k = nodes; k-- > 0;) {
+      const SpatialNode& node = initial_nodes[k];
+      static_live[k] = static_cast<uint32_t>(node.count);
+      if (node.is_leaf()) {
+        static_leaves[k] = 1;
+        for (size_t e : node.element_indices) static_leaf_of[e] = static_cast<uint32_t>(k);
+      } else {
+        static_parent[*node.left_child] = static_cast<uint32_t>(k);
+        static_parent[*node.right_child] = static_cast<uint32_t>(k);
+        static_leaves[k] = static_leaves[*node.left_child] + static_leaves[*node.right_child];
+      }
+    }
+  }
+  // What the dropped entries would still have queued, at most.
+  size_t unseen = 0;
+  // Whether the count has passed the limit; when pruned entries may have
+  // been needed to tell, the run is not certain.
+  auto over_limit = [&](size_t queued) {
+    if (queued <= max_queued) return false;
+    if (queued - unseen <= max_queued) certain = false;
+    return true;
+  };
+
   RunQueue& queue = st.queue;
   BestQueue& refused = st.refused;
   {
@@ -1636,7 +1692,7 @@ std::vector<GroupingMerge> grouping_merges(const std::vector<Box4>& boxes, size_
   DeferredWalk deferred;
 
   CancelPoll poll;
-  while (live > 1 && queue.pushed() + refused.pushed() <= max_queued) {
+  while (live > 1 && !over_limit(queue.pushed() + refused.pushed() + unseen)) {
     if (poll.stop()) break;
     GroupHeapEntry best;
     if (!queue.empty()) {
@@ -1648,6 +1704,19 @@ std::vector<GroupingMerge> grouping_merges(const std::vector<Box4>& boxes, size_
         if ((top.flags & BestEntry::kGroupOther) && done[top.group_idx]) {
           queue.pop_top();
           continue;
+        }
+        if (prune && !(top.flags & BestEntry::kDynamic)) {
+          // Its walk would split down to every pair of the two nodes' leaves
+          // (of one node's, for a node with itself), queueing at most twice
+          // as many entries.
+          const size_t a = top.a;
+          const size_t b = top.b;
+          if (a == b ? static_live[a] < 2 : static_live[a] == 0 || static_live[b] == 0) {
+            const size_t la = static_leaves[a];
+            unseen += a == b ? la * (la + 1) : 2 * la * static_leaves[b];
+            queue.pop_top();
+            continue;
+          }
         }
         expansion.clear();
         if (top.a == kOwnBox) {
@@ -1724,11 +1793,19 @@ std::vector<GroupingMerge> grouping_merges(const std::vector<Box4>& boxes, size_
                    node_live, until, e1 != deferred.group && e2 != deferred.group, queue,
                    st.walk_stack, st.walk_left);
       deferred.active = false;
-      if (queue.pushed() + refused.pushed() > max_queued) break;
+      if (over_limit(queue.pushed() + refused.pushed() + unseen)) break;
     }
 
     done[e1] = 1;
     done[e2] = 1;
+    if (prune) {
+      for (const size_t e : {e1, e2}) {
+        if (e >= n) continue;
+        for (uint32_t k = static_leaf_of[e]; k != kNoStaticNode; k = static_parent[k]) {
+          --static_live[k];
+        }
+      }
+    }
     count_live(dynamic_tree.elem_leaf[e1], -1);
     count_live(dynamic_tree.elem_leaf[e2], -1);
     --live;
@@ -1803,6 +1880,17 @@ std::vector<GroupingMerge> grouping_merges(const std::vector<Box4>& boxes, size_
     scratch->state().reset();
   }
   return merges;
+}
+
+}  // namespace
+
+std::vector<GroupingMerge> grouping_merges(const std::vector<Box4>& boxes, size_t max_queued,
+                                           GroupingScratch* scratch, size_t measure_all_live) {
+  bool certain = true;
+  std::vector<GroupingMerge> merges =
+      search_merges(boxes, max_queued, scratch, measure_all_live, true, certain);
+  if (certain) return merges;
+  return search_merges(boxes, max_queued, scratch, measure_all_live, false, certain);
 }
 
 std::vector<LTTextGroup> group_textboxes_exact_impl(std::vector<TextGroupElement> elements,
