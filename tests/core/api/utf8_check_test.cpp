@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "utils/utf8.h"
+
 namespace vostrel {
 namespace {
 
@@ -31,6 +35,35 @@ TEST(Utf8Check, ReportsTheFirstInvalidSequence) {
     auto e = utf8_error(c.bytes);
     ASSERT_TRUE(e.has_value()) << c.message;
     EXPECT_EQ(*e, c.message);
+  }
+}
+
+// Every lead byte with every second byte and the third bytes at the edges of
+// the continuation range, at the end of the text and before more: the same
+// verdict as reading each sequence with utf8_sequence.
+TEST(Utf8Check, AgreesWithTheSequenceReader) {
+  auto reference = [](std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+      size_t bad = 0;
+      const size_t len = utf8_sequence(s, i, &bad);
+      if (len == 0) return false;
+      i += len;
+    }
+    return true;
+  };
+  for (int lead = 0x80; lead < 0x100; ++lead) {
+    for (int second = 0; second < 0x100; ++second) {
+      for (int third : {-1, 0x00, 0x7F, 0x80, 0xBF, 0xC0, 0xFF}) {
+        std::string s = "x";
+        s += static_cast<char>(lead);
+        s += static_cast<char>(second);
+        if (third >= 0) s += static_cast<char>(third);
+        for (const std::string& text : {s, s + "\x80\xBF", s + "tail"}) {
+          ASSERT_EQ(!utf8_error(text).has_value(), reference(text))
+              << std::hex << lead << " " << second << " " << third;
+        }
+      }
+    }
   }
 }
 
