@@ -16,7 +16,11 @@ std::string ContentOperands::name_text(const ContentOperand& o) const {
 }
 
 void ContentOperands::grow() {
-  items_.reserve(std::max<size_t>(16, items_.capacity() * 2));
+  const size_t capacity = std::max<size_t>(16, capacity_ * 2);
+  auto items = std::make_unique<ContentOperand[]>(capacity);
+  std::copy(items_.get(), items_.get() + size_, items.get());
+  items_ = std::move(items);
+  capacity_ = capacity;
 }
 
 PSToken ContentOperands::take_token(const ContentOperand& o) {

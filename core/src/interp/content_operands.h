@@ -9,9 +9,11 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/shared_bytes.h"
@@ -63,23 +65,34 @@ class ContentOperand {
 
 class ContentOperands {
  public:
+  ContentOperands() = default;
+  // Moving leaves the source empty.
+  ContentOperands(ContentOperands&& o) noexcept { swap(o); }
+  ContentOperands& operator=(ContentOperands&& o) noexcept {
+    ContentOperands taken(std::move(o));
+    swap(taken);
+    return *this;
+  }
+
   // ---- The stack, bottom first ----
-  bool empty() const { return items_.empty(); }
-  size_t size() const { return items_.size(); }
-  const ContentOperand& back() const { return items_.back(); }
+  bool empty() const { return size_ == 0; }
+  size_t size() const { return size_; }
+  const ContentOperand& back() const { return items_[size_ - 1]; }
   const ContentOperand& operator[](size_t i) const { return items_[i]; }
-  std::vector<ContentOperand>::const_iterator begin() const { return items_.begin(); }
-  std::vector<ContentOperand>::const_iterator end() const { return items_.end(); }
-  void pop_back() { items_.pop_back(); }
+  const ContentOperand* begin() const { return items_.get(); }
+  const ContentOperand* end() const { return items_.get() + size_; }
+  void pop_back() { --size_; }
   // Empties the stack and everything its records point into; capacities stay.
   void clear() {
-    items_.clear();
+    size_ = 0;
     array_items_.clear();
     bytes_.clear();
     tokens_.clear();
   }
   void swap(ContentOperands& o) noexcept {
     items_.swap(o.items_);
+    std::swap(size_, o.size_);
+    std::swap(capacity_, o.capacity_);
     array_items_.swap(o.array_items_);
     bytes_.swap(o.bytes_);
     tokens_.swap(o.tokens_);
@@ -104,13 +117,13 @@ class ContentOperands {
   // ---- Building (the content parser) ----
   void push(const ContentOperand& o) {
     // Growing out of line keeps the common push (room left) short enough to inline.
-    if (items_.size() == items_.capacity()) [[unlikely]]
+    if (size_ == capacity_) [[unlikely]]
       grow();
-    items_.push_back(o);
+    items_[size_++] = o;
   }
   void push_token(PSToken&& t) {
     tokens_.push_back(std::move(t));
-    items_.push_back(ContentOperand::make_token(tokens_.size() - 1));
+    push(ContentOperand::make_token(tokens_.size() - 1));
   }
   // Bytes of names and strings are appended here by the lexer.
   Bytes& byte_sink() { return bytes_; }
@@ -119,7 +132,11 @@ class ContentOperands {
  private:
   void grow();
 
-  std::vector<ContentOperand> items_;
+  // The stack: a plain array, so that a push with room left is a store
+  // wherever it is inlined (a vector's push stays a call in the lexer).
+  std::unique_ptr<ContentOperand[]> items_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
   std::vector<ContentOperand> array_items_;
   Bytes bytes_;
   std::vector<PSToken> tokens_;

@@ -447,3 +447,37 @@ TEST(ContentParser, RandomContentBothReadersAgree) {
 
 }  // namespace
 }  // namespace vostrel
+
+namespace vostrel {
+namespace {
+
+// The operand stack keeps its records across growth, and moving it leaves
+// the source empty and usable.
+TEST(ContentOperandsTest, GrowsPopsAndMoves) {
+  ContentOperands ops;
+  for (int64_t i = 0; i < 100; ++i) ops.push(ContentOperand::make_int(i));
+  ASSERT_EQ(ops.size(), 100u);
+  for (int64_t i = 0; i < 100; ++i) EXPECT_EQ(ops[static_cast<size_t>(i)].int_value(), i);
+  ops.pop_back();
+  EXPECT_EQ(ops.back().int_value(), 98);
+  int64_t sum = 0;
+  for (const ContentOperand& o : ops) sum += o.int_value();
+  EXPECT_EQ(sum, 98 * 99 / 2);
+
+  ContentOperands moved(std::move(ops));
+  EXPECT_EQ(moved.size(), 99u);
+  EXPECT_TRUE(ops.empty());  // NOLINT(bugprone-use-after-move): moved from on purpose
+  ops.push(ContentOperand::make_bool(true));
+  EXPECT_EQ(ops.size(), 1u);
+  ops = std::move(moved);
+  EXPECT_EQ(ops.size(), 99u);
+  EXPECT_EQ(ops.back().int_value(), 98);
+  EXPECT_TRUE(moved.empty());  // NOLINT(bugprone-use-after-move)
+  ops.clear();
+  EXPECT_TRUE(ops.empty());
+  ops.push(ContentOperand::make_real(0.5));
+  EXPECT_EQ(ops.back().real_value(), 0.5);
+}
+
+}  // namespace
+}  // namespace vostrel
