@@ -40,11 +40,8 @@ StringKey StringInterner::intern(std::string_view text) {
   return key;
 }
 
-std::string_view StringInterner::resolve(StringKey key) const {
-  if (key == 0 || key > texts_.size()) {
-    throw std::range_error("string interner: unknown key " + std::to_string(key));
-  }
-  return texts_[key - 1];
+void StringInterner::throw_unknown(StringKey key) {
+  throw std::range_error("string interner: unknown key " + std::to_string(key));
 }
 
 }  // namespace vostrel

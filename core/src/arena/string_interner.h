@@ -27,7 +27,12 @@ class StringInterner {
   // Get-or-intern. Throws std::overflow_error when the 32-bit key space is spent.
   StringKey intern(std::string_view text);
   // The text of a key this interner issued; throws std::range_error otherwise.
-  std::string_view resolve(StringKey key) const;
+  // Inline: the layout asks for a text per character.
+  std::string_view resolve(StringKey key) const {
+    if (key == 0 || key > texts_.size()) [[unlikely]]
+      throw_unknown(key);
+    return texts_[key - 1];
+  }
   std::size_t size() const { return texts_.size(); }
 
  private:
@@ -37,6 +42,7 @@ class StringInterner {
   };
 
   std::string_view store(std::string_view text);
+  [[noreturn]] static void throw_unknown(StringKey key);
 
   std::vector<std::string_view> texts_;  // key k at index k - 1
   std::unordered_map<std::string_view, StringKey, Hash, std::equal_to<>> index_;
