@@ -445,6 +445,21 @@ TEST(TextShowEquivalence, SequenceMatchesCharacterByCharacter) {
   }
 }
 
+// Whether two boxes hold the same bits side by side, a NaN matching any NaN.
+::testing::AssertionResult same_box_bits(const Rect& want, const Rect& got) {
+  const double w[4] = {want.x0, want.y0, want.x1, want.y1};
+  const double g[4] = {got.x0, got.y0, got.x1, got.y1};
+  for (int k = 0; k < 4; ++k) {
+    const bool same = std::isnan(w[k]) ? std::isnan(g[k])
+                                       : std::bit_cast<uint64_t>(w[k]) == std::bit_cast<uint64_t>(g[k]);
+    if (!same) {
+      return ::testing::AssertionFailure()
+             << std::hexfloat << "side " << k << ": want " << w[k] << ", got " << g[k];
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // The inline box of mapped corners agrees with apply_matrix_rect bit for bit,
 // signed zeros, infinities and NaNs included.
 TEST(MappedBox, SameBitsAsApplyMatrixRect) {
@@ -460,19 +475,9 @@ TEST(MappedBox, SameBitsAsApplyMatrixRect) {
   };
   for (const Matrix& m : matrices) {
     for (const Rect& r : rects) {
-      const Rect want = apply_matrix_rect(m, r);
-      const Rect got = mapped_box(m, r);
-      const double w[4] = {want.x0, want.y0, want.x1, want.y1};
-      const double g[4] = {got.x0, got.y0, got.x1, got.y1};
-      for (int k = 0; k < 4; ++k) {
-        if (std::isnan(w[k])) {
-          EXPECT_TRUE(std::isnan(g[k]));
-        } else {
-          EXPECT_EQ(std::bit_cast<uint64_t>(w[k]), std::bit_cast<uint64_t>(g[k]))
-              << "matrix " << m.a << " " << m.b << " " << m.c << " " << m.d << " rect " << r.x0
-              << " " << r.y0 << " " << r.x1 << " " << r.y1 << " side " << k;
-        }
-      }
+      EXPECT_TRUE(same_box_bits(apply_matrix_rect(m, r), mapped_box(m, r)))
+          << "matrix " << m.a << " " << m.b << " " << m.c << " " << m.d << " rect " << r.x0 << " "
+          << r.y0 << " " << r.x1 << " " << r.y1;
     }
   }
 }
@@ -501,20 +506,10 @@ TEST(MappedBox, UprightMatricesSameBitsAsApplyMatrixRect) {
     // Offsets that cancel a product exactly, now and then.
     if (i % 7 == 0) m.e = -(m.a * 2.0);
     Rect r{(i % 5 == 0) ? 0.0 : pick(), pick(), (i % 7 == 0) ? 2.0 : pick(), pick()};
-    const Rect want = apply_matrix_rect(m, r);
-    const Rect got = mapped_box(m, r);
-    const double w[4] = {want.x0, want.y0, want.x1, want.y1};
-    const double g[4] = {got.x0, got.y0, got.x1, got.y1};
-    for (int k = 0; k < 4; ++k) {
-      if (std::isnan(w[k])) {
-        ASSERT_TRUE(std::isnan(g[k])) << i << " side " << k;
-      } else {
-        ASSERT_EQ(std::bit_cast<uint64_t>(w[k]), std::bit_cast<uint64_t>(g[k]))
-            << std::hexfloat << "matrix " << m.a << " " << m.b << " " << m.c << " " << m.d << " "
-            << m.e << " " << m.f << " rect " << r.x0 << " " << r.y0 << " " << r.x1 << " " << r.y1
-            << " side " << k;
-      }
-    }
+    ASSERT_TRUE(same_box_bits(apply_matrix_rect(m, r), mapped_box(m, r)))
+        << i << std::hexfloat << " matrix " << m.a << " " << m.b << " " << m.c << " " << m.d
+        << " " << m.e << " " << m.f << " rect " << r.x0 << " " << r.y0 << " " << r.x1 << " "
+        << r.y1;
   }
 }
 
