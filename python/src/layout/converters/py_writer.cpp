@@ -135,7 +135,8 @@ WriteResult PyWriter::write_joined() {
   if (joined_.empty()) return WriteResult::success();
   WriteResult r = write_view_of_joined();
   joined_.clear();
-  if (joined_.capacity() > kJoinLimit) joined_.shrink_to_fit();
+  // Kept for the next chunks unless one huge chunk grew it.
+  if (joined_.capacity() > 4 * kJoinLimit) joined_.shrink_to_fit();
   return r;
 }
 
@@ -167,6 +168,9 @@ WriteResult PyWriter::write_first(ByteView chunk) {
     join = lock.held() && can_join();
   }
   if (!join) return call_write(chunk);
+  // Room for the limit and a usual chunk past it, taken once.
+  constexpr size_t kJoinRoom = kJoinLimit + kJoinLimit / 4;
+  if (joined_.capacity() < kJoinRoom) joined_.reserve(kJoinRoom);
   joined_.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
   if (joined_.size() >= kJoinLimit) return write_joined();
   return WriteResult::success();

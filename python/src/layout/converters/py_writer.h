@@ -89,9 +89,11 @@ class PyWriter {
   WriteResult write_view_of_joined();
 
   // Chunks of the current method call, for an object that can_join. Written
-  // out early past kJoinLimit so a huge page does not double its memory.
+  // out past kJoinLimit: a small join buffer stays in memory already touched,
+  // and the buffer grows in place, where one join of a whole page took fresh
+  // pages twice (the join's growth, then the buffer's copy).
   std::string joined_;
-  static constexpr size_t kJoinLimit = size_t{1} << 20;
+  static constexpr size_t kJoinLimit = size_t{1} << 16;
 };
 
 // Collector support (lib/gc_members.h) for a value T whose writer() is the
