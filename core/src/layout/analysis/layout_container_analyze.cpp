@@ -29,15 +29,21 @@ void LTLayoutContainer::analyze(const LAParams& laparams) {
     }
   }
   taken.clear();
-  analyze_with_arena(*this, arena, std::move(others), laparams);
+  analyze_with_arena(
+      *this, arena, others.size(),
+      [&others](std::vector<LTItem>& out) {
+        std::move(others.begin(), others.end(), std::back_inserter(out));
+      },
+      laparams);
 }
 
-void analyze_with_arena(LTLayoutContainer& container, LayoutArena& arena,
-                        std::vector<LTItem> others, const LAParams& laparams) {
+void analyze_with_arena(LTLayoutContainer& container, LayoutArena& arena, size_t other_count,
+                        const EmitOthers& emit_others, const LAParams& laparams) {
   std::vector<LTItem>& items = container.items;
   items.clear();
   if (arena.char_count() == 0) {
-    items = std::move(others);
+    items.reserve(other_count);
+    emit_others(items);
     return;
   }
 
@@ -72,9 +78,9 @@ void analyze_with_arena(LTLayoutContainer& container, LayoutArena& arena,
     container.groups = std::move(trees);
   }
 
-  items.reserve(boxes.size() + others.size() + empties.size());
+  items.reserve(boxes.size() + other_count + empties.size());
   for (auto& b : boxes) items.emplace_back(std::move(b));
-  for (auto& o : others) items.push_back(std::move(o));
+  emit_others(items);
   for (auto& l : empties) items.emplace_back(std::move(l));
 }
 

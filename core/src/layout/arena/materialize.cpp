@@ -310,19 +310,22 @@ LTPage materialize_analyzed(ArenaPage&& page, const ArenaLookup& arena, const LA
   size_t nchars = 0;
   for (const ArenaItem& item : page.items) nchars += item.get_if<ArenaChar>() != nullptr;
   layout.reserve_chars(nchars);
-  std::vector<LTItem> others;
-  others.reserve(page.items.size() - nchars);
   CancelPoll poll;
   for (ArenaItem& item : page.items) {
     if (poll.stop()) break;
-    if (const auto* c = item.get_if<ArenaChar>()) {
-      fill_char(layout.emplace_char(), *c, arena, names);
-    } else {
-      others.push_back(materialize_one(std::move(item), arena, names));
-    }
+    if (const auto* c = item.get_if<ArenaChar>()) fill_char(layout.emplace_char(), *c, arena, names);
   }
+  // The other items are made once the boxes are known, straight into the
+  // page's list.
+  auto emit_others = [&](std::vector<LTItem>& to) {
+    for (ArenaItem& item : page.items) {
+      if (poll.stop()) break;
+      if (item.get_if<ArenaChar>() == nullptr)
+        to.push_back(materialize_one(std::move(item), arena, names));
+    }
+  };
+  analyze_with_arena(out.container, layout, page.items.size() - nchars, emit_others, laparams);
   page.items.clear();
-  analyze_with_arena(out.container, layout, std::move(others), laparams);
   return out;
 }
 
