@@ -39,7 +39,10 @@ def child(code, path):
 
 
 INTERRUPTED = r"""
-import os, sys, time, _vostrel
+import os, signal, sys, time, _vostrel
+# A child of a background job starts with SIGINT ignored, and Python then
+# leaves it ignored: put Ctrl-C back as an interactive run has it.
+signal.signal(signal.SIGINT, signal.default_int_handler)
 def threads(): return len(os.listdir("/proc/self/task"))
 def settled(before):
     # A joined thread can stay listed for a moment while the kernel reaps it
