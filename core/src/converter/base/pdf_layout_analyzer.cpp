@@ -190,17 +190,6 @@ void PDFLayoutAnalyzer::paint_subpath(const PathStyle& style, bool stroke, bool 
   shape_.clear();
   for (const PathOp& op : ops) shape_.push_back(op.op);
 
-  // One point per operation: its last two operands; a close takes the start.
-  auto last_pair = [](const PathOp& op) -> std::pair<double, double> {
-    if (op.count < 2) return {0.0, 0.0};
-    return {op.operands[op.count - 2], op.operands[op.count - 1]};
-  };
-  pts_.clear();
-  for (const PathOp& op : ops) {
-    auto [x, y] = last_pair(op.op == 'h' ? ops[0] : op);
-    pts_.push_back(map_point(ctm_, x, y));
-  }
-
   // The painted path, mapped: its points, and where each operation's end.
   kept_pts_.clear();
   kept_ends_.clear();
@@ -212,6 +201,18 @@ void PDFLayoutAnalyzer::paint_subpath(const PathStyle& style, bool stroke, bool 
     }
     kept_ends_.push_back(static_cast<uint32_t>(kept_pts_.size()));
   }
+
+  // One point per operation: its last two operands, mapped; a close takes
+  // the start's. With an even count of operands that is the operation's
+  // last painted point, already mapped.
+  auto end_point = [&](std::size_t i) -> ArenaPoint {
+    const PathOp& op = ops[i];
+    if (op.op != 'h' && op.count >= 2 && op.count % 2 == 0) return kept_pts_[kept_ends_[i] - 1];
+    if (op.count < 2) return map_point(ctm_, 0.0, 0.0);
+    return map_point(ctm_, op.operands[op.count - 2], op.operands[op.count - 1]);
+  };
+  pts_.clear();
+  for (std::size_t i = 0; i < n; ++i) pts_.push_back(end_point(ops[i].op == 'h' ? 0 : i));
   const auto painted_op = [&](std::size_t i) {
     const uint32_t start = i == 0 ? 0 : kept_ends_[i - 1];
     return PackedPath::Op{ops[i].op, {kept_pts_.data() + start, kept_ends_[i] - start}};
