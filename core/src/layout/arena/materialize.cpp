@@ -241,6 +241,8 @@ LTItem materialize_image(ArenaImage& im, const ArenaLookup& arena) {
 }
 
 LTItem materialize_one(ArenaItem&& item, const ArenaLookup& arena, NameCache& names);
+void materialize_into(ArenaItem&& item, const ArenaLookup& arena, NameCache& names,
+                      std::vector<LTItem>& out);
 
 // Every item of `items` appended to `out`, in order.
 template <class List>
@@ -253,9 +255,37 @@ void materialize_items(List& items, const ArenaLookup& arena, NameCache& names,
     if (const auto* c = item.get_if<ArenaChar>()) {
       fill_char(std::get<LTChar>(out.emplace_back(std::in_place_type<LTChar>)), *c, arena, names);
     } else {
-      out.push_back(materialize_one(std::move(item), arena, names));
+      materialize_into(std::move(item), arena, names, out);
     }
   }
+}
+
+// materialize_one appended to `out`, painted paths made in their place
+// rather than moved there.
+void materialize_into(ArenaItem&& item, const ArenaLookup& arena, NameCache& names,
+                      std::vector<LTItem>& out) {
+  if (auto* l = item.get_if<ArenaLine>()) {
+    const LTPathStyle& style = names.path_style(*l);
+    LTLine& line = std::get<LTLine>(out.emplace_back(std::in_place_type<LTLine>));
+    line.curve.assign_styled(std::array<LTPoint, 2>{l->p0, l->p1}, l->stroke, l->fill,
+                             l->evenodd, style, std::move(l->original_path), l->path_from_points);
+    return;
+  }
+  if (auto* r = item.get_if<ArenaRect>()) {
+    const LTPathStyle& style = names.path_style(*r);
+    std::get<LTRect>(out.emplace_back(std::in_place_type<LTRect>))
+        .assign_styled(r->bbox, r->stroke, r->fill, r->evenodd, style, std::move(r->original_path),
+                       r->path_from_points);
+    return;
+  }
+  if (auto* cv = item.get_if<ArenaCurve>()) {
+    const LTPathStyle& style = names.path_style(*cv);
+    std::get<LTCurve>(out.emplace_back(std::in_place_type<LTCurve>))
+        .assign_styled(cv->pts, cv->stroke, cv->fill, cv->evenodd, style,
+                       std::move(cv->original_path), cv->path_from_points, cv->control);
+    return;
+  }
+  out.push_back(materialize_one(std::move(item), arena, names));
 }
 
 LTItem materialize_one(ArenaItem&& item, const ArenaLookup& arena, NameCache& names) {
@@ -320,8 +350,7 @@ LTPage materialize_analyzed(ArenaPage&& page, const ArenaLookup& arena, const LA
   auto emit_others = [&](std::vector<LTItem>& to) {
     for (ArenaItem& item : page.items) {
       if (poll.stop()) break;
-      if (item.get_if<ArenaChar>() == nullptr)
-        to.push_back(materialize_one(std::move(item), arena, names));
+      if (item.get_if<ArenaChar>() == nullptr) materialize_into(std::move(item), arena, names, to);
     }
   };
   analyze_with_arena(out.container, layout, page.items.size() - nchars, emit_others, laparams);

@@ -240,18 +240,25 @@ LTCurve LTCurve::create_styled(std::span<const LTPoint> pts, bool stroke, bool f
                                LTPathStyle style, LTPathOps original_path,
                                PathFromPoints from_points, const std::array<LTPoint, 2>& control) {
   LTCurve c;
-  c.component = LTComponent::from_box(bounds_of_points(pts));
-  c.set_points_storage({pts.data(), pts.size()});
-  c.style = std::move(style);
-  c.stroke = stroke;
-  c.fill = fill;
-  c.evenodd = evenodd;
-  if (original_path) {
-    c.set_original_path(std::move(original_path));
-  } else if (from_points != PathFromPoints::kNo) {
-    c.set_path_from_points(from_points, control[0], control[1]);
-  }
+  c.assign_styled(pts, stroke, fill, evenodd, std::move(style), std::move(original_path),
+                  from_points, control);
   return c;
+}
+
+void LTCurve::assign_styled(std::span<const LTPoint> pts, bool stroke, bool fill, bool evenodd,
+                            LTPathStyle style, LTPathOps original_path,
+                            PathFromPoints from_points, const std::array<LTPoint, 2>& control) {
+  component = LTComponent::from_box(bounds_of_points(pts));
+  set_points_storage({pts.data(), pts.size()});
+  this->style = std::move(style);
+  this->stroke = stroke;
+  this->fill = fill;
+  this->evenodd = evenodd;
+  if (original_path) {
+    set_original_path(std::move(original_path));
+  } else if (from_points != PathFromPoints::kNo) {
+    set_path_from_points(from_points, control[0], control[1]);
+  }
 }
 
 void LTCurve::append_pts(std::string& out) const {

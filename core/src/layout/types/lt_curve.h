@@ -116,6 +116,12 @@ struct LTCurve : HasBBox<LTCurve> {
                                LTPathStyle style, LTPathOps original_path,
                                PathFromPoints from_points = PathFromPoints::kNo,
                                const std::array<LTPoint, 2>& control = {});
+  // The same, made in a curve that holds nothing yet (made by default), so a
+  // list can build its items where they stay.
+  void assign_styled(std::span<const LTPoint> pts, bool stroke, bool fill, bool evenodd,
+                     LTPathStyle style, LTPathOps original_path,
+                     PathFromPoints from_points = PathFromPoints::kNo,
+                     const std::array<LTPoint, 2>& control = {});
 
   LTPointsView pts() const {
     if (points_ == kHeapPoints) return {heap_.data, heap_.size};

@@ -38,6 +38,13 @@ struct LTRect : HasBBox<LTRect> {
                                          std::move(original_path), from_points)};
   }
 
+  // create_styled in a rectangle made by default.
+  void assign_styled(const Box4& b, bool stroke, bool fill, bool evenodd, LTPathStyle style,
+                     LTPathOps original_path, PathFromPoints from_points) {
+    curve.assign_styled(corners(b), stroke, fill, evenodd, std::move(style),
+                        std::move(original_path), from_points);
+  }
+
   void set_marked_content(std::optional<int32_t> m, LTName t) {
     curve.set_marked_content(m, std::move(t));
   }
