@@ -184,9 +184,52 @@ void PDFLayoutAnalyzer::count_path_items(std::span<const PathSegment> path) {
     if (path[i].kind == Kind::MoveTo && path[i + 1].kind != Kind::MoveTo) count_unbuilt_item();
 }
 
+ArenaPathAttrs PDFLayoutAnalyzer::path_attrs(const PathStyle& style, bool stroke, bool fill,
+                                             bool evenodd) {
+  ArenaPathAttrs attrs;
+  attrs.linewidth = style.linewidth;
+  attrs.stroke = stroke;
+  attrs.fill = fill;
+  attrs.evenodd = evenodd;
+  attrs.stroking_color = intern_color_cached(style.stroking_color, scolor_cache_);
+  attrs.non_stroking_color = intern_color_cached(style.non_stroking_color, ncolor_cache_);
+  if (style.dash != nullptr) attrs.dashing_style = *style.dash;
+  attrs.mcid = current_mcid();
+  attrs.tag = current_tag_key();
+  return attrs;
+}
+
+void PDFLayoutAnalyzer::paint_line(const PathStyle& style, bool stroke, bool fill, bool evenodd,
+                                   const PathOp& move, const PathOp& line_to) {
+  const std::array<ArenaPoint, 2> pts{map_point(ctm_, move.operands[0], move.operands[1]),
+                                      map_point(ctm_, line_to.operands[0], line_to.operands[1])};
+  ArenaLine line;
+  static_cast<ArenaPathAttrs&>(line) = path_attrs(style, stroke, fill, evenodd);
+  const auto painted_op = [&](std::size_t i) {
+    return PackedPath::Op{i == 0 ? 'm' : 'l', {&pts[i], 1}};
+  };
+  line.path_from_points = path_from_points(2, painted_op, pts);
+  if (line.path_from_points == PathFromPoints::kNo) {
+    PackedPath::Builder kept(2, 2);
+    for (std::size_t i = 0; i < 2; ++i) {
+      kept.add_op(i == 0 ? 'm' : 'l');
+      kept.add_point(pts[i]);
+    }
+    line.original_path = kept.finish();
+  }
+  line.p0 = pts[0];
+  line.p1 = pts[1];
+  add_item(std::move(line));
+}
+
 void PDFLayoutAnalyzer::paint_subpath(const PathStyle& style, bool stroke, bool fill,
                                       bool evenodd, std::span<const PathOp> ops) {
   const std::size_t n = ops.size();
+  // The most common path of all, one straight segment, without the lists.
+  if (n == 2 && ops[0].op == 'm' && ops[1].op == 'l' && ops[0].count == 2 && ops[1].count == 2) {
+    paint_line(style, stroke, fill, evenodd, ops[0], ops[1]);
+    return;
+  }
   shape_.clear();
   for (const PathOp& op : ops) shape_.push_back(op.op);
 
@@ -226,16 +269,7 @@ void PDFLayoutAnalyzer::paint_subpath(const PathStyle& style, bool stroke, bool 
     pts_.pop_back();
   }
 
-  ArenaPathAttrs attrs;
-  attrs.linewidth = style.linewidth;
-  attrs.stroke = stroke;
-  attrs.fill = fill;
-  attrs.evenodd = evenodd;
-  attrs.stroking_color = intern_color_cached(style.stroking_color, scolor_cache_);
-  attrs.non_stroking_color = intern_color_cached(style.non_stroking_color, ncolor_cache_);
-  if (style.dash != nullptr) attrs.dashing_style = *style.dash;
-  attrs.mcid = current_mcid();
-  attrs.tag = current_tag_key();
+  ArenaPathAttrs attrs = path_attrs(style, stroke, fill, evenodd);
   // The path is kept only where it cannot be read back from the points of
   // the item it becomes: most painted paths are drawn exactly through them.
   const auto keep_path = [&](std::span<const ArenaPoint> item_pts) {

@@ -167,6 +167,11 @@ class PDFLayoutAnalyzer {
  private:
   void paint_subpath(const PathStyle& style, bool stroke, bool fill, bool evenodd,
                      std::span<const PathOp> ops);
+  // paint_subpath of a move and one line segment.
+  void paint_line(const PathStyle& style, bool stroke, bool fill, bool evenodd, const PathOp& move,
+                  const PathOp& line_to);
+  // The attributes every painted item of a path gets.
+  ArenaPathAttrs path_attrs(const PathStyle& style, bool stroke, bool fill, bool evenodd);
   // Counts one item against the page's budget; false once it is spent.
   bool take_item_slot() {
     if (item_count_ >= kMaxItemsPerPage) return false;
