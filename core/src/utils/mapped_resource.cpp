@@ -18,6 +18,8 @@ std::size_t page_rounded(std::size_t bytes) {
 
 }  // namespace
 
+thread_local bool MappedResource::skip_prefault_ = false;
+
 MappedResource* MappedResource::instance() {
   // Never destroyed: lists held by worker threads and by caches of static
   // lifetime may be freed while the process exits, after static objects.
@@ -34,7 +36,7 @@ void* MappedResource::do_allocate(std::size_t bytes, std::size_t alignment) {
   if (p == MAP_FAILED) throw std::bad_alloc();
   // A list that grows moves its items into the first half of its new
   // buffer at once: mapped in one call, not one fault per page.
-  prefault_for_write(p, bytes / 2);
+  if (!skip_prefault_) prefault_for_write(p, bytes / 2);
   return p;
 }
 

@@ -18,12 +18,29 @@ class MappedResource final : public std::pmr::memory_resource {
   // The one instance: it holds no state, and outlives every list.
   static MappedResource* instance();
 
+  // While one is alive on a thread, the mappings that thread takes are not
+  // filled in advance: for a list reserved ahead of its items, whose pages
+  // are best taken only as they are written. (A list that grows moves its
+  // items into half of its new buffer at once, which is filled in advance.)
+  class NoPrefault {
+   public:
+    NoPrefault() : was_(skip_prefault_) { skip_prefault_ = true; }
+    ~NoPrefault() { skip_prefault_ = was_; }
+    NoPrefault(const NoPrefault&) = delete;
+    NoPrefault& operator=(const NoPrefault&) = delete;
+
+   private:
+    bool was_;
+  };
+
  private:
   void* do_allocate(std::size_t bytes, std::size_t alignment) override;
   void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) override;
   bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
     return this == &other;
   }
+
+  static thread_local bool skip_prefault_;
 };
 
 }  // namespace vostrel

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "converter/base/subpath_split.h"
+#include "utils/mapped_resource.h"
 
 namespace vostrel {
 namespace {
@@ -74,6 +75,14 @@ void PDFLayoutAnalyzer::begin_page(const Rect& mediabox, const Matrix& ctm) {
   // should not double the list.
   const std::size_t hint = arena_.arena().item_hint();
   if (hint > 0 && cur_item_->items.capacity() < hint) cur_item_->items.reserve(hint + hint / 8);
+  // With no page before it, the list would double from nothing, each step in
+  // fresh memory: a page of thousands of paths took twice its list's size.
+  // It starts with room for kFirstPageItems instead, its pages taken only as
+  // items are written. (The text road builds no path items.)
+  if (hint == 0 && !text_chars_ && cur_item_->items.capacity() < kFirstPageItems) {
+    MappedResource::NoPrefault lazily;
+    cur_item_->items.reserve(kFirstPageItems);
+  }
 }
 
 std::optional<ArenaPage> PDFLayoutAnalyzer::end_page_arena() {

@@ -107,6 +107,9 @@ class PDFLayoutAnalyzer {
 
   void set_ctm(const Matrix& ctm) { ctm_ = ctm; }
   void begin_page(const Rect& mediabox, const Matrix& ctm);
+  // The item list of a page with no page before it on this arena starts with
+  // room for this many items (1.4 MB of address space).
+  static constexpr std::size_t kFirstPageItems = 8192;
   // The finished page, or none when no page is open. Throws
   // std::runtime_error "stack not empty" while a figure is still open.
   std::optional<ArenaPage> end_page_arena();
