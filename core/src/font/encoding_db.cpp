@@ -29,15 +29,16 @@ int code_in(const builtin::LatinRow& row, Column c) {
 
 using BaseMaps = std::array<ByteCodeMap, kColumnCount>;
 
+// Each row's glyph name is looked up once for the four maps.
 const BaseMaps* build_base_maps() {
   auto* maps = new BaseMaps();
-  for (int c = 0; c < kColumnCount; ++c) {
-    for (size_t i = 0; i < builtin::kLatinRowCount; ++i) {
-      const auto& row = builtin::kLatinRows[i];
+  for (size_t i = 0; i < builtin::kLatinRowCount; ++i) {
+    const auto& row = builtin::kLatinRows[i];
+    auto text = name2unicode(row.name);
+    if (!text.ok()) continue;
+    for (int c = 0; c < kColumnCount; ++c) {
       const int code = code_in(row, static_cast<Column>(c));
-      if (code < 0) continue;
-      auto text = name2unicode(row.name);
-      if (text.ok()) (*maps)[c].set(static_cast<uint8_t>(code), std::move(text).value());
+      if (code >= 0) (*maps)[c].set(static_cast<uint8_t>(code), text.value());
     }
   }
   return maps;
