@@ -92,17 +92,25 @@ const GlyphToChar* build_glyph_table() {
 // The lookup the fonts use: the names point into the list's own text, in one
 // open-addressed array, so the first font that needs a name does not pay for
 // a node per entry (thousands of them).
+// The list is embedded in chunks that each end with a whole line, so the
+// names are read where they are, with no joined copy of the list.
 class GlyphIndex {
  public:
-  GlyphIndex() : text_(joined_glyph_list()) {
+  GlyphIndex() {
+    if (builtin::kGlyphListChunkCount > (size_t{1} << (32 - kOffsetBits)))
+      throw std::logic_error("glyph list in too many chunks");
     size_t used = 0;
-    for_each_glyph_entry(text_, [&](std::string_view name, char32_t cp) {
-      Slot& slot = slots_[find(name)];
-      if (slot.length == kEmpty && ++used >= kSlots) throw std::logic_error("glyph list too long");
-      slot.offset = static_cast<uint32_t>(name.data() - text_.data());
-      slot.length = static_cast<uint32_t>(name.size());
-      slot.code = cp;  // a later entry of the same name wins
-    });
+    for (size_t c = 0; c < builtin::kGlyphListChunkCount; ++c) {
+      const std::string_view chunk(builtin::kGlyphListChunks[c]);
+      if (chunk.size() >= (size_t{1} << kOffsetBits)) throw std::logic_error("glyph list chunk too long");
+      for_each_glyph_entry(chunk, [&](std::string_view name, char32_t cp) {
+        Slot& slot = slots_[find(name)];
+        if (slot.length == kEmpty && ++used >= kSlots) throw std::logic_error("glyph list too long");
+        slot.place = static_cast<uint32_t>(c << kOffsetBits | static_cast<size_t>(name.data() - chunk.data()));
+        slot.length = static_cast<uint32_t>(name.size());
+        slot.code = cp;  // a later entry of the same name wins
+      });
+    }
   }
 
   const char32_t* lookup(std::string_view name) const {
@@ -113,22 +121,28 @@ class GlyphIndex {
  private:
   static constexpr size_t kSlots = 8192;  // nearly twice the entries
   static constexpr uint32_t kEmpty = ~uint32_t{0};
+  static constexpr unsigned kOffsetBits = 24;  // a name's place: chunk, then offset in it
   struct Slot {
-    uint32_t offset = 0;
+    uint32_t place = 0;
     uint32_t length = kEmpty;
     char32_t code = 0;
   };
+
+  static std::string_view name_of(const Slot& slot) {
+    return std::string_view(builtin::kGlyphListChunks[slot.place >> kOffsetBits] +
+                                (slot.place & ((uint32_t{1} << kOffsetBits) - 1)),
+                            slot.length);
+  }
 
   // The slot holding `name`, or the empty one where it would go.
   size_t find(std::string_view name) const {
     for (size_t i = std::hash<std::string_view>{}(name) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
       const Slot& slot = slots_[i];
       if (slot.length == kEmpty) return i;
-      if (std::string_view(text_.data() + slot.offset, slot.length) == name) return i;
+      if (name_of(slot) == name) return i;
     }
   }
 
-  std::string text_;
   std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
 };
 

@@ -29,6 +29,23 @@ TEST(GlyphListTest, TableSizeAndEntries) {
   EXPECT_EQ(t.count("dalethatafpatah"), 0u);
 }
 
+TEST(GlyphListTest, EveryListedNameMapsThroughTheLookupAsInTheTable) {
+  // The lookup reads names inside the embedded list's chunks: every entry,
+  // first chunk to last, comes back as the table has it.
+  size_t checked = 0;
+  for (const auto& [name, code] : glyphname2unicode()) {
+    // Suffixes and ligature parts are read by their own rules.
+    if (name.find_first_of("._") != std::string::npos) continue;
+    std::string expected;
+    font_text::append_utf8(expected, static_cast<uint32_t>(code));
+    auto r = name2unicode(name);
+    ASSERT_TRUE(r.ok()) << name;
+    EXPECT_EQ(*r, expected) << name;
+    ++checked;
+  }
+  EXPECT_GT(checked, 4000u);
+}
+
 TEST(GlyphListTest, Name2Unicode) {
   struct Case {
     const char* name;
