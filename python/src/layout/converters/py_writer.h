@@ -89,9 +89,9 @@ class PyWriter {
   WriteResult write_view_of_joined();
 
   // Chunks of the current method call, for an object that can_join. Written
-  // out past kJoinLimit: a small join buffer stays in memory already touched,
-  // and the buffer grows in place, where one join of a whole page took fresh
-  // pages twice (the join's growth, then the buffer's copy).
+  // out past kJoinLimit: a small join buffer stays in memory already touched
+  // and the BytesIO grows its own buffer, where one join of a whole page took
+  // fresh pages twice (the join's growth, then the BytesIO's copy of it).
   std::string joined_;
   static constexpr size_t kJoinLimit = size_t{1} << 16;
 };
