@@ -226,12 +226,6 @@ void fill_char(LTChar& ch, const ArenaChar& c, const ArenaLookup& arena, NameCac
   ch.style = names.style(c);
 }
 
-LTItem materialize_char(ArenaChar& c, const ArenaLookup& arena, NameCache& names) {
-  LTItem item(std::in_place_type<LTChar>);
-  fill_char(std::get<LTChar>(item), c, arena, names);
-  return item;
-}
-
 LTItem materialize_image(ArenaImage& im, const ArenaLookup& arena) {
   std::vector<std::string> names;
   names.reserve(im.colorspace.size());
@@ -240,7 +234,6 @@ LTItem materialize_image(ArenaImage& im, const ArenaLookup& arena) {
                          std::move(names));
 }
 
-LTItem materialize_one(ArenaItem&& item, const ArenaLookup& arena, NameCache& names);
 void materialize_into(ArenaItem&& item, const ArenaLookup& arena, NameCache& names,
                       std::vector<LTItem>& out);
 
@@ -252,18 +245,18 @@ void materialize_items(List& items, const ArenaLookup& arena, NameCache& names,
   CancelPoll poll;
   for (ArenaItem& item : items) {
     if (poll.stop()) break;
-    if (const auto* c = item.get_if<ArenaChar>()) {
-      fill_char(std::get<LTChar>(out.emplace_back(std::in_place_type<LTChar>)), *c, arena, names);
-    } else {
-      materialize_into(std::move(item), arena, names, out);
-    }
+    materialize_into(std::move(item), arena, names, out);
   }
 }
 
-// materialize_one appended to `out`, painted paths made in their place
-// rather than moved there.
+// One item of the matching kind appended to `out`; characters and painted
+// paths are made where they stay rather than moved there, figures recurse.
 void materialize_into(ArenaItem&& item, const ArenaLookup& arena, NameCache& names,
                       std::vector<LTItem>& out) {
+  if (const auto* c = item.get_if<ArenaChar>()) {
+    fill_char(std::get<LTChar>(out.emplace_back(std::in_place_type<LTChar>)), *c, arena, names);
+    return;
+  }
   if (auto* l = item.get_if<ArenaLine>()) {
     const LTPathStyle& style = names.path_style(*l);
     LTLine& line = std::get<LTLine>(out.emplace_back(std::in_place_type<LTLine>));
@@ -285,38 +278,23 @@ void materialize_into(ArenaItem&& item, const ArenaLookup& arena, NameCache& nam
                        std::move(cv->original_path), cv->path_from_points, cv->control);
     return;
   }
-  out.push_back(materialize_one(std::move(item), arena, names));
-}
-
-LTItem materialize_one(ArenaItem&& item, const ArenaLookup& arena, NameCache& names) {
-  if (auto* c = item.get_if<ArenaChar>()) return materialize_char(*c, arena, names);
-  if (auto* l = item.get_if<ArenaLine>()) {
-    const LTPathStyle& style = names.path_style(*l);
-    return LTLine::create_styled(l->p0, l->p1, l->stroke, l->fill, l->evenodd, style,
-                                 std::move(l->original_path), l->path_from_points);
+  if (auto* im = item.get_if<ArenaImage>()) {
+    out.push_back(materialize_image(*im, arena));
+    return;
   }
-  if (auto* r = item.get_if<ArenaRect>()) {
-    const LTPathStyle& style = names.path_style(*r);
-    return LTRect::create_styled(r->bbox, r->stroke, r->fill, r->evenodd, style,
-                                 std::move(r->original_path), r->path_from_points);
-  }
-  if (auto* cv = item.get_if<ArenaCurve>()) {
-    const LTPathStyle& style = names.path_style(*cv);
-    return LTCurve::create_styled(cv->pts, cv->stroke, cv->fill, cv->evenodd, style,
-                                  std::move(cv->original_path), cv->path_from_points, cv->control);
-  }
-  if (auto* im = item.get_if<ArenaImage>()) return materialize_image(*im, arena);
   ArenaFigure& fig = std::get<ArenaFigure>(item.value);
   LTFigure figure = LTFigure::create(arena.resolve(fig.name), fig.bbox, fig.matrix);
   materialize_items(fig.items, arena, names, figure.container.items);
-  return Owned<LTFigure>(std::move(figure));
+  out.emplace_back(Owned<LTFigure>(std::move(figure)));
 }
 
 }  // namespace
 
 LTItem materialize_item(ArenaItem&& item, const ArenaLookup& arena) {
   NameCache names(arena);
-  return materialize_one(std::move(item), arena, names);
+  std::vector<LTItem> one;
+  materialize_into(std::move(item), arena, names, one);
+  return std::move(one.front());
 }
 
 LTPage materialize(ArenaPage&& page, const ArenaLookup& arena) {
