@@ -28,12 +28,30 @@ std::optional<double> number_of(const ContentOperand& o) {
   return std::nullopt;
 }
 
+// Removes the top operand; true, with its value in `out`, when it was a
+// number. The path operators take most operands of a page through here: an
+// optional<double> returned from a call is written and read back through
+// memory in two sizes, which stalls the processor on every operand.
+inline bool take_number(PDFPageInterpreterBase::OperandStack& st, double& out) {
+  if (st.empty()) return false;
+  const ContentOperand& o = st.back();
+  bool ok = true;
+  if (o.kind() == OperandKind::Int) {
+    out = static_cast<double>(o.int_value());
+  } else if (o.kind() == OperandKind::Real) {
+    out = o.real_value();
+  } else {
+    ok = false;
+  }
+  st.pop_back();
+  return ok;
+}
+
 }  // namespace
 
 std::optional<double> PDFPageInterpreterBase::pop_number(OperandStack& st) {
-  if (st.empty()) return std::nullopt;
-  std::optional<double> v = number_of(st.back());
-  st.pop_back();
+  double v;
+  if (!take_number(st, v)) return std::nullopt;
   return v;
 }
 
@@ -139,20 +157,16 @@ bool PDFPageInterpreterBase::pop_text_seq(OperandStack& st, std::vector<PDFTextS
 
 std::optional<Point> PDFPageInterpreterBase::pop_point(OperandStack& st) {
   if (st.size() < 2) return std::nullopt;
-  auto y = pop_number(st);
-  if (!y) return std::nullopt;
-  auto x = pop_number(st);
-  if (!x) return std::nullopt;
-  return Point{*x, *y};
+  double x, y;
+  if (!take_number(st, y) || !take_number(st, x)) return std::nullopt;
+  return Point{x, y};
 }
 
 std::optional<Matrix> PDFPageInterpreterBase::pop_matrix(OperandStack& st) {
   if (st.size() < 6) return std::nullopt;
   double v[6];
   for (int k = 5; k >= 0; --k) {
-    auto n = pop_number(st);
-    if (!n) return std::nullopt;
-    v[k] = *n;
+    if (!take_number(st, v[k])) return std::nullopt;
   }
   return Matrix{v[0], v[1], v[2], v[3], v[4], v[5]};
 }
@@ -174,7 +188,8 @@ const PDFColorSpace& device_space(std::string_view name) {
 
 // Count-then-default: a number operand, or 0.0.
 double number_or_zero(PDFPageInterpreterBase::OperandStack& st) {
-  return PDFPageInterpreterBase::pop_number(st).value_or(0.0);
+  double v;
+  return take_number(st, v) ? v : 0.0;
 }
 
 }  // namespace
