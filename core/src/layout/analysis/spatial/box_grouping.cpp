@@ -6,10 +6,12 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 
 #include "utils/cancel_poll.h"
@@ -580,6 +582,59 @@ void LiveSet::measure(const Box4& a, double area, int64_t* out) const {
   LiveKernels::measure_plain(*this, a, area, out);
 }
 
+// Batcher's odd-even merge sort as a network over `width` inputs, a power
+// of two: its compare-exchange steps in order, lo < hi.
+struct SortStep {
+  uint8_t lo;
+  uint8_t hi;
+};
+template <size_t kWidth, class Visit>
+constexpr void odd_even_steps(Visit visit) {
+  for (size_t p = 1; p < kWidth; p *= 2) {
+    for (size_t k = p; k >= 1; k /= 2) {
+      for (size_t j = k % p; j + k < kWidth; j += 2 * k) {
+        for (size_t i = 0; i < k && i + j + k < kWidth; ++i) {
+          if ((i + j) / (2 * p) == (i + j + k) / (2 * p)) visit(i + j, i + j + k);
+        }
+      }
+    }
+  }
+}
+template <size_t kWidth>
+constexpr size_t odd_even_count() {
+  size_t n = 0;
+  odd_even_steps<kWidth>([&](size_t, size_t) { ++n; });
+  return n;
+}
+template <size_t kWidth>
+constexpr std::array<SortStep, odd_even_count<kWidth>()> odd_even_network() {
+  std::array<SortStep, odd_even_count<kWidth>()> steps{};
+  size_t n = 0;
+  odd_even_steps<kWidth>([&](size_t lo, size_t hi) {
+    steps[n++] = SortStep{static_cast<uint8_t>(lo), static_cast<uint8_t>(hi)};
+  });
+  return steps;
+}
+constexpr auto kNetwork2 = odd_even_network<2>();
+constexpr auto kNetwork4 = odd_even_network<4>();
+constexpr auto kNetwork8 = odd_even_network<8>();
+constexpr auto kNetwork16 = odd_even_network<16>();
+constexpr auto kNetwork32 = odd_even_network<32>();
+constexpr auto kNetwork64 = odd_even_network<64>();
+static_assert(kNetwork64.size() == 543);
+
+std::span<const SortStep> network_for(size_t width) {
+  switch (width) {
+    case 2: return kNetwork2;
+    case 4: return kNetwork4;
+    case 8: return kNetwork8;
+    case 16: return kNetwork16;
+    case 32: return kNetwork32;
+    case 64: return kNetwork64;
+    default: return {};
+  }
+}
+
 class RunQueue {
  public:
   // `leaf_elems`: the elements of static-tree leaf k from k * 8 on.
@@ -765,28 +820,59 @@ class RunQueue {
 
  private:
   // The pairs of two leaves, sorted by key, as one entry.
-  QueueItem run_of(PairRec* pairs, size_t n, bool group, uint32_t node_a, uint32_t node_b) {
-    std::sort(pairs, pairs + n, [](const PairRec& x, const PairRec& y) {
-      if (x.dist != y.dist) return x.dist < y.dist;
-      if (x.e1 != y.e1) return x.e1 < y.e1;
-      return x.e2 < y.e2;
-    });
+  QueueItem run_of(const PairRec* pairs, size_t n, bool group, uint32_t node_a, uint32_t node_b) {
+    const RunKey* sorted = sort_run(pairs, n);
+    const PairRec& first = pairs[sorted[0].index()];
     QueueItem q;
-    q.dist = pairs[0].dist;
-    q.ids = queue_ids(pairs[0].e1, pairs[0].e2, true);
+    q.dist = first.dist;
+    q.ids = queue_ids(first.e1, first.e2, true);
     q.b = static_cast<uint32_t>(n) << 8;
     if (group) q.b |= QueueItem::kGroup;
     q.a = pool_.alloc(q.words());
     uint32_t* r = pool_.at(q.a);
     if (group) {
-      for (size_t i = 0; i < n; ++i) r[i] = pairs[i].e2;
+      for (size_t i = 0; i < n; ++i) r[i] = pairs[sorted[i].index()].e2;
     } else {
       r[0] = node_a;
       r[1] = node_b;
       uint8_t* places = reinterpret_cast<uint8_t*>(r + 2);
-      for (size_t i = 0; i < n; ++i) places[i] = pairs[i].place;
+      for (size_t i = 0; i < n; ++i) places[i] = pairs[sorted[i].index()].place;
     }
     return q;
+  }
+
+  // A pair's key (dist, e1, e2) as one 128-bit integer, with its place in
+  // the expansion below the ids. Elements stay below 2^29 (at most 2^28
+  // boxes), so e1 and e2 keep their order above the 6-bit place.
+  struct RunKey {
+    unsigned __int128 key;
+    static RunKey of(const PairRec& p, size_t place) {
+      const uint64_t dist = static_cast<uint64_t>(p.dist) ^ (uint64_t{1} << 63);
+      const uint64_t ids = uint64_t{p.e1} << 35 | uint64_t{p.e2} << 6 | place;
+      return RunKey{static_cast<unsigned __int128>(dist) << 64 | ids};
+    }
+    size_t index() const { return static_cast<size_t>(key) & (kMaxRun - 1); }
+  };
+  static_assert(kMaxRun == 64, "a run's place is kept in 6 bits");
+
+  // The pairs' keys in ascending order, from a sorting network: a run is
+  // sorted once per expansion and mostly taken from only once or twice, and
+  // a network's steps neither branch on the keys, which the processor could
+  // not predict, nor wait on one another within a layer. The keys after n
+  // are padding, above every real key (ids stay below all ones).
+  const RunKey* sort_run(const PairRec* pairs, size_t n) {
+    size_t width = 1;
+    while (width < n) width *= 2;
+    for (size_t i = 0; i < n; ++i) sort_keys_[i] = RunKey::of(pairs[i], i);
+    for (size_t i = n; i < width; ++i) sort_keys_[i] = RunKey{~static_cast<unsigned __int128>(0)};
+    for (const SortStep& step : network_for(width)) {
+      const unsigned __int128 a = sort_keys_[step.lo].key;
+      const unsigned __int128 b = sort_keys_[step.hi].key;
+      const bool swap = b < a;
+      sort_keys_[step.lo].key = swap ? b : a;
+      sort_keys_[step.hi].key = swap ? a : b;
+    }
+    return sort_keys_;
   }
 
   // Room for keys written by the measuring loop, not cleared first.
@@ -940,6 +1026,7 @@ class RunQueue {
   std::vector<uint32_t> own_free_;
   const LiveSet* live_ = nullptr;  // the run's live elements, for own runs
   KeyBuffer keys_;
+  RunKey sort_keys_[kMaxRun];
   size_t pushed_ = 0;
 };
 
