@@ -1537,11 +1537,7 @@ struct DeferredWalk {
     const WalkBounds bounds(a);
     // Without branches on the keys: which child goes where is data the
     // processor cannot predict.
-    while (top > 0) {
-      const WalkPair& p = tree.children(stack[--top]);
-      counted += 2;
-      int64_t keys[2];
-      bounds.keys(p, keys);
+    auto visit = [&](const WalkPair& p, const int64_t* keys) {
       for (int lane = 0; lane < 2; ++lane) {
         const uint32_t node = p.child[lane] & ~kLeafBit;
         const bool is_leaf = p.child[lane] & kLeafBit;
@@ -1553,6 +1549,28 @@ struct DeferredWalk {
         stack[top] = node;
         tree.prefetch(node);
         top += !is_after && !is_leaf;
+      }
+    };
+    // Two nodes at a time where the stack holds them: which nodes come next
+    // waits on each node's bounds, and two independent chains of that wait
+    // overlap. The entries left and the count do not depend on the order.
+    while (top > 0) {
+      if (top >= 2) {
+        const WalkPair& p0 = tree.children(stack[top - 1]);
+        const WalkPair& p1 = tree.children(stack[top - 2]);
+        top -= 2;
+        counted += 4;
+        int64_t keys0[2], keys1[2];
+        bounds.keys(p0, keys0);
+        bounds.keys(p1, keys1);
+        visit(p0, keys0);
+        visit(p1, keys1);
+      } else {
+        const WalkPair& p = tree.children(stack[--top]);
+        counted += 2;
+        int64_t keys[2];
+        bounds.keys(p, keys);
+        visit(p, keys);
       }
     }
     if (keep) {
