@@ -47,6 +47,21 @@ inline bool take_number(PDFPageInterpreterBase::OperandStack& st, double& out) {
   return ok;
 }
 
+// Two numbers, y on top, as pop_point takes them.
+inline bool take_point(PDFPageInterpreterBase::OperandStack& st, double& x, double& y) {
+  return st.size() >= 2 && take_number(st, y) && take_number(st, x);
+}
+
+// Appends a segment made in the path's own memory: one made aside and
+// copied in is written in pieces and read back whole, which stalls.
+inline void add_segment(std::vector<PathSegment>& path, PathSegment::Kind kind, double x,
+                        double y) {
+  PathSegment& s = path.emplace_back();
+  s.kind = kind;
+  s.x = x;
+  s.y = y;
+}
+
 }  // namespace
 
 std::optional<double> PDFPageInterpreterBase::pop_number(OperandStack& st) {
@@ -156,9 +171,8 @@ bool PDFPageInterpreterBase::pop_text_seq(OperandStack& st, std::vector<PDFTextS
 }
 
 std::optional<Point> PDFPageInterpreterBase::pop_point(OperandStack& st) {
-  if (st.size() < 2) return std::nullopt;
   double x, y;
-  if (!take_number(st, y) || !take_number(st, x)) return std::nullopt;
+  if (!take_point(st, x, y)) return std::nullopt;
   return Point{x, y};
 }
 
@@ -346,17 +360,17 @@ void PDFPageInterpreterBase::op_i(OperandStack& st) {
 // ---- Path construction ----
 
 void PDFPageInterpreterBase::op_m(OperandStack& st) {
-  auto p = pop_point(st);
-  if (!p) return;
-  curpath_.push_back(PathSegment::move_to(p->x, p->y));
-  current_point_ = *p;
+  double x, y;
+  if (!take_point(st, x, y)) return;
+  add_segment(curpath_, PathSegment::Kind::MoveTo, x, y);
+  current_point_ = Point{x, y};
 }
 
 void PDFPageInterpreterBase::op_l(OperandStack& st) {
-  auto p = pop_point(st);
-  if (!p) return;
-  curpath_.push_back(PathSegment::line_to(p->x, p->y));
-  current_point_ = *p;
+  double x, y;
+  if (!take_point(st, x, y)) return;
+  add_segment(curpath_, PathSegment::Kind::LineTo, x, y);
+  current_point_ = Point{x, y};
 }
 
 void PDFPageInterpreterBase::op_c(OperandStack& st) {
@@ -391,11 +405,11 @@ void PDFPageInterpreterBase::op_re(OperandStack& st) {
   if (st.size() < 4) return;
   double h = number_or_zero(st), w = number_or_zero(st);
   double y = number_or_zero(st), x = number_or_zero(st);
-  curpath_.push_back(PathSegment::move_to(x, y));
-  curpath_.push_back(PathSegment::line_to(x + w, y));
-  curpath_.push_back(PathSegment::line_to(x + w, y + h));
-  curpath_.push_back(PathSegment::line_to(x, y + h));
-  curpath_.push_back(PathSegment::close_path());
+  add_segment(curpath_, PathSegment::Kind::MoveTo, x, y);
+  add_segment(curpath_, PathSegment::Kind::LineTo, x + w, y);
+  add_segment(curpath_, PathSegment::Kind::LineTo, x + w, y + h);
+  add_segment(curpath_, PathSegment::Kind::LineTo, x, y + h);
+  add_segment(curpath_, PathSegment::Kind::ClosePath, 0, 0);
   current_point_ = Point{x, y};
 }
 
