@@ -76,9 +76,10 @@ CALLS = {
 
 @pytest.mark.parametrize("call", sorted(CALLS))
 def test_ctrl_c_stops_a_long_extraction(tmp_path, call):
-    # About a minute of interpreter work on one core.
+    # About a minute of interpreter work on one core: several seconds even
+    # with eight workers, so the signal comes well before the end.
     path = tmp_path / "busy.pdf"
-    path.write_bytes(busy_pdf(64, 1000000, shared=True))
+    path.write_bytes(busy_pdf(512, 1000000, shared=True))
     p = child(INTERRUPTED.replace("{CALL}", CALLS[call]), str(path))
     try:
         assert p.stdout.readline().strip() == "ready"
