@@ -4,9 +4,8 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
+#include "lib/call_helper.h"
 #include "lib/exit_gate.h"
 #include "lib/released_lock.h"
 #include "utils/cancel_token.h"
@@ -29,25 +28,25 @@ void run_interruptible(const std::function<void()>& work) {
     } catch (...) {
       failure = std::current_exception();
     }
-    std::lock_guard lock(mu);
-    done = true;
-    cv.notify_all();
   };
 
-  std::optional<std::thread> helper;
-  ExitGate::work_started();
-  try {
-    helper.emplace([&] {
-      body();
-      ExitGate::work_ended();
-    });
-  } catch (const std::system_error&) {
-    ExitGate::work_ended();
+  CallHelper* helper = CallHelper::acquire();
+  if (helper == nullptr) {
     // No thread to spare: run here, not stoppable.
     ReleasedLock release;
     body();
-  }
-  if (helper) {
+  } else {
+    ExitGate::work_started();
+    // Telling this thread is the job's last step: the helper touches
+    // nothing of this call after it.
+    const std::function<void()> job = [&] {
+      body();
+      ExitGate::work_ended();
+      std::lock_guard lock(mu);
+      done = true;
+      cv.notify_all();
+    };
+    helper->start(job);
     for (;;) {
       {
         ReleasedLock release;
@@ -58,13 +57,18 @@ void run_interruptible(const std::function<void()>& work) {
         token->cancel();
         {
           ReleasedLock release;
-          helper->join();
+          {
+            std::unique_lock lock(mu);
+            cv.wait(lock, [&] { return done; });
+          }
+          // No thread of a stopped call outlives it.
+          helper->retire();
         }
         throw py::error_already_set();
       }
     }
     ReleasedLock release;
-    helper->join();
+    helper->release();
   }
   if (failure) std::rethrow_exception(failure);
 }

@@ -1,11 +1,11 @@
 // Core work run without the interpreter lock, yet stoppable by Ctrl-C.
 //
-// The work runs on a helper thread while the calling thread waits without
-// the lock, waking every kSignalPollInterval to take the lock and run the
-// signal handlers. When a handler raises (KeyboardInterrupt), the work's
-// cancel token is set (pages and page workers look at it between pages and
-// every few thousand operators), the helper is joined and the exception is
-// raised: no partial result comes back.
+// The work runs on a helper thread (call_helper.h) while the calling thread
+// waits without the lock, waking every kSignalPollInterval to take the lock
+// and run the signal handlers. When a handler raises (KeyboardInterrupt),
+// the work's cancel token is set (pages and page workers look at it between
+// pages and every few thousand operators), the helper is ended and joined
+// and the exception is raised: no partial result comes back.
 //
 // `work` must touch no Python object. Its exceptions reach the caller.
 #pragma once
