@@ -73,8 +73,19 @@ void CallHelper::start(const std::function<void()>& job) {
   {
     std::lock_guard lock(mu_);
     job_ = &job;
+    done_ = false;
   }
-  cv_.notify_one();
+  job_cv_.notify_one();
+}
+
+bool CallHelper::wait_done(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mu_);
+  return done_cv_.wait_for(lock, timeout, [&] { return done_; });
+}
+
+void CallHelper::wait_done() {
+  std::unique_lock lock(mu_);
+  done_cv_.wait(lock, [&] { return done_; });
 }
 
 void CallHelper::release() {
@@ -94,7 +105,7 @@ void CallHelper::retire() {
     std::lock_guard lock(mu_);
     quit_ = true;
   }
-  cv_.notify_one();
+  job_cv_.notify_one();
   thread_.join();
   delete this;
 }
@@ -102,7 +113,7 @@ void CallHelper::retire() {
 void CallHelper::loop() {
   std::unique_lock lock(mu_);
   for (;;) {
-    if (!cv_.wait_for(lock, kIdleLife, [&] { return job_ != nullptr || quit_; })) {
+    if (!job_cv_.wait_for(lock, kIdleLife, [&] { return job_ != nullptr || quit_; })) {
       // Idle too long: end, unless a call has just taken this helper.
       lock.unlock();
       if (leave_pool(this)) {
@@ -117,6 +128,12 @@ void CallHelper::loop() {
     const std::function<void()>* job = std::exchange(job_, nullptr);
     lock.unlock();
     (*job)();
+    lock.lock();
+    done_ = true;
+    // Told with the lock given up, so that the caller, woken, need not
+    // wait for it here.
+    lock.unlock();
+    done_cv_.notify_one();
     lock.lock();
   }
 }

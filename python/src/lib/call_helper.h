@@ -35,6 +35,10 @@ class CallHelper {
   // Runs `job` on the helper and returns at once; `job` must stay alive
   // until it has run.
   void start(const std::function<void()>& job);
+  // Whether the job has run, waiting for it up to `timeout`.
+  bool wait_done(std::chrono::milliseconds timeout);
+  // Waits until the job has run.
+  void wait_done();
   // Once the job has run: the helper waits for the next call, or ends when
   // enough others wait already.
   void release();
@@ -50,8 +54,10 @@ class CallHelper {
   void loop();
 
   std::mutex mu_;
-  std::condition_variable cv_;
+  std::condition_variable job_cv_;   // the helper waits here for a job
+  std::condition_variable done_cv_;  // the caller waits here for its end
   const std::function<void()>* job_ = nullptr;
+  bool done_ = false;
   bool quit_ = false;
   std::thread thread_;
 };

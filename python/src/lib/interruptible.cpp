@@ -1,9 +1,7 @@
 #include "lib/interruptible.h"
 
-#include <condition_variable>
 #include <exception>
 #include <memory>
-#include <mutex>
 
 #include "lib/call_helper.h"
 #include "lib/exit_gate.h"
@@ -17,9 +15,6 @@ namespace vostrel::py_bind {
 void run_interruptible(const std::function<void()>& work) {
   // Cancelled by a signal here, or by interpreter exit.
   auto token = std::make_shared<CancelToken>(ExitGate::work_parent());
-  std::mutex mu;
-  std::condition_variable cv;
-  bool done = false;
   std::exception_ptr failure;
   auto body = [&] {
     CancelScope scope(token.get());
@@ -37,30 +32,21 @@ void run_interruptible(const std::function<void()>& work) {
     body();
   } else {
     ExitGate::work_started();
-    // Telling this thread is the job's last step: the helper touches
-    // nothing of this call after it.
     const std::function<void()> job = [&] {
       body();
       ExitGate::work_ended();
-      std::lock_guard lock(mu);
-      done = true;
-      cv.notify_all();
     };
     helper->start(job);
     for (;;) {
       {
         ReleasedLock release;
-        std::unique_lock lock(mu);
-        if (cv.wait_for(lock, kSignalPollInterval, [&] { return done; })) break;
+        if (helper->wait_done(kSignalPollInterval)) break;
       }
       if (PyErr_CheckSignals() != 0) {
         token->cancel();
         {
           ReleasedLock release;
-          {
-            std::unique_lock lock(mu);
-            cv.wait(lock, [&] { return done; });
-          }
+          helper->wait_done();
           // No thread of a stopped call outlives it.
           helper->retire();
         }
