@@ -438,9 +438,16 @@ Result<std::optional<PDFObject>> PDFDocument::find_obj_in_objstms(uint32_t objid
   if (!index) {
     if (t_building_objstm_index == this) return std::optional<PDFObject>();
     // Built without holding a lock; concurrent builders store equal indexes.
-    t_building_objstm_index = this;
-    auto built = build_objstm_index();
-    t_building_objstm_index = nullptr;
+    // The mark goes with the build however it ends: threads outlive calls,
+    // and a later document may take this one's address.
+    struct BuildMark {
+      explicit BuildMark(const PDFDocument* doc) { t_building_objstm_index = doc; }
+      ~BuildMark() { t_building_objstm_index = nullptr; }
+    };
+    auto built = [&] {
+      const BuildMark mark(this);
+      return build_objstm_index();
+    }();
     index = VOSTREL_TRY(std::move(built));
     // An index built while opening (before decryption exists) stays private.
     if (decryption_ready_) {
