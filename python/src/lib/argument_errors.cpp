@@ -20,10 +20,26 @@ constexpr size_t kMaxShownChars = 40;
 // A str or bytes argument of up to this many items is shown by its repr.
 constexpr Py_ssize_t kMaxShownItems = 32;
 
+// Where a guarded function's signature comes from. It is made when a
+// message first needs it: the module has hundreds of functions, and making
+// them all while it is imported took a noticeable part of the import.
+struct SignatureSource {
+  enum class Kind : uint8_t {
+    Given,   // `text` is the signature
+    Module,  // a module function named `text`
+    Init,    // the constructor of class `text`, the object `cls`
+    Member,  // another function of class `text`
+  };
+  Kind kind = Kind::Given;
+  std::string text;
+  PyObject* cls = nullptr;  // borrowed: classes live as long as the module
+};
+
 struct Guarded {
   std::string display;
-  std::string signature;
+  SignatureSource source;
   size_t receivers = 0;
+  std::optional<std::string> signature;  // made from `source` when first needed
 };
 
 // Keyed by the first record of each function; written while the module is
@@ -186,7 +202,38 @@ std::optional<std::string> binding_problem(const Record& rec, const Guarded& g, 
   return std::nullopt;
 }
 
-std::string details(const Guarded& g, PyObject* args, PyObject* kwargs, bool with_receivers = false) {
+std::string text_signature_of(PyObject* cls);
+
+// The call form shown in messages, as inspect.signature reads it: the
+// docstring's first line when it is one, otherwise the parameters of the
+// records (a constructor takes its class's text signature).
+const std::string& signature_of(const Record& rec, Guarded& g) {
+  if (g.signature) return *g.signature;
+  const SignatureSource& src = g.source;
+  std::string sig;
+  switch (src.kind) {
+    case SignatureSource::Kind::Given: sig = src.text; break;
+    case SignatureSource::Kind::Module:
+      sig = doc_signature(rec.doc);
+      if (sig.empty()) sig = src.text + record_parameters(rec);
+      break;
+    case SignatureSource::Kind::Init:
+    case SignatureSource::Kind::Member:
+      if (src.kind == SignatureSource::Kind::Init) {
+        const std::string class_sig = text_signature_of(src.cls);
+        if (!class_sig.empty()) sig = src.text + class_sig;
+      } else {
+        const std::string own = doc_signature(rec.doc);
+        if (!own.empty()) sig = src.text + "." + own;
+      }
+      if (sig.empty()) sig = g.display + record_parameters(rec);
+      break;
+  }
+  return g.signature.emplace(std::move(sig));
+}
+
+std::string details(const Record& rec, Guarded& g, PyObject* args, PyObject* kwargs,
+                    bool with_receivers = false) {
   std::vector<std::string> shown;
   const size_t given = static_cast<size_t>(PyTuple_GET_SIZE(args));
   for (size_t i = with_receivers ? 0 : g.receivers; i < given; ++i) shown.push_back(describe_argument(PyTuple_GET_ITEM(args, i)));
@@ -200,7 +247,7 @@ std::string details(const Guarded& g, PyObject* args, PyObject* kwargs, bool wit
       shown.push_back((k ? cut(k) : std::string("?")) + "=" + describe_argument(value));
     }
   }
-  return "\nSignature: " + g.signature + "\nInvoked with: " + (shown.empty() ? "no arguments" : join(shown));
+  return "\nSignature: " + signature_of(rec, g) + "\nInvoked with: " + (shown.empty() ? "no arguments" : join(shown));
 }
 
 PyObject* raise_type_error(const std::string& message) {
@@ -239,37 +286,57 @@ PyObject* guarded_dispatch(PyObject* self, PyObject* args, PyObject* kwargs) {
   using Dispatch = PyObject* (*)(PyObject*, PyObject*, PyObject*);
   auto dispatch = reinterpret_cast<Dispatch>(reinterpret_cast<void (*)()>(library_dispatcher()));
   if (it == guarded().end()) return dispatch(self, args, kwargs);
-  const Guarded& g = it->second;
+  Guarded& g = it->second;
   // Overloads and *args or **kwargs bind in the library's own way: only its
   // answer counts there.
   if (rec->next == nullptr && !rec->has_args && !rec->has_kwargs) {
-    if (auto problem = binding_problem(*rec, g, args, kwargs)) return raise_type_error(*problem + details(g, args, kwargs));
+    if (auto problem = binding_problem(*rec, g, args, kwargs)) return raise_type_error(*problem + details(*rec, g, args, kwargs));
   }
   PyObject* result = dispatch(self, args, kwargs);
   if (result == nullptr && is_library_mismatch(*rec))
-    return raise_type_error(g.display + "(): incompatible argument types" + details(g, args, kwargs, true));
+    return raise_type_error(g.display + "(): incompatible argument types" + details(*rec, g, args, kwargs, true));
   return result;
+}
+
+// The library's record behind `f` when `f` is still to be guarded.
+const Record* unguarded_record(PyObject* f) {
+  if (f == nullptr || !PyCFunction_Check(f)) return nullptr;
+  const Record* rec = library_record_of(f);
+  if (rec == nullptr || rec->is_operator || guarded().count(rec) != 0) return nullptr;
+  return rec;
+}
+
+void guard_record(PyObject* f, const Record* rec, std::string display, SignatureSource source,
+                  size_t receivers) {
+  guarded().emplace(rec, Guarded{std::move(display), std::move(source), receivers, std::nullopt});
+  // Called through tp_call, which reads the entry at each call.
+  auto* cf = reinterpret_cast<PyCFunctionObject*>(f);
+  cf->m_ml->ml_meth = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&guarded_dispatch));
+}
+
+void guard(PyObject* f, const std::string& display, SignatureSource source, size_t receivers) {
+  if (const Record* rec = unguarded_record(f)) guard_record(f, rec, display, std::move(source), receivers);
+}
+
+// An attribute name made once, for lookups without a new string each time.
+PyObject* interned(const char* name) {
+  PyObject* s = PyUnicode_InternFromString(name);
+  if (s == nullptr) throw py::error_already_set();
+  return s;  // kept for the process
 }
 
 // The function inside a class attribute, with the leading arguments its
 // caller does not pass: instance methods and property accessors get self,
 // class methods cls, static methods nothing.
-void guard_attribute(PyObject* value, const std::string& cls, const std::string& name, const std::string& class_sig) {
-  const std::string display = name == "__init__" ? cls : cls + "." + name;
+void guard_attribute(PyObject* value, PyObject* cls_obj, const std::string& cls, const char* name) {
   auto guard_callable = [&](PyObject* fn, size_t receivers) {
     if (fn != nullptr && PyInstanceMethod_Check(fn)) fn = PyInstanceMethod_GET_FUNCTION(fn);
-    if (fn == nullptr || !PyCFunction_Check(fn)) return;
-    const Record* rec = library_record_of(fn);
+    const Record* rec = unguarded_record(fn);
     if (rec == nullptr) return;
-    std::string sig;
-    if (name == "__init__") {
-      sig = class_sig.empty() ? "" : cls + class_sig;
-    } else {
-      const std::string own = doc_signature(rec->doc);
-      if (!own.empty()) sig = cls + "." + own;
-    }
-    if (sig.empty()) sig = display + record_parameters(*rec);
-    guard_function(fn, display, sig, receivers);
+    const bool init = std::strcmp(name, "__init__") == 0;
+    using Kind = SignatureSource::Kind;
+    guard_record(fn, rec, init ? cls : cls + "." + name,
+                 SignatureSource{init ? Kind::Init : Kind::Member, cls, cls_obj}, receivers);
   };
   if (PyInstanceMethod_Check(value)) {
     guard_callable(value, 1);
@@ -282,7 +349,8 @@ void guard_attribute(PyObject* value, const std::string& cls, const std::string&
   const bool is_static = PyObject_TypeCheck(value, &PyStaticMethod_Type);
   const bool is_class = PyObject_TypeCheck(value, &PyClassMethod_Type);
   if (is_static || is_class) {
-    PyObject* fn = PyObject_GetAttrString(value, "__func__");
+    static PyObject* const func_name = interned("__func__");
+    PyObject* fn = PyObject_GetAttr(value, func_name);
     if (fn == nullptr) {
       PyErr_Clear();
       return;
@@ -292,8 +360,9 @@ void guard_attribute(PyObject* value, const std::string& cls, const std::string&
     return;
   }
   if (PyObject_TypeCheck(value, &PyProperty_Type)) {
-    for (const char* accessor : {"fget", "fset"}) {
-      PyObject* fn = PyObject_GetAttrString(value, accessor);
+    static PyObject* const accessors[] = {interned("fget"), interned("fset")};
+    for (PyObject* accessor : accessors) {
+      PyObject* fn = PyObject_GetAttr(value, accessor);
       if (fn == nullptr) {
         PyErr_Clear();
         continue;
@@ -348,14 +417,7 @@ std::string describe_argument(py::handle value) {
 }
 
 void guard_function(py::handle fn, const std::string& display, const std::string& signature, size_t receivers) {
-  PyObject* f = fn.ptr();
-  if (f == nullptr || !PyCFunction_Check(f)) return;
-  auto* cf = reinterpret_cast<PyCFunctionObject*>(f);
-  const Record* rec = library_record_of(f);
-  if (rec == nullptr || rec->is_operator) return;
-  if (!guarded().emplace(rec, Guarded{display, signature, receivers}).second) return;
-  // Called through tp_call, which reads the entry at each call.
-  cf->m_ml->ml_meth = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&guarded_dispatch));
+  guard(fn.ptr(), display, SignatureSource{SignatureSource::Kind::Given, signature, nullptr}, receivers);
 }
 
 void guard_module_functions(py::module_& m) {
@@ -374,14 +436,10 @@ void guard_module_functions(py::module_& m) {
     if (PyType_Check(value)) {
       classes.emplace_back(k, value);
     } else if (PyCFunction_Check(value)) {
-      const Record* rec = library_record_of(value);
-      if (rec == nullptr) continue;
-      std::string sig = doc_signature(rec->doc);
-      guard_function(value, k, sig.empty() ? k + record_parameters(*rec) : sig, 0);
+      guard(value, k, SignatureSource{SignatureSource::Kind::Module, k, nullptr}, 0);
     }
   }
   for (const auto& [name, cls] : classes) {
-    const std::string class_sig = text_signature_of(cls);
     PyObject* attrs = reinterpret_cast<PyTypeObject*>(cls)->tp_dict;
     if (attrs == nullptr) continue;
     PyObject* attr_key = nullptr;
@@ -393,7 +451,7 @@ void guard_module_functions(py::module_& m) {
         PyErr_Clear();
         continue;
       }
-      guard_attribute(attr, name, an, class_sig);
+      guard_attribute(attr, cls, name, an);
     }
   }
 }
