@@ -212,7 +212,9 @@ const std::string& signature_of(const Record& rec, Guarded& g) {
   const SignatureSource& src = g.source;
   std::string sig;
   switch (src.kind) {
-    case SignatureSource::Kind::Given: sig = src.text; break;
+    case SignatureSource::Kind::Given:
+      sig = src.text;
+      break;
     case SignatureSource::Kind::Module:
       sig = doc_signature(rec.doc);
       if (sig.empty()) sig = src.text + record_parameters(rec);
@@ -247,7 +249,8 @@ std::string details(const Record& rec, Guarded& g, PyObject* args, PyObject* kwa
       shown.push_back((k ? cut(k) : std::string("?")) + "=" + describe_argument(value));
     }
   }
-  return "\nSignature: " + signature_of(rec, g) + "\nInvoked with: " + (shown.empty() ? "no arguments" : join(shown));
+  return "\nSignature: " + signature_of(rec, g) +
+         "\nInvoked with: " + (shown.empty() ? "no arguments" : join(shown));
 }
 
 PyObject* raise_type_error(const std::string& message) {
@@ -290,11 +293,13 @@ PyObject* guarded_dispatch(PyObject* self, PyObject* args, PyObject* kwargs) {
   // Overloads and *args or **kwargs bind in the library's own way: only its
   // answer counts there.
   if (rec->next == nullptr && !rec->has_args && !rec->has_kwargs) {
-    if (auto problem = binding_problem(*rec, g, args, kwargs)) return raise_type_error(*problem + details(*rec, g, args, kwargs));
+    if (auto problem = binding_problem(*rec, g, args, kwargs))
+      return raise_type_error(*problem + details(*rec, g, args, kwargs));
   }
   PyObject* result = dispatch(self, args, kwargs);
   if (result == nullptr && is_library_mismatch(*rec))
-    return raise_type_error(g.display + "(): incompatible argument types" + details(*rec, g, args, kwargs, true));
+    return raise_type_error(g.display + "(): incompatible argument types" +
+                            details(*rec, g, args, kwargs, true));
   return result;
 }
 
@@ -311,11 +316,13 @@ void guard_record(PyObject* f, const Record* rec, std::string display, Signature
   guarded().emplace(rec, Guarded{std::move(display), std::move(source), receivers, std::nullopt});
   // Called through tp_call, which reads the entry at each call.
   auto* cf = reinterpret_cast<PyCFunctionObject*>(f);
-  cf->m_ml->ml_meth = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&guarded_dispatch));
+  cf->m_ml->ml_meth =
+      reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&guarded_dispatch));
 }
 
 void guard(PyObject* f, const std::string& display, SignatureSource source, size_t receivers) {
-  if (const Record* rec = unguarded_record(f)) guard_record(f, rec, display, std::move(source), receivers);
+  if (const Record* rec = unguarded_record(f))
+    guard_record(f, rec, display, std::move(source), receivers);
 }
 
 // An attribute name made once, for lookups without a new string each time.
@@ -417,7 +424,8 @@ std::string describe_argument(py::handle value) {
 }
 
 void guard_function(py::handle fn, const std::string& display, const std::string& signature, size_t receivers) {
-  guard(fn.ptr(), display, SignatureSource{SignatureSource::Kind::Given, signature, nullptr}, receivers);
+  guard(fn.ptr(), display, SignatureSource{SignatureSource::Kind::Given, signature, nullptr},
+        receivers);
 }
 
 void guard_module_functions(py::module_& m) {

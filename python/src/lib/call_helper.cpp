@@ -23,9 +23,15 @@ Pool* g_pool = nullptr;
 // Fork holds the pool's lock, so the child's copy is in a known state; the
 // child then starts from an empty pool, the parent's helpers being threads
 // it does not have (their objects are left as they are).
-void lock_for_fork() { g_pool->mu.lock(); }
-void unlock_after_fork() { g_pool->mu.unlock(); }
-void reset_after_fork() { g_pool = new Pool(); }
+void lock_for_fork() {
+  g_pool->mu.lock();
+}
+void unlock_after_fork() {
+  g_pool->mu.unlock();
+}
+void reset_after_fork() {
+  g_pool = new Pool();
+}
 
 Pool& pool() {
   static const bool ready = [] {

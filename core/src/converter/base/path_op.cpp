@@ -25,10 +25,18 @@ void path_segments_to_path_ops(std::span<const PathSegment> path, std::vector<Pa
   ops.reserve(path.size());
   for (const PathSegment& s : path) {
     switch (s.kind) {
-      case PathSegment::Kind::MoveTo: append_op(ops, 'm', {s.x, s.y}); break;
-      case PathSegment::Kind::LineTo: append_op(ops, 'l', {s.x, s.y}); break;
-      case PathSegment::Kind::CurveTo: append_op(ops, 'c', {s.x1, s.y1, s.x2, s.y2, s.x, s.y}); break;
-      case PathSegment::Kind::ClosePath: append_op(ops, 'h', {}); break;
+      case PathSegment::Kind::MoveTo:
+        append_op(ops, 'm', {s.x, s.y});
+        break;
+      case PathSegment::Kind::LineTo:
+        append_op(ops, 'l', {s.x, s.y});
+        break;
+      case PathSegment::Kind::CurveTo:
+        append_op(ops, 'c', {s.x1, s.y1, s.x2, s.y2, s.x, s.y});
+        break;
+      case PathSegment::Kind::ClosePath:
+        append_op(ops, 'h', {});
+        break;
     }
   }
 }

@@ -625,13 +625,20 @@ static_assert(kNetwork64.size() == 543);
 
 std::span<const SortStep> network_for(size_t width) {
   switch (width) {
-    case 2: return kNetwork2;
-    case 4: return kNetwork4;
-    case 8: return kNetwork8;
-    case 16: return kNetwork16;
-    case 32: return kNetwork32;
-    case 64: return kNetwork64;
-    default: return {};
+    case 2:
+      return kNetwork2;
+    case 4:
+      return kNetwork4;
+    case 8:
+      return kNetwork8;
+    case 16:
+      return kNetwork16;
+    case 32:
+      return kNetwork32;
+    case 64:
+      return kNetwork64;
+    default:
+      return {};
   }
 }
 
