@@ -362,10 +362,13 @@ static_assert(sizeof(QueueItem) == 24);
 // Smallest key first; at equal keys a frontier entry before a run (a pair):
 // the run bit is the lowest bit of `ids`, so two comparisons decide.
 struct QueueItemLater {
-  bool operator()(const QueueItem& x, const QueueItem& y) const {
-    if (x.dist != y.dist) return x.dist > y.dist;
-    return x.ids > y.ids;
+  // One comparison of (dist, ids) as a 128-bit integer, which the processor
+  // makes without a branch on the keys.
+  static unsigned __int128 key(const QueueItem& q) {
+    const uint64_t dist = static_cast<uint64_t>(q.dist) ^ (uint64_t{1} << 63);
+    return static_cast<unsigned __int128>(dist) << 64 | q.ids;
   }
+  bool operator()(const QueueItem& x, const QueueItem& y) const { return key(x) > key(y); }
 };
 
 // A group's frontier entries name the group by its first id: they are on the
