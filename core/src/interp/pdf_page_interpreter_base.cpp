@@ -34,17 +34,10 @@ std::optional<double> number_of(const ContentOperand& o) {
 // memory in two sizes, which stalls the processor on every operand.
 inline bool take_number(PDFPageInterpreterBase::OperandStack& st, double& out) {
   if (st.empty()) return false;
-  const ContentOperand& o = st.back();
-  bool ok = true;
-  if (o.kind() == OperandKind::Int) {
-    out = static_cast<double>(o.int_value());
-  } else if (o.kind() == OperandKind::Real) {
-    out = o.real_value();
-  } else {
-    ok = false;
-  }
+  const std::optional<double> v = number_of(st.back());  // inlined here: no optional returned
   st.pop_back();
-  return ok;
+  if (v) out = *v;
+  return v.has_value();
 }
 
 // Two numbers, y on top, as pop_point takes them.

@@ -43,7 +43,8 @@ struct Guarded {
 };
 
 // Keyed by the first record of each function; written while the module is
-// set up, read under the interpreter lock. Never freed, like the functions.
+// set up, read (and its signatures made) under the interpreter lock. Never
+// freed, like the functions.
 std::unordered_map<const Record*, Guarded>& guarded() {
   static auto* table = new std::unordered_map<const Record*, Guarded>();
   return *table;
@@ -202,7 +203,17 @@ std::optional<std::string> binding_problem(const Record& rec, const Guarded& g, 
   return std::nullopt;
 }
 
-std::string text_signature_of(PyObject* cls);
+std::string text_signature_of(PyObject* cls) {
+  PyObject* sig = PyObject_GetAttrString(cls, "__text_signature__");
+  std::string out;
+  if (sig != nullptr && PyUnicode_Check(sig)) {
+    const char* s = PyUnicode_AsUTF8(sig);
+    if (s != nullptr) out = s;
+  }
+  Py_XDECREF(sig);
+  PyErr_Clear();
+  return out;
+}
 
 // The call form shown in messages, as inspect.signature reads it: the
 // docstring's first line when it is one, otherwise the parameters of the
@@ -219,17 +230,16 @@ const std::string& signature_of(const Record& rec, Guarded& g) {
       sig = doc_signature(rec.doc);
       if (sig.empty()) sig = src.text + record_parameters(rec);
       break;
-    case SignatureSource::Kind::Init:
-    case SignatureSource::Kind::Member:
-      if (src.kind == SignatureSource::Kind::Init) {
-        const std::string class_sig = text_signature_of(src.cls);
-        if (!class_sig.empty()) sig = src.text + class_sig;
-      } else {
-        const std::string own = doc_signature(rec.doc);
-        if (!own.empty()) sig = src.text + "." + own;
-      }
-      if (sig.empty()) sig = g.display + record_parameters(rec);
+    case SignatureSource::Kind::Init: {
+      const std::string class_sig = text_signature_of(src.cls);
+      sig = class_sig.empty() ? g.display + record_parameters(rec) : src.text + class_sig;
       break;
+    }
+    case SignatureSource::Kind::Member: {
+      const std::string own = doc_signature(rec.doc);
+      sig = own.empty() ? g.display + record_parameters(rec) : src.text + "." + own;
+      break;
+    }
   }
   return g.signature.emplace(std::move(sig));
 }
@@ -380,17 +390,6 @@ void guard_attribute(PyObject* value, PyObject* cls_obj, const std::string& cls,
   }
 }
 
-std::string text_signature_of(PyObject* cls) {
-  PyObject* sig = PyObject_GetAttrString(cls, "__text_signature__");
-  std::string out;
-  if (sig != nullptr && PyUnicode_Check(sig)) {
-    const char* s = PyUnicode_AsUTF8(sig);
-    if (s != nullptr) out = s;
-  }
-  Py_XDECREF(sig);
-  PyErr_Clear();
-  return out;
-}
 
 }  // namespace
 

@@ -252,6 +252,12 @@ struct PairRec {
   uint8_t place = 0;
 };
 
+// A signed key as an unsigned one in the same order, the high half of a
+// 128-bit key compared in one step.
+inline uint64_t unsigned_order(int64_t key) {
+  return static_cast<uint64_t>(key) ^ (uint64_t{1} << 63);
+}
+
 // Identifiers packed so that one unsigned comparison orders (id1, id2); they
 // stay below 2^32 because there are at most 2^31 elements.
 uint64_t pack_ids(uint64_t id1, uint64_t id2) { return (id1 << 32) | id2; }
@@ -365,8 +371,7 @@ struct QueueItemLater {
   // One comparison of (dist, ids) as a 128-bit integer, which the processor
   // makes without a branch on the keys.
   static unsigned __int128 key(const QueueItem& q) {
-    const uint64_t dist = static_cast<uint64_t>(q.dist) ^ (uint64_t{1} << 63);
-    return static_cast<unsigned __int128>(dist) << 64 | q.ids;
+    return static_cast<unsigned __int128>(unsigned_order(q.dist)) << 64 | q.ids;
   }
   bool operator()(const QueueItem& x, const QueueItem& y) const { return key(x) > key(y); }
 };
@@ -857,9 +862,8 @@ class RunQueue {
   struct RunKey {
     unsigned __int128 key;
     static RunKey of(const PairRec& p, size_t place) {
-      const uint64_t dist = static_cast<uint64_t>(p.dist) ^ (uint64_t{1} << 63);
       const uint64_t ids = uint64_t{p.e1} << 35 | uint64_t{p.e2} << 6 | place;
-      return RunKey{static_cast<unsigned __int128>(dist) << 64 | ids};
+      return RunKey{static_cast<unsigned __int128>(unsigned_order(p.dist)) << 64 | ids};
     }
     size_t index() const { return static_cast<size_t>(key) & (kMaxRun - 1); }
   };
