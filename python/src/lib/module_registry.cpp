@@ -11,9 +11,12 @@ namespace py = pybind11;
 namespace vostrel::py_bind {
 
 void add_name(py::module_& m, const char* name, py::handle value) {
+  // Read from the module's dict: asking the module for an "__all__" it does
+  // not have yet would raise and format an error.
+  PyObject* names = PyModule_GetDict(m.ptr());
   py::list all;
-  if (py::hasattr(m, "__all__")) {
-    all = m.attr("__all__");
+  if (PyObject* found = PyDict_GetItemString(names, "__all__")) {
+    all = py::reinterpret_borrow<py::list>(found);
   } else {
     m.attr("__all__") = all;
   }
@@ -22,6 +25,11 @@ void add_name(py::module_& m, const char* name, py::handle value) {
 }
 
 void register_all(py::module_& m) {
+  // The binding library asks each class's scope for "__module__" and, a
+  // module having none, for "__name__": every failed look-up on a module
+  // raises and formats an error, twice per class. The module answers the
+  // first with its name while its classes are made.
+  m.attr("__module__") = m.attr("__name__");
   guard_instance_base();
   ExitGate::install();
   add_name(m, "__version__", py::str("1.1.0"));
@@ -38,6 +46,7 @@ void register_all(py::module_& m) {
   refuse_pickling_by_default(m);
   // Last: every function exists by now.
   guard_module_functions(m);
+  py::delattr(m, "__module__");
 }
 
 }  // namespace vostrel::py_bind
