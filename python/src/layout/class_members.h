@@ -46,10 +46,18 @@ pybind11::object read_value(pybind11::handle self) {
 }
 
 // The binding library's function for a reader, which a call with other
-// arguments than one goes to (for its checks and messages).
+// arguments than one goes to (for its checks and messages). Made by `make`
+// on the first such call, under the interpreter lock: nearly every reader
+// is only ever called right, and making them all at import was a fifth of
+// its time.
 template <class T, class Get>
 struct GeneralReader {
   static inline PyObject* function = nullptr;
+  static inline pybind11::cpp_function (*make)() = nullptr;
+  // For a method: its name, class and docstring.
+  static inline const char* name = nullptr;
+  static inline PyObject* cls = nullptr;
+  static inline const char* doc = nullptr;
 };
 
 // A reader as a plain C function, which properties and method calls reach
@@ -58,7 +66,15 @@ struct GeneralReader {
 template <class T, class Get>
 PyObject* call_reader(PyObject* /*capsule*/, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   if (nargs != 1 || (kwnames != nullptr && PyTuple_GET_SIZE(kwnames) != 0)) {
-    return PyObject_Vectorcall(GeneralReader<T, Get>::function, args, static_cast<size_t>(nargs), kwnames);
+    using General = GeneralReader<T, Get>;
+    if (General::function == nullptr) {
+      try {
+        General::function = General::make().release().ptr();
+      } catch (...) {
+        return set_error_from_current_exception();
+      }
+    }
+    return PyObject_Vectorcall(General::function, args, static_cast<size_t>(nargs), kwnames);
   }
   try {
     return read_value<T, Get>(args[0]).release().ptr();
@@ -69,12 +85,12 @@ PyObject* call_reader(PyObject* /*capsule*/, PyObject* const* args, Py_ssize_t n
 
 // A function object of `call_reader<T, Get>`, made once and kept for the
 // life of the process, as the class is. It looks like the one the binding
-// library makes from `general`: same name, bound to an unnamed capsule, in
+// library makes with `make`: same name, bound to an unnamed capsule, in
 // `module` (none when null).
 template <class T, class Get>
 pybind11::object reader_function(const char* name, const char* doc, const char* module,
-                                 pybind11::cpp_function general) {
-  GeneralReader<T, Get>::function = general.release().ptr();
+                                 pybind11::cpp_function (*make)()) {
+  GeneralReader<T, Get>::make = make;
   auto* def = new PyMethodDef{name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&call_reader<T, Get>)),
                               METH_FASTCALL | METH_KEYWORDS, doc};
   pybind11::object self = pybind11::reinterpret_steal<pybind11::object>(PyCapsule_New(def, nullptr, nullptr));
@@ -91,9 +107,11 @@ pybind11::object reader_function(const char* name, const char* doc, const char* 
 template <class T, class Get>
 void def_getter(pybind11::handle cls, const char* name, Get, const char* doc = nullptr) {
   // Unnamed, as the binding library names a property's getter.
-  pybind11::object fget = reader_function<T, Get>(
-      "", nullptr, nullptr, pybind11::cpp_function([](pybind11::handle self) { return read_value<T, Get>(self); }));
-  pybind11::object property = pybind11::module_::import("builtins").attr("property");
+  pybind11::object fget = reader_function<T, Get>("", nullptr, nullptr, [] {
+    return pybind11::cpp_function([](pybind11::handle self) { return read_value<T, Get>(self); });
+  });
+  // The built-in type itself: an import per property was most of its cost.
+  pybind11::handle property(reinterpret_cast<PyObject*>(&PyProperty_Type));
   pybind11::object doc_value = doc ? pybind11::object(pybind11::str(doc)) : pybind11::object(pybind11::none());
   pybind11::object prop = property(fget, pybind11::none(), pybind11::none(), doc_value);
   if (!doc) prop.attr("__doc__") = pybind11::none();
@@ -104,9 +122,15 @@ void def_getter(pybind11::handle cls, const char* name, Get, const char* doc = n
 // texts; `Call` is a lambda without captures.
 template <class T, class Call>
 void def_reader(pybind11::class_<T>& cls, const char* name, Call, const char* doc = nullptr) {
-  pybind11::cpp_function general([](pybind11::handle self) { return read_value<T, Call>(self); },
-                                 pybind11::name(name), pybind11::is_method(cls), doc ? doc : "");
-  pybind11::object function = reader_function<T, Call>(name, doc ? doc : "", "_vostrel", std::move(general));
+  using General = GeneralReader<T, Call>;
+  General::name = name;
+  General::cls = cls.ptr();
+  General::doc = doc ? doc : "";
+  pybind11::object function = reader_function<T, Call>(name, doc ? doc : "", "_vostrel", [] {
+    return pybind11::cpp_function([](pybind11::handle self) { return read_value<T, Call>(self); },
+                                  pybind11::name(General::name), pybind11::is_method(General::cls),
+                                  General::doc);
+  });
   pybind11::object method = pybind11::reinterpret_steal<pybind11::object>(PyInstanceMethod_New(function.ptr()));
   if (!method) throw pybind11::error_already_set();
   pybind11::setattr(cls, name, method);

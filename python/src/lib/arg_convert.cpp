@@ -265,7 +265,8 @@ void def_rw_property(py::handle cls, const char* name, py::cpp_function getter,
     PyErr_SetString(PyExc_AttributeError, "can't delete attribute");
     throw py::error_already_set();
   });
-  py::object property = py::module_::import("builtins").attr("property");
+  // The built-in type itself: an import per property is most of its cost.
+  py::handle property(reinterpret_cast<PyObject*>(&PyProperty_Type));
   py::object prop = property(getter, setter, deleter, doc ? py::object(py::str(doc)) : py::object(py::none()));
   py::setattr(cls, name, prop);
 }
