@@ -21,6 +21,7 @@ struct FontMetrics {
 using FontMetricsTable = std::unordered_map<std::string, FontMetrics, NameHash, std::equal_to<>>;
 
 // The whole table (26 names), built once on first use and never destroyed.
+// Its entries are those get_font_metrics gives, copied.
 const FontMetricsTable& FONT_METRICS();
 
 // Exact, case-sensitive lookup; null when the name is not in the table.
