@@ -178,15 +178,15 @@ def write_glyph_list(out, text):
             part += "\n"
         assert ")agl\"" not in part
         chunks.append('R"agl(' + part + ')agl"')
-    with open(os.path.join(out, "glyph_list_data.cpp"), "w") as f:
+    with open(os.path.join(out, "glyph_list_data.h"), "w") as f:
         f.write(HEADER)
-        f.write("// The Adobe Glyph List 2.0, embedded as published.\n")
-        f.write('#include "font/builtin_data.h"\n\nnamespace vostrel::builtin {\n\n')
-        f.write("const char* const kGlyphListChunks[] = {\n")
+        f.write("// The Adobe Glyph List 2.0, embedded as published. Included by glyph_list.cpp\n"
+                "// only, which builds its lookup table from it while compiling.\n")
+        f.write("#pragma once\n\n#include <string_view>\n\nnamespace vostrel::builtin {\n\n")
+        f.write("inline constexpr std::string_view kGlyphListChunks[] = {\n")
         for c in chunks:
             f.write(c + ",\n")
-        f.write("};\nconst size_t kGlyphListChunkCount = %d;\n\n}  // namespace vostrel::builtin\n"
-                % len(chunks))
+        f.write("};\n\n}  // namespace vostrel::builtin\n")
 
 
 def write_latin(out, rows):

@@ -1,17 +1,17 @@
 #include "font/glyph_list.h"
 
-#include <functional>
-#include <stdexcept>
-#include <vector>
+#include <array>
+#include <cstdint>
+#include <iterator>
 
-#include "font/builtin_data.h"
+#include "font/glyph_list_data.h"
 #include "font/unicode_text.h"
 
 namespace vostrel {
 
 namespace {
 
-bool is_hex(char c) {
+constexpr bool is_hex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
@@ -33,7 +33,7 @@ bool all_hex(std::string_view s) {
 }
 
 // Reads "+?HEX" as an unsigned 32-bit value.
-bool read_code_field(std::string_view s, uint32_t& out) {
+constexpr bool read_code_field(std::string_view s, uint32_t& out) {
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   if (s.empty()) return false;
   uint64_t v = 0;
@@ -46,27 +46,21 @@ bool read_code_field(std::string_view s, uint32_t& out) {
   return true;
 }
 
-std::string_view trim_ascii_ws(std::string_view s) {
+constexpr std::string_view trim_ascii_ws(std::string_view s) {
   // The list is ASCII; this matches a Unicode trim on it.
   while (!s.empty() && (s.front() == ' ' || (s.front() >= '\t' && s.front() <= '\r'))) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || (s.back() >= '\t' && s.back() <= '\r'))) s.remove_suffix(1);
   return s;
 }
 
-std::string joined_glyph_list() {
-  std::string text;
-  for (size_t i = 0; i < builtin::kGlyphListChunkCount; ++i) text += builtin::kGlyphListChunks[i];
-  return text;
-}
-
 // Calls add(name, code point) for each entry of the list, in its order.
 template <class Add>
-void for_each_glyph_entry(std::string_view text, Add&& add) {
+constexpr void for_each_glyph_entry(std::string_view text, Add&& add) {
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view line(text.data() + start, end - start);
+    std::string_view line = text.substr(start, end - start);
     start = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line.front() == '#') continue;
@@ -82,74 +76,76 @@ void for_each_glyph_entry(std::string_view text, Add&& add) {
 const GlyphToChar* build_glyph_table() {
   auto* table = new GlyphToChar();
   table->reserve(4500);
-  const std::string text = joined_glyph_list();
-  for_each_glyph_entry(text, [&](std::string_view name, char32_t cp) {
-    table->insert_or_assign(std::string(name), cp);
-  });
+  for (const std::string_view chunk : builtin::kGlyphListChunks) {
+    for_each_glyph_entry(chunk, [&](std::string_view name, char32_t cp) {
+      table->insert_or_assign(std::string(name), cp);
+    });
+  }
   return table;
 }
 
-// The lookup the fonts use: the names point into the list's own text, in one
-// open-addressed array, so the first font that needs a name does not pay for
-// a node per entry (thousands of them).
-// The list is embedded in chunks that each end with a whole line, so the
-// names are read where they are, with no joined copy of the list.
-class GlyphIndex {
- public:
-  GlyphIndex() {
-    if (builtin::kGlyphListChunkCount > (size_t{1} << (32 - kOffsetBits)))
-      throw std::logic_error("glyph list in too many chunks");
-    size_t used = 0;
-    for (size_t c = 0; c < builtin::kGlyphListChunkCount; ++c) {
-      const std::string_view chunk(builtin::kGlyphListChunks[c]);
-      if (chunk.size() >= (size_t{1} << kOffsetBits)) throw std::logic_error("glyph list chunk too long");
-      for_each_glyph_entry(chunk, [&](std::string_view name, char32_t cp) {
-        Slot& slot = slots_[find(name)];
-        if (slot.length == kEmpty && ++used >= kSlots) throw std::logic_error("glyph list too long");
-        slot.place = static_cast<uint32_t>(c << kOffsetBits | static_cast<size_t>(name.data() - chunk.data()));
-        slot.length = static_cast<uint32_t>(name.size());
-        slot.code = cp;  // a later entry of the same name wins
-      });
-    }
-  }
+// The lookup the fonts use: one open-addressed array whose slots point at
+// the names in the list's own text. It is built while compiling, so it is
+// data in the binary: built on first use it cost a process's first font
+// about half a millisecond.
+constexpr size_t kSlots = 8192;  // nearly twice the entries
+constexpr uint32_t kEmpty = ~uint32_t{0};
+constexpr unsigned kOffsetBits = 24;  // a name's place: chunk, then offset in it
+static_assert(std::size(builtin::kGlyphListChunks) <= (size_t{1} << (32 - kOffsetBits)));
 
-  const char32_t* lookup(std::string_view name) const {
-    const Slot& slot = slots_[find(name)];
-    return slot.length == kEmpty ? nullptr : &slot.code;
-  }
-
- private:
-  static constexpr size_t kSlots = 8192;  // nearly twice the entries
-  static constexpr uint32_t kEmpty = ~uint32_t{0};
-  static constexpr unsigned kOffsetBits = 24;  // a name's place: chunk, then offset in it
-  struct Slot {
-    uint32_t place = 0;
-    uint32_t length = kEmpty;
-    char32_t code = 0;
-  };
-
-  static std::string_view name_of(const Slot& slot) {
-    return std::string_view(builtin::kGlyphListChunks[slot.place >> kOffsetBits] +
-                                (slot.place & ((uint32_t{1} << kOffsetBits) - 1)),
-                            slot.length);
-  }
-
-  // The slot holding `name`, or the empty one where it would go.
-  size_t find(std::string_view name) const {
-    for (size_t i = std::hash<std::string_view>{}(name) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
-      const Slot& slot = slots_[i];
-      if (slot.length == kEmpty) return i;
-      if (name_of(slot) == name) return i;
-    }
-  }
-
-  std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
+struct Slot {
+  uint32_t place = 0;
+  uint32_t length = kEmpty;
+  char32_t code = 0;
 };
 
-const GlyphIndex& glyph_index() {
-  // Leaked on purpose, like the table.
-  static const GlyphIndex* index = new GlyphIndex();
-  return *index;
+// FNV-1a: the same value while compiling and at run time.
+constexpr uint64_t name_hash(std::string_view name) {
+  uint64_t h = 0xcbf29ce484222325ULL;
+  for (char c : name) {
+    h ^= static_cast<uint8_t>(c);
+    h *= 0x100000001b3ULL;
+  }
+  return h;
+}
+
+constexpr std::string_view name_of(const Slot& slot) {
+  return builtin::kGlyphListChunks[slot.place >> kOffsetBits].substr(
+      slot.place & ((uint32_t{1} << kOffsetBits) - 1), slot.length);
+}
+
+// The slot holding `name`, or the empty one where it would go.
+constexpr size_t find_slot(const std::array<Slot, kSlots>& slots, std::string_view name) {
+  for (size_t i = name_hash(name) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+    const Slot& slot = slots[i];
+    if (slot.length == kEmpty) return i;
+    if (name_of(slot) == name) return i;
+  }
+}
+
+constexpr std::array<Slot, kSlots> build_glyph_slots() {
+  std::array<Slot, kSlots> slots{};
+  size_t used = 0;
+  for (size_t c = 0; c < std::size(builtin::kGlyphListChunks); ++c) {
+    const std::string_view chunk = builtin::kGlyphListChunks[c];
+    if (chunk.size() >= (size_t{1} << kOffsetBits)) throw "glyph list chunk too long";
+    for_each_glyph_entry(chunk, [&](std::string_view name, char32_t cp) {
+      Slot& slot = slots[find_slot(slots, name)];
+      if (slot.length == kEmpty && ++used >= kSlots) throw "glyph list too long";
+      slot.place =
+          static_cast<uint32_t>(c << kOffsetBits | static_cast<size_t>(name.data() - chunk.data()));
+      slot.length = static_cast<uint32_t>(name.size());
+      slot.code = cp;  // a later entry of the same name wins
+    });
+  }
+  return slots;
+}
+
+constexpr std::array<Slot, kSlots> kGlyphSlots = build_glyph_slots();
+
+const char32_t* glyph_code(std::string_view name) {
+  const Slot& slot = kGlyphSlots[find_slot(kGlyphSlots, name)];
+  return slot.length == kEmpty ? nullptr : &slot.code;
 }
 
 bool starts_with_uni(std::string_view c) {
@@ -175,7 +171,7 @@ Status decode_component(std::string_view c, std::string& out) {
     font_text::append_utf8(out, v);
     return {};
   }
-  const char32_t* code = glyph_index().lookup(c);
+  const char32_t* code = glyph_code(c);
   if (code == nullptr) return PdfError::unknown_glyph(std::string(c));
   font_text::append_utf8(out, *code);
   return {};

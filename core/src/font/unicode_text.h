@@ -11,7 +11,7 @@
 namespace vostrel::font_text {
 
 // True for U+0000..U+10FFFF outside the surrogates.
-inline bool is_scalar_value(uint32_t cp) {
+constexpr bool is_scalar_value(uint32_t cp) {
   return cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
 }
 
