@@ -272,11 +272,17 @@ uint64_t queue_ids(uint64_t id1, uint64_t id2, bool run) {
 constexpr size_t kMaxRun = kSpatialLeafSize * kSpatialLeafSize;
 static_assert(kMaxRun <= 255, "a run's position is kept in one byte");
 
+// Pairs of a static-tree leaf run kept in order at a time: a run is mostly
+// taken from only once or twice, so sorting all its pairs was wasted.
+constexpr size_t kRunReady = 4;
+
 // Storage of the runs' waiting pairs, in 32-bit words: a pair of a group's
 // run is the other element (1 word; the group is the run's first element);
 // a run of two static-tree leaves is their two node indices, then a byte per
-// pair (its PairPlace). Distances are not kept: a pair's is measured again
-// when it reaches the front of its run. Blocks come in steps of two words and
+// pair (its PairPlace, in the order the expansion made them), then the
+// places among those of its next kRunReady pairs in key order, then their
+// count. Distances are not kept: a pair's is measured again when it reaches
+// the front of its run, or when the next pairs are chosen. Blocks come in steps of two words and
 // are reused once their run is used up, so the pairs of a page cost memory
 // only while they wait. Blocks are cut from chunks that never move, so
 // growing copies nothing; the chunks are small enough to be used again from
@@ -325,7 +331,7 @@ class RunPool {
   // newest chunk starts a new one, so no block straddles two chunks.
   static constexpr size_t kChunk = 4096;
   static constexpr size_t kStep = 2;
-  static constexpr size_t kMaxWords = std::max(kMaxRun, 2 + (kMaxRun + 3) / 4);
+  static constexpr size_t kMaxWords = std::max(kMaxRun, 2 + (kMaxRun + kRunReady + 1 + 3) / 4);
   static constexpr size_t kClasses = (kMaxWords + kStep - 1) / kStep;
   static size_t size_class(size_t words) { return words == 0 ? 0 : (words - 1) / kStep; }
   static size_t block_size(size_t cls) { return (cls + 1) * kStep; }
@@ -336,7 +342,7 @@ class RunPool {
 };
 
 // An entry of the main queue, 24 bytes: a frontier entry, or a run of the
-// exact pairs that one leaf expansion made, sorted by key, standing in the
+// exact pairs that one leaf expansion made, taken in key order, standing in the
 // queue under the key of its first pair not yet taken. Pages of many small
 // boxes make tens of pairs per expansion; holding them as one entry keeps
 // the heap small, and pairs naming a merged element are passed over inside
@@ -347,7 +353,9 @@ struct QueueItem {
   int64_t dist = 0;
   uint64_t ids = 0;  // id1 << 33 | id2 << 1 | (a run), see queue_ids()
   uint32_t a = 0;    // frontier: node_a; run: its offset in the pool
-  uint32_t b = 0;    // frontier: node_b; run: next pair | pair count << 8; + kGroup
+  // frontier: node_b; run: its front pair (a leaf run's among its next
+  // pairs) | pair count << 8; + kGroup
+  uint32_t b = 0;
 
   static constexpr uint32_t kGroup = uint32_t{1} << 31;
   // A group's run of its pairs with every older element, measured at once;
@@ -361,7 +369,7 @@ struct QueueItem {
   // Runs only.
   size_t pos() const { return b & 0xFF; }
   size_t len() const { return (b >> 8) & 0xFF; }
-  size_t words() const { return is_group() ? len() : 2 + (len() + 3) / 4; }
+  size_t words() const { return is_group() ? len() : 2 + (len() + kRunReady + 1 + 3) / 4; }
 };
 static_assert(sizeof(QueueItem) == 24);
 
@@ -798,7 +806,7 @@ class RunQueue {
       advance_own(t);
       return p;
     }
-    const uint32_t* r = pool_.at(t.a);
+    uint32_t* r = pool_.at(t.a);
     const size_t len = t.len();
     size_t pos = t.pos() + 1;
     if (t.is_group()) {
@@ -812,15 +820,31 @@ class RunQueue {
       const uint32_t* in_a = &leaf_elems_[size_t{r[0]} * kSpatialLeafSize];
       const uint32_t* in_b = &leaf_elems_[size_t{r[1]} * kSpatialLeafSize];
       const uint8_t* places = reinterpret_cast<const uint8_t*>(r + 2);
+      uint8_t* ready = reinterpret_cast<uint8_t*>(r + 2) + len;
       uint32_t x = 0, y = 0;  // measured from x to y
-      for (; pos < len; ++pos) {
-        x = in_a[PairPlace::in_a(places[pos])];
-        y = in_b[PairPlace::in_b(places[pos])];
-        if (!done_[x] && !done_[y]) break;
+      bool found = false;
+      for (;;) {
+        const size_t ready_n = ready[kRunReady];
+        for (; pos < ready_n; ++pos) {
+          x = in_a[PairPlace::in_a(places[ready[pos]])];
+          y = in_b[PairPlace::in_b(places[ready[pos]])];
+          if (!done_[x] && !done_[y]) break;
+        }
+        if (pos < ready_n) {
+          found = true;
+          break;
+        }
+        // Fewer than were asked for: no live pair was left after them.
+        if (ready_n < kRunReady) break;
+        ready[kRunReady] = static_cast<uint8_t>(next_ready(places, len, in_a, in_b, ready));
+        pos = 0;
       }
-      if (pos < len) {
+      if (found) {
+        const uint8_t place = places[ready[pos]];
         t.dist = pair_dist(bboxes_, areas_, x, y);
-        t.ids = PairPlace::swapped(places[pos]) ? queue_ids(y, x, true) : queue_ids(x, y, true);
+        t.ids = PairPlace::swapped(place) ? queue_ids(y, x, true) : queue_ids(x, y, true);
+      } else {
+        pos = len;
       }
     }
     if (pos == len) {
@@ -834,26 +858,80 @@ class RunQueue {
   }
 
  private:
-  // The pairs of two leaves, sorted by key, as one entry.
+  // The pairs of two leaves, or of a group with a leaf, as one entry: a
+  // group's few pairs sorted, a leaf run's next few chosen.
   QueueItem run_of(const PairRec* pairs, size_t n, bool group, uint32_t node_a, uint32_t node_b) {
-    const RunKey* sorted = sort_run(pairs, n);
-    const PairRec& first = pairs[sorted[0].index()];
     QueueItem q;
-    q.dist = first.dist;
-    q.ids = queue_ids(first.e1, first.e2, true);
     q.b = static_cast<uint32_t>(n) << 8;
-    if (group) q.b |= QueueItem::kGroup;
+    if (group) {
+      q.b |= QueueItem::kGroup;
+      const RunKey* sorted = sort_run(pairs, n);
+      const PairRec& first = pairs[sorted[0].index()];
+      q.dist = first.dist;
+      q.ids = queue_ids(first.e1, first.e2, true);
+      q.a = pool_.alloc(q.words());
+      uint32_t* r = pool_.at(q.a);
+      for (size_t i = 0; i < n; ++i) r[i] = pairs[sorted[i].index()].e2;
+      return q;
+    }
+    for (size_t i = 0; i < n; ++i) sort_keys_[i] = RunKey::of(pairs[i], i);
     q.a = pool_.alloc(q.words());
     uint32_t* r = pool_.at(q.a);
-    if (group) {
-      for (size_t i = 0; i < n; ++i) r[i] = pairs[sorted[i].index()].e2;
-    } else {
-      r[0] = node_a;
-      r[1] = node_b;
-      uint8_t* places = reinterpret_cast<uint8_t*>(r + 2);
-      for (size_t i = 0; i < n; ++i) places[i] = pairs[sorted[i].index()].place;
-    }
+    r[0] = node_a;
+    r[1] = node_b;
+    uint8_t* places = reinterpret_cast<uint8_t*>(r + 2);
+    for (size_t i = 0; i < n; ++i) places[i] = pairs[i].place;
+    uint8_t* ready = places + n;
+    ready[kRunReady] = static_cast<uint8_t>(smallest_keys(n, nullptr, ready));
+    const PairRec& first = pairs[ready[0]];
+    q.dist = first.dist;
+    q.ids = queue_ids(first.e1, first.e2, true);
     return q;
+  }
+
+  // Into `ready`, the places (indices into sort_keys_[0, n)) of the
+  // kRunReady smallest keys, above `after` when given, in key order; gives
+  // their count.
+  size_t smallest_keys(size_t n, const unsigned __int128* after, uint8_t* ready) const {
+    unsigned __int128 kept[kRunReady];
+    size_t nk = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const unsigned __int128 key = sort_keys_[i].key;
+      // Past the first few, a key is compared with the largest kept one only.
+      if (nk == kRunReady && key > kept[kRunReady - 1]) continue;
+      if (after && key <= *after) continue;
+      size_t at = nk < kRunReady ? nk++ : kRunReady - 1;
+      for (; at > 0 && key < kept[at - 1]; --at) {
+        kept[at] = kept[at - 1];
+        ready[at] = ready[at - 1];
+      }
+      kept[at] = key;
+      ready[at] = static_cast<uint8_t>(sort_keys_[i].index());
+    }
+    return nk;
+  }
+
+  // The next pairs of a leaf run whose `ready` pairs were all taken: the
+  // smallest keys above the last of them among the pairs still live. Their
+  // distances are measured again, as when a pair reaches the front.
+  size_t next_ready(const uint8_t* places, size_t n, const uint32_t* in_a, const uint32_t* in_b,
+                    uint8_t* ready) {
+    auto key_at = [&](size_t i, uint32_t x, uint32_t y) {
+      const int64_t dist = pair_dist(bboxes_, areas_, x, y);
+      const bool swapped = PairPlace::swapped(places[i]);
+      return RunKey::of(PairRec{dist, swapped ? y : x, swapped ? x : y, places[i]}, i);
+    };
+    const size_t last = ready[kRunReady - 1];
+    const unsigned __int128 after =
+        key_at(last, in_a[PairPlace::in_a(places[last])], in_b[PairPlace::in_b(places[last])]).key;
+    size_t live = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t x = in_a[PairPlace::in_a(places[i])];
+      const uint32_t y = in_b[PairPlace::in_b(places[i])];
+      if (done_[x] || done_[y]) continue;
+      sort_keys_[live++] = key_at(i, x, y);
+    }
+    return smallest_keys(live, &after, ready);
   }
 
   // A pair's key (dist, e1, e2) as one 128-bit integer, with its place in
@@ -869,11 +947,10 @@ class RunQueue {
   };
   static_assert(kMaxRun == 64, "a run's place is kept in 6 bits");
 
-  // The pairs' keys in ascending order, from a sorting network: a run is
-  // sorted once per expansion and mostly taken from only once or twice, and
-  // a network's steps neither branch on the keys, which the processor could
-  // not predict, nor wait on one another within a layer. The keys after n
-  // are padding, above every real key (ids stay below all ones).
+  // A group's run: its pairs' keys in ascending order, from a sorting
+  // network, whose steps neither branch on the keys, which the processor
+  // could not predict, nor wait on one another within a layer. The keys
+  // after n are padding, above every real key (ids stay below all ones).
   const RunKey* sort_run(const PairRec* pairs, size_t n) {
     size_t width = 1;
     while (width < n) width *= 2;
