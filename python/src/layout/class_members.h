@@ -48,8 +48,8 @@ pybind11::object read_value(pybind11::handle self) {
 // The binding library's function for a reader, which a call with other
 // arguments than one goes to (for its checks and messages). Made by `make`
 // on the first such call, under the interpreter lock: nearly every reader
-// is only ever called right, and making them all at import was a fifth of
-// its time.
+// is only ever called right, and making them all at import was a tenth of
+// its instructions.
 template <class T, class Get>
 struct GeneralReader {
   static inline PyObject* function = nullptr;
@@ -110,7 +110,7 @@ void def_getter(pybind11::handle cls, const char* name, Get, const char* doc = n
   pybind11::object fget = reader_function<T, Get>("", nullptr, nullptr, [] {
     return pybind11::cpp_function([](pybind11::handle self) { return read_value<T, Get>(self); });
   });
-  // The built-in type itself: an import per property was most of its cost.
+  // The built-in type itself: an import per property was nearly half its cost.
   pybind11::handle property(reinterpret_cast<PyObject*>(&PyProperty_Type));
   pybind11::object doc_value = doc ? pybind11::object(pybind11::str(doc)) : pybind11::object(pybind11::none());
   pybind11::object prop = property(fget, pybind11::none(), pybind11::none(), doc_value);

@@ -265,7 +265,7 @@ void def_rw_property(py::handle cls, const char* name, py::cpp_function getter,
     PyErr_SetString(PyExc_AttributeError, "can't delete attribute");
     throw py::error_already_set();
   });
-  // The built-in type itself: an import per property is most of its cost.
+  // The built-in type itself: an import per property was nearly half its cost.
   py::handle property(reinterpret_cast<PyObject*>(&PyProperty_Type));
   py::object prop = property(getter, setter, deleter, doc ? py::object(py::str(doc)) : py::object(py::none()));
   py::setattr(cls, name, prop);

@@ -282,11 +282,11 @@ constexpr size_t kRunReady = 4;
 // pair (its PairPlace, in the order the expansion made them), then the
 // places among those of its next kRunReady pairs in key order, then their
 // count. Distances are not kept: a pair's is measured again when it reaches
-// the front of its run, or when the next pairs are chosen. Blocks come in steps of two words and
-// are reused once their run is used up, so the pairs of a page cost memory
-// only while they wait. Blocks are cut from chunks that never move, so
-// growing copies nothing; the chunks are small enough to be used again from
-// the thread's heap by the next page, not mapped afresh.
+// the front of its run, or when the next pairs are chosen. Blocks come in
+// steps of two words and are reused once their run is used up, so the pairs
+// of a page cost memory only while they wait. Blocks are cut from chunks
+// that never move, so growing copies nothing; the chunks are small enough to
+// be used again from the thread's heap by the next page, not mapped afresh.
 class RunPool {
  public:
   uint32_t alloc(size_t words) {
@@ -342,8 +342,8 @@ class RunPool {
 };
 
 // An entry of the main queue, 24 bytes: a frontier entry, or a run of the
-// exact pairs that one leaf expansion made, taken in key order, standing in the
-// queue under the key of its first pair not yet taken. Pages of many small
+// exact pairs that one leaf expansion made, taken in key order, standing in
+// the queue under the key of its first pair not yet taken. Pages of many small
 // boxes make tens of pairs per expansion; holding them as one entry keeps
 // the heap small, and pairs naming a merged element are passed over inside
 // the run instead of each going through the heap.
