@@ -631,13 +631,13 @@ constexpr std::array<SortStep, odd_even_count<kWidth>()> odd_even_network() {
   });
   return steps;
 }
+// Networks up to a leaf's size: only a group's runs are sorted, and a
+// group pairs with the elements of one leaf of the growing tree.
 constexpr auto kNetwork2 = odd_even_network<2>();
 constexpr auto kNetwork4 = odd_even_network<4>();
 constexpr auto kNetwork8 = odd_even_network<8>();
-constexpr auto kNetwork16 = odd_even_network<16>();
-constexpr auto kNetwork32 = odd_even_network<32>();
-constexpr auto kNetwork64 = odd_even_network<64>();
-static_assert(kNetwork64.size() == 543);
+static_assert(kNetwork8.size() == 19);
+static_assert(kSpatialLeafSize <= 8, "a group's run is sorted by a network of at most 8");
 
 std::span<const SortStep> network_for(size_t width) {
   switch (width) {
@@ -647,12 +647,6 @@ std::span<const SortStep> network_for(size_t width) {
       return kNetwork4;
     case 8:
       return kNetwork8;
-    case 16:
-      return kNetwork16;
-    case 32:
-      return kNetwork32;
-    case 64:
-      return kNetwork64;
     default:
       return {};
   }
@@ -955,6 +949,12 @@ class RunQueue {
     size_t width = 1;
     while (width < n) width *= 2;
     for (size_t i = 0; i < n; ++i) sort_keys_[i] = RunKey::of(pairs[i], i);
+    // One leaf holds no more than 8; more is sorted all the same, not trusted.
+    if (width > kSpatialLeafSize) {
+      std::sort(sort_keys_, sort_keys_ + n,
+                [](const RunKey& x, const RunKey& y) { return x.key < y.key; });
+      return sort_keys_;
+    }
     for (size_t i = n; i < width; ++i) sort_keys_[i] = RunKey{~static_cast<unsigned __int128>(0)};
     for (const SortStep& step : network_for(width)) {
       const unsigned __int128 a = sort_keys_[step.lo].key;
