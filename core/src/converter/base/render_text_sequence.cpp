@@ -119,12 +119,13 @@ void render_text_sequence(PDFLayoutAnalyzer& analyzer, PDFTextState& textstate,
           g.text = analyzer.arena().intern(unichr ? std::string_view(*unichr) : fallback.view());
           g.width = font->char_width(cid);
         }
-        if (!keys) keys = analyzer.char_keys(fontname, style);
         if (boxes_only) {
+          // A box and its text are all this road keeps: no font or colour keys.
           const CharBox placed = char_box(char_matrix, *font, fontsize, scale, rise, cid, g.width);
           const Rect& b = placed.box;
           adv = analyzer.add_char_box({b.x0, b.y0, b.x1, b.y1}, g.text, placed.adv);
         } else {
+          if (!keys) keys = analyzer.char_keys(fontname, style);
           const PlacedChar ch = place_char(char_matrix, *font, fontsize, scale, rise, cid, g.width);
           adv = analyzer.add_char_keyed(ch, g.text, *keys);
         }

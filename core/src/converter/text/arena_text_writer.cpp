@@ -14,38 +14,47 @@
 namespace vostrel {
 namespace {
 
-// A text box as ordering sees it: its lines in member order and its extent.
+// A text box as ordering sees it: its lines in member order (only those of
+// the box's orientation, at [first, first + count) of the page's list of
+// box lines) and its extent.
 struct BoxShape {
   bool vertical = false;
   LTComponent component = kEmptyComponent;
-  std::vector<LineId> lines;  // only those of the box's orientation
+  size_t first = 0;
+  size_t count = 0;
 };
 
-BoxShape shape_of(const LayoutArena& layout, const ArenaTextBox& box) {
+// The box's lines go to the end of `lines`: one list for the page instead
+// of one per box.
+BoxShape shape_of(const LayoutArena& layout, const ArenaTextBox& box, std::vector<LineId>& lines) {
   BoxShape s;
   s.vertical = box.vertical;
-  s.lines.reserve(box.lines.size());
+  s.first = lines.size();
   for (LineId l : box.lines) {
     if (layout.line_is_vertical(l) != box.vertical) continue;
     s.component.grow(std::visit([](const auto& x) -> const LTComponent& { return x.component; },
                                 layout.lines[l.v]));
-    s.lines.push_back(l);
+    lines.push_back(l);
   }
+  s.count = lines.size() - s.first;
   return s;
 }
 
-// Lines top to bottom (right to left for vertical boxes), as a box orders them.
-std::vector<LineId> ordered_lines(const LayoutArena& layout, const BoxShape& box) {
-  if (box.lines.size() < 2) return box.lines;
-  std::vector<double> keys(box.lines.size());
-  for (size_t i = 0; i < box.lines.size(); ++i) {
-    const Box4 b = layout.line_bbox(box.lines[i]);
+// The text of the box's lines top to bottom (right to left for vertical
+// boxes), as a box orders them.
+void append_box_text(const LayoutArena& layout, const BoxShape& box,
+                     const std::vector<LineId>& lines, std::string& out) {
+  const LineId* in_box = lines.data() + box.first;
+  if (box.count < 2) {
+    if (box.count == 1) out += layout.line_text(in_box[0]);
+    return;
+  }
+  std::vector<double> keys(box.count);
+  for (size_t i = 0; i < box.count; ++i) {
+    const Box4 b = layout.line_bbox(in_box[i]);
     keys[i] = box.vertical ? -b[2] : -b[3];
   }
-  std::vector<LineId> out;
-  out.reserve(box.lines.size());
-  for (size_t i : stable_order_by_key(keys)) out.push_back(box.lines[i]);
-  return out;
+  for (size_t i : stable_order_by_key(keys)) out += layout.line_text(in_box[i]);
 }
 
 // Reading order of the boxes with hierarchical grouping, from the merges
@@ -125,14 +134,16 @@ void write_collected_text(const ArenaPage& page, const ArenaLookup& arena,
     const std::vector<BoxId> box_ids = grouping::group_textlines_arena(laparams, layout, text_lines);
 
     std::vector<BoxShape> shapes;
+    std::vector<LineId> box_lines;
     shapes.reserve(box_ids.size());
-    for (BoxId id : box_ids) shapes.push_back(shape_of(layout, layout.boxes[id.v]));
+    box_lines.reserve(text_lines.size());
+    for (BoxId id : box_ids) shapes.push_back(shape_of(layout, layout.boxes[id.v], box_lines));
     const std::vector<size_t> order =
         laparams.boxes_flow ? flow_order(shapes, laparams, layout.grouping) : fixed_order(shapes);
     CancelPoll poll;
     for (size_t b : order) {
       if (poll.stop()) break;
-      for (LineId l : ordered_lines(layout, shapes[b])) out += layout.line_text(l);
+      append_box_text(layout, shapes[b], box_lines, out);
       out += '\n';
     }
   }

@@ -256,6 +256,7 @@ std::vector<BoxId> group_textlines_arena(const LAParams& laparams, LayoutArena& 
 
   BoxSets sets(n);
   std::vector<size_t> neighbors;
+  std::vector<size_t> search_room;
   std::vector<size_t> parts;  // positions and box roots making up the new box
 
   // Each line's box takes in the line, its aligned neighbours and the boxes
@@ -277,7 +278,7 @@ std::vector<BoxId> group_textlines_arena(const LAParams& laparams, LayoutArena& 
       d = laparams.line_margin * (bb[2] - bb[0]);
       search = {bb[0] - d, bb[1], bb[2] + d, bb[3]};
     }
-    soa.overlap_into(search, neighbors, kMaxNeighborsPerLine);
+    soa.overlap_into(search, neighbors, kMaxNeighborsPerLine, search_room);
 
     parts.clear();
     sets.start_new();

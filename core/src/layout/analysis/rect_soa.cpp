@@ -37,6 +37,12 @@ RectSoA RectSoA::from_bboxes(const std::vector<Box4>& boxes) {
 }
 
 void RectSoA::overlap_into(const Box4& q, std::vector<size_t>& out, size_t limit) const {
+  std::vector<size_t> search_room;
+  overlap_into(q, out, limit, search_room);
+}
+
+void RectSoA::overlap_into(const Box4& q, std::vector<size_t>& out, size_t limit,
+                           std::vector<size_t>& search_room) const {
   out.clear();
   // b.x0 < q.x1  <=>  q.x1 > b.x0;  b.x1 > q.x0  <=>  -q.x0 > -b.x1; likewise on y.
   const double qx1 = q[2], qy1 = q[3], nqx0 = -q[0], nqy0 = -q[1];
@@ -50,8 +56,7 @@ void RectSoA::overlap_into(const Box4& q, std::vector<size_t>& out, size_t limit
     // tree finds them in no useful order: when far more than `limit` boxes
     // overlap q, the scan below, which stops at the lowest ones, is cheaper.
     const size_t budget = limit > len / 4 ? len : limit * 4;
-    std::vector<size_t> stack;
-    const bool crowded = index->search(q, stack, [&](size_t pos) {
+    const bool crowded = index->search(q, search_room, [&](size_t pos) {
       if (hit_at(pos)) out.push_back(pos);
       return out.size() > budget;
     });

@@ -36,6 +36,9 @@ struct RectSoA {
   // once that many positions (the lowest ones) are found.
   void overlap_into(const Box4& q, std::vector<size_t>& out,
                     size_t limit = static_cast<size_t>(-1)) const;
+  // Same, with the caller's room for the index's search, kept between calls.
+  void overlap_into(const Box4& q, std::vector<size_t>& out, size_t limit,
+                    std::vector<size_t>& search_room) const;
 
  private:
   // The plain scan from lane pair `from_pair` on, appending to `out`.

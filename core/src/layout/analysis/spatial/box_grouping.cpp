@@ -543,6 +543,61 @@ struct LiveKernels {
     measure_tail(s, 0, a, area, out);
   }
 
+  // Puts into `ready` the kOwnStep smallest pairs (key, element) in order,
+  // and gives how many there are; with `after`, only pairs after it, of
+  // elements older than g. Past the first few, a pair is compared with the
+  // farthest one kept only, and nearly always passed over.
+  struct Selection {
+    const uint32_t g;
+    const OwnPair* const after;
+    OwnPair* const ready;
+    size_t nb = 0;
+    int64_t far_key = 0;
+    uint32_t far_q = 0;
+
+    [[gnu::always_inline]] inline void consider(int64_t key, uint32_t q) {
+      if (nb == kOwnStep && (key > far_key || (key == far_key && q > far_q))) return;
+      const OwnPair x{key, q};
+      if (after && (q >= g || !own_before(*after, x))) return;
+      size_t at = nb < kOwnStep ? nb++ : kOwnStep - 1;
+      for (; at > 0 && own_before(x, ready[at - 1]); --at) ready[at] = ready[at - 1];
+      ready[at] = x;
+      far_key = ready[nb - 1].dist;
+      far_q = ready[nb - 1].q;
+    }
+  };
+  static size_t select_plain(const int64_t* keys, const uint32_t* ids, size_t n, uint32_t g,
+                             const OwnPair* after, OwnPair* ready) {
+    Selection sel{g, after, ready};
+    for (size_t i = 0; i < n; ++i) sel.consider(keys[i], ids[i]);
+    return sel.nb;
+  }
+#ifdef VOSTREL_GROUPING_X86
+  // The same, passing over four pairs at a time while all four are farther
+  // than the farthest one kept, which then stays the same.
+  [[gnu::target("avx2")]] static size_t select_avx2(const int64_t* keys, const uint32_t* ids,
+                                                    size_t n, uint32_t g, const OwnPair* after,
+                                                    OwnPair* ready) {
+    Selection sel{g, after, ready};
+    size_t i = 0;
+    while (i < n) {
+      if (sel.nb == kOwnStep) {
+        const __m256i far = _mm256_set1_epi64x(sel.far_key);
+        while (i + 4 <= n &&
+               _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(
+                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys + i)), far))) == 0xF) {
+          i += 4;
+        }
+      }
+      const size_t stop = std::min(i + 4, n);
+      for (; i < stop; ++i) sel.consider(keys[i], ids[i]);
+    }
+    return sel.nb;
+  }
+#endif
+  static size_t select(const int64_t* keys, const uint32_t* ids, size_t n, uint32_t g,
+                       const OwnPair* after, OwnPair* ready);
+
   // Elements [from, n) one at a time.
   static bool overlap_tail(const LiveSet& s, size_t from, const Box4& q, size_t e1, size_t e2) {
     for (size_t i = from; i < s.ids_.size(); ++i) {
@@ -581,7 +636,8 @@ struct LiveKernels {
 #ifdef VOSTREL_GROUPING_X86
 const bool kHaveAvx = cpu_features().avx;
 const bool kHaveFma = cpu_features().fma;
-const bool kHaveAvx2Fma = cpu_features().avx2 && cpu_features().fma;
+const bool kHaveAvx2 = cpu_features().avx2;
+const bool kHaveAvx2Fma = kHaveAvx2 && cpu_features().fma;
 #endif
 
 bool LiveSet::any_overlap(const Box4& q, size_t e1, size_t e2) const {
@@ -589,6 +645,14 @@ bool LiveSet::any_overlap(const Box4& q, size_t e1, size_t e2) const {
   if (kHaveAvx) return LiveKernels::overlap_avx(*this, q, e1, e2);
 #endif
   return LiveKernels::overlap_tail(*this, 0, q, e1, e2);
+}
+
+size_t LiveKernels::select(const int64_t* keys, const uint32_t* ids, size_t n, uint32_t g,
+                           const OwnPair* after, OwnPair* ready) {
+#ifdef VOSTREL_GROUPING_X86
+  if (kHaveAvx2) return select_avx2(keys, ids, n, g, after, ready);
+#endif
+  return select_plain(keys, ids, n, g, after, ready);
 }
 
 void LiveSet::measure(const Box4& a, double area, int64_t* out) const {
@@ -992,24 +1056,7 @@ class RunQueue {
     const size_t n = live_->size();
     int64_t* keys = keys_.room(n);
     live_->measure(bboxes_[g], areas_[g], keys);
-    const uint32_t* ids = live_->ids();
-    size_t nb = 0;
-    int64_t far_key = 0;
-    uint32_t far_q = 0;
-    for (size_t i = 0; i < n; ++i) {
-      const int64_t key = keys[i];
-      const uint32_t q = ids[i];
-      // Past the first few, a pair is compared with the farthest kept one
-      // only, and nearly always passed over.
-      if (nb == kOwnStep && (key > far_key || (key == far_key && q > far_q))) continue;
-      const OwnPair x{key, q};
-      if (after && (q >= g || !own_before(*after, x))) continue;
-      size_t at = nb < kOwnStep ? nb++ : kOwnStep - 1;
-      for (; at > 0 && own_before(x, r.ready[at - 1]); --at) r.ready[at] = r.ready[at - 1];
-      r.ready[at] = x;
-      far_key = r.ready[nb - 1].dist;
-      far_q = r.ready[nb - 1].q;
-    }
+    const size_t nb = LiveKernels::select(keys, live_->ids(), n, g, after, r.ready);
     r.n = static_cast<uint8_t>(nb);
     r.pos = 0;
     return nb > 0;
