@@ -9,6 +9,7 @@
 
 #include "converter/base/subpath_split.h"
 #include "utils/mapped_resource.h"
+#include "utils/prefault.h"
 
 namespace vostrel {
 namespace {
@@ -60,6 +61,7 @@ void PDFLayoutAnalyzer::begin_page(const Rect& mediabox, const Matrix& ctm) {
   double h = std::fabs(r.y0 - r.y1);
   marked_content_stack_.clear();
   item_count_ = 0;
+  prefault_at_ = SIZE_MAX;
   if (text_chars_) {
     // The characters of an earlier page still open under a figure stay
     // with it; those of a page being replaced go with it.
@@ -82,7 +84,19 @@ void PDFLayoutAnalyzer::begin_page(const Rect& mediabox, const Matrix& ctm) {
   if (hint == 0 && !text_chars_ && cur_item_->items.capacity() < kFirstPageItems) {
     MappedResource::NoPrefault lazily;
     cur_item_->items.reserve(kFirstPageItems);
+    // From the second window on: a page of few items maps nothing ahead.
+    prefault_at_ = kPrefaultWindowItems;
   }
+}
+
+void PDFLayoutAnalyzer::prefault_items_ahead() {
+  prefault_at_ = item_count_ + kPrefaultWindowItems;
+  // Only the page's own list is fresh; a figure's is not worth a call.
+  if (!cur_item_ || !page_level_) return;
+  ArenaItemList& items = cur_item_->items;
+  const std::size_t from = items.size();
+  const std::size_t to = std::min(items.capacity(), from + kPrefaultWindowItems);
+  if (to > from) prefault_for_write(items.data() + from, (to - from) * sizeof(ArenaItem));
 }
 
 std::optional<ArenaPage> PDFLayoutAnalyzer::end_page_arena() {

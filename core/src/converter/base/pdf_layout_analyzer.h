@@ -179,8 +179,14 @@ class PDFLayoutAnalyzer {
   bool take_item_slot() {
     if (item_count_ >= kMaxItemsPerPage) return false;
     ++item_count_;
+    if (item_count_ >= prefault_at_) prefault_items_ahead();
     return true;
   }
+  // The page's list of items, reserved in fresh memory without taking it in
+  // advance, is mapped a window ahead of its writes: one call per window
+  // costs less than a fault per page.
+  void prefault_items_ahead();
+  static constexpr std::size_t kPrefaultWindowItems = 512;
   template <class T>
   void add_item(T&& item) {
     if (cur_item_ && take_item_slot()) cur_item_->items.emplace_back(std::forward<T>(item));
@@ -222,6 +228,9 @@ class PDFLayoutAnalyzer {
   ArenaContext arena_;
   std::vector<MarkedContentState> marked_content_stack_;
   std::size_t item_count_ = 0;  // items collected on the open page
+  // The item count at which the next window of the page's list is mapped;
+  // never while the list is not fresh.
+  std::size_t prefault_at_ = SIZE_MAX;
   LayoutArena* text_chars_ = nullptr;  // set by collect_text_only()
   bool page_level_ = false;  // cur_item_ is the open page's own container
   std::vector<bool> stack_page_level_;  // page_level_ of each container in stack_

@@ -7,6 +7,7 @@
 #include "layout/analysis/spatial/box_grouping.h"
 #include "layout/params/la_params.h"
 #include "layout/types/lt_item.h"
+#include "utils/prefault.h"
 
 namespace vostrel {
 
@@ -78,7 +79,12 @@ void analyze_with_arena(LTLayoutContainer& container, LayoutArena& arena, size_t
     container.groups = std::move(trees);
   }
 
-  items.reserve(boxes.size() + other_count + empties.size());
+  const size_t count = boxes.size() + other_count + empties.size();
+  const bool fresh = items.capacity() < count;
+  items.reserve(count);
+  // Every slot is written below: a fresh list of thousands of items is
+  // mapped in one call rather than a fault per page.
+  if (fresh) prefault_for_write(items.data(), count * sizeof(LTItem));
   for (auto& b : boxes) items.emplace_back(std::move(b));
   emit_others(items);
   for (auto& l : empties) items.emplace_back(std::move(l));
