@@ -574,25 +574,44 @@ struct LiveKernels {
   }
 #ifdef VOSTREL_GROUPING_X86
   // The same, passing over four pairs at a time while all four are farther
-  // than the farthest one kept, which then stays the same.
+  // than the farthest one kept. The kept pairs sit in registers behind
+  // sentinels that every pair comes before (an element index is below
+  // 2^31), and a pair goes in without branches on where it goes: where a
+  // pair lands is what the processor cannot predict.
   [[gnu::target("avx2")]] static size_t select_avx2(const int64_t* keys, const uint32_t* ids,
                                                     size_t n, uint32_t g, const OwnPair* after,
                                                     OwnPair* ready) {
-    Selection sel{g, after, ready};
+    constexpr OwnPair kLast{std::numeric_limits<int64_t>::max(),
+                            std::numeric_limits<uint32_t>::max()};
+    static_assert(kOwnStep == 4);
+    OwnPair r0 = kLast, r1 = kLast, r2 = kLast, r3 = kLast;
+    auto insert = [&](int64_t key, uint32_t q) {
+      const OwnPair x{key, q};
+      if (after && (q >= g || !own_before(*after, x))) return;
+      const bool c0 = own_before(x, r0), c1 = own_before(x, r1);
+      const bool c2 = own_before(x, r2), c3 = own_before(x, r3);
+      r3 = c3 ? (c2 ? r2 : x) : r3;
+      r2 = c2 ? (c1 ? r1 : x) : r2;
+      r1 = c1 ? (c0 ? r0 : x) : r1;
+      r0 = c0 ? x : r0;
+    };
     size_t i = 0;
-    while (i < n) {
-      if (sel.nb == kOwnStep) {
-        const __m256i far = _mm256_set1_epi64x(sel.far_key);
-        while (i + 4 <= n &&
-               _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(
-                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys + i)), far))) == 0xF) {
-          i += 4;
-        }
+    for (; i + 4 <= n; i += 4) {
+      const __m256i far = _mm256_set1_epi64x(r3.dist);
+      const int later = _mm256_movemask_pd(_mm256_castsi256_pd(
+          _mm256_cmpgt_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys + i)), far)));
+      for (unsigned m = ~static_cast<unsigned>(later) & 0xF; m != 0; m &= m - 1) {
+        const size_t j = i + static_cast<size_t>(__builtin_ctz(m));
+        insert(keys[j], ids[j]);
       }
-      const size_t stop = std::min(i + 4, n);
-      for (; i < stop; ++i) sel.consider(keys[i], ids[i]);
     }
-    return sel.nb;
+    for (; i < n; ++i) insert(keys[i], ids[i]);
+    size_t nb = 0;
+    for (const OwnPair& x : {r0, r1, r2, r3}) {
+      if (x.dist == kLast.dist && x.q == kLast.q) break;
+      ready[nb++] = x;
+    }
+    return nb;
   }
 #endif
   static size_t select(const int64_t* keys, const uint32_t* ids, size_t n, uint32_t g,
