@@ -1820,11 +1820,12 @@ namespace {
 // One grouping run. With `prune`, an entry of the static tree whose nodes
 // hold no live pair any more is dropped when it comes up, instead of being
 // walked down to its leaves: on pages of many boxes most of them come up
-// long after their boxes were merged. Such a walk makes no pair, but what it
-// would queue counts towards `max_queued`; only a bound of that is kept. If
-// the count with that bound reaches the limit, where the run stops is not
-// known: `certain` is then set false, and the run must be done again
-// without pruning.
+// long after their boxes were merged. Likewise a new group's walk is not
+// done when the group is merged at the next merge. Such a walk makes no
+// pair, but what it would queue counts towards `max_queued`; only a bound of
+// that is kept. If the count with that bound reaches the limit, where the
+// run stops is not known: `certain` is then set false, and the run must be
+// done again without pruning.
 std::vector<GroupingMerge> search_merges(const std::vector<Box4>& boxes, size_t max_queued,
                                          GroupingScratch* scratch, size_t measure_all_live,
                                          bool prune, bool& certain) {
@@ -2049,11 +2050,20 @@ std::vector<GroupingMerge> search_merges(const std::vector<Box4>& boxes, size_t 
     // The last group's walk up to this pair; a merged group's entries are
     // dropped, so only counted.
     if (deferred.active) {
-      std::optional<EntryKey> until;
-      if (!deferred.reached_refused) until = deferred.reached;
-      deferred.run(walk_nodes, dynamic_tree.nodes[deferred.leaf].stats, dynamic_tree.root,
-                   node_live, until, e1 != deferred.group && e2 != deferred.group, queue,
-                   st.walk_stack, st.walk_left);
+      const bool keep = e1 != deferred.group && e2 != deferred.group;
+      // The walk of a group merged now would only be counted: a bound of its
+      // count stands in for it (two per inner node, each live element once)
+      // while the count stays below half the limit, so that the bounds do not
+      // bring a run far below the limit to be done again.
+      const size_t bound = 2 * walk_nodes.size() + live;
+      if (!keep && prune && queue.pushed() + refused.pushed() + unseen + bound <= max_queued / 2) {
+        unseen += bound;
+      } else {
+        std::optional<EntryKey> until;
+        if (!deferred.reached_refused) until = deferred.reached;
+        deferred.run(walk_nodes, dynamic_tree.nodes[deferred.leaf].stats, dynamic_tree.root,
+                     node_live, until, keep, queue, st.walk_stack, st.walk_left);
+      }
       deferred.active = false;
       if (over_limit(queue.pushed() + refused.pushed() + unseen)) break;
     }
