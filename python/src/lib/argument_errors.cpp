@@ -390,7 +390,6 @@ void guard_attribute(PyObject* value, PyObject* cls_obj, const std::string& cls,
   }
 }
 
-
 }  // namespace
 
 std::string describe_argument(py::handle value) {

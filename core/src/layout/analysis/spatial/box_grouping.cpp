@@ -543,75 +543,65 @@ struct LiveKernels {
     measure_tail(s, 0, a, area, out);
   }
 
-  // Puts into `ready` the kOwnStep smallest pairs (key, element) in order,
-  // and gives how many there are; with `after`, only pairs after it, of
-  // elements older than g. Past the first few, a pair is compared with the
-  // farthest one kept only, and nearly always passed over.
-  struct Selection {
+  // The kOwnStep smallest pairs (key, element) seen, in order; with `after`,
+  // only pairs after it, of elements older than g. They sit behind sentinels
+  // that every pair comes before (an element index is below 2^31). A pair is
+  // first compared with the farthest one kept only, and nearly always passed
+  // over; one that stays goes in without branches on where it goes, which is
+  // what the processor cannot predict.
+  struct NearestPairs {
+    static constexpr OwnPair kLast{std::numeric_limits<int64_t>::max(),
+                                   std::numeric_limits<uint32_t>::max()};
+    static_assert(kOwnStep == 4);
     const uint32_t g;
     const OwnPair* const after;
-    OwnPair* const ready;
-    size_t nb = 0;
-    int64_t far_key = 0;
-    uint32_t far_q = 0;
+    OwnPair r0 = kLast, r1 = kLast, r2 = kLast, r3 = kLast;
 
     [[gnu::always_inline]] inline void consider(int64_t key, uint32_t q) {
-      if (nb == kOwnStep && (key > far_key || (key == far_key && q > far_q))) return;
       const OwnPair x{key, q};
+      if (!own_before(x, r3)) return;
       if (after && (q >= g || !own_before(*after, x))) return;
-      size_t at = nb < kOwnStep ? nb++ : kOwnStep - 1;
-      for (; at > 0 && own_before(x, ready[at - 1]); --at) ready[at] = ready[at - 1];
-      ready[at] = x;
-      far_key = ready[nb - 1].dist;
-      far_q = ready[nb - 1].q;
+      const bool c0 = own_before(x, r0), c1 = own_before(x, r1), c2 = own_before(x, r2);
+      r3 = c2 ? r2 : x;
+      r2 = c2 ? (c1 ? r1 : x) : r2;
+      r1 = c1 ? (c0 ? r0 : x) : r1;
+      r0 = c0 ? x : r0;
+    }
+    // Puts the pairs kept into `ready`; gives how many there are.
+    size_t put(OwnPair* ready) const {
+      size_t nb = 0;
+      for (const OwnPair& x : {r0, r1, r2, r3}) {
+        if (x.dist == kLast.dist && x.q == kLast.q) break;
+        ready[nb++] = x;
+      }
+      return nb;
     }
   };
   static size_t select_plain(const int64_t* keys, const uint32_t* ids, size_t n, uint32_t g,
                              const OwnPair* after, OwnPair* ready) {
-    Selection sel{g, after, ready};
-    for (size_t i = 0; i < n; ++i) sel.consider(keys[i], ids[i]);
-    return sel.nb;
+    NearestPairs nearest{g, after};
+    for (size_t i = 0; i < n; ++i) nearest.consider(keys[i], ids[i]);
+    return nearest.put(ready);
   }
 #ifdef VOSTREL_GROUPING_X86
   // The same, passing over four pairs at a time while all four are farther
-  // than the farthest one kept. The kept pairs sit in registers behind
-  // sentinels that every pair comes before (an element index is below
-  // 2^31), and a pair goes in without branches on where it goes: where a
-  // pair lands is what the processor cannot predict.
+  // than the farthest one kept.
   [[gnu::target("avx2")]] static size_t select_avx2(const int64_t* keys, const uint32_t* ids,
                                                     size_t n, uint32_t g, const OwnPair* after,
                                                     OwnPair* ready) {
-    constexpr OwnPair kLast{std::numeric_limits<int64_t>::max(),
-                            std::numeric_limits<uint32_t>::max()};
-    static_assert(kOwnStep == 4);
-    OwnPair r0 = kLast, r1 = kLast, r2 = kLast, r3 = kLast;
-    auto insert = [&](int64_t key, uint32_t q) {
-      const OwnPair x{key, q};
-      if (after && (q >= g || !own_before(*after, x))) return;
-      const bool c0 = own_before(x, r0), c1 = own_before(x, r1);
-      const bool c2 = own_before(x, r2), c3 = own_before(x, r3);
-      r3 = c3 ? (c2 ? r2 : x) : r3;
-      r2 = c2 ? (c1 ? r1 : x) : r2;
-      r1 = c1 ? (c0 ? r0 : x) : r1;
-      r0 = c0 ? x : r0;
-    };
+    NearestPairs nearest{g, after};
     size_t i = 0;
     for (; i + 4 <= n; i += 4) {
-      const __m256i far = _mm256_set1_epi64x(r3.dist);
+      const __m256i far = _mm256_set1_epi64x(nearest.r3.dist);
       const int later = _mm256_movemask_pd(_mm256_castsi256_pd(
           _mm256_cmpgt_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys + i)), far)));
       for (unsigned m = ~static_cast<unsigned>(later) & 0xF; m != 0; m &= m - 1) {
         const size_t j = i + static_cast<size_t>(__builtin_ctz(m));
-        insert(keys[j], ids[j]);
+        nearest.consider(keys[j], ids[j]);
       }
     }
-    for (; i < n; ++i) insert(keys[i], ids[i]);
-    size_t nb = 0;
-    for (const OwnPair& x : {r0, r1, r2, r3}) {
-      if (x.dist == kLast.dist && x.q == kLast.q) break;
-      ready[nb++] = x;
-    }
-    return nb;
+    for (; i < n; ++i) nearest.consider(keys[i], ids[i]);
+    return nearest.put(ready);
   }
 #endif
   static size_t select(const int64_t* keys, const uint32_t* ids, size_t n, uint32_t g,
